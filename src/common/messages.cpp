@@ -1,0 +1,13 @@
+#include "common/messages.h"
+
+std::string ErrMessage(std::string_view procedure, const RunTimeError& error) {
+  std::string text(procedure);
+  text += " [ERR:" + std::to_string(error.number) + "] ";
+  text += kCrLf;
+  text += error.description;
+  return text;
+}
+
+std::string PortClosedMessage(std::string_view command) {
+  return "[" + std::string(command) + "] Port Closed";
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/run_time_error.h"
+
+inline constexpr std::string_view kCrLf = "\r\n";
+
+// "<name> [ERR:<n>] " CR LF "<description>": the message of a procedure's error trap.
+std::string ErrMessage(std::string_view procedure, const RunTimeError& error);
+
+// "[<command>] Port Closed": a command refused because the port is closed.
+std::string PortClosedMessage(std::string_view command);

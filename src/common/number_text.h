@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The system's text-to-number rule: blanks anywhere are ignored, then an optional sign, digits with
+// at most one ".", an optional exponent; reading stops at the first misfit and no number gives 0.
+// A magnitude beyond a double raises Overflow.
+double TextToNumber(std::string_view text);
+
+// Nearest integer, halves to the even neighbour (2.5 gives 2, 3.5 gives 4).
+double RoundHalfEven(double value);
+
+// Rounded (halves to even) and range-checked conversions; out of range raises Overflow.
+uint8_t ToByte(double value);
+int16_t ToInt16(double value);
+int32_t ToInt32(double value);
+
+// Strict conversions: blanks around the number are allowed; an empty or non-numeric text raises
+// Type mismatch, a number outside the range raises Overflow. Fractions round halves to even.
+int16_t StrictToInt16(std::string_view text);
+int32_t StrictToInt32(std::string_view text);
+
+// The general number text every file writer uses: shortest form that reads back to the value, at
+// most 15 significant digits, "." as decimal point, exponent form ("1.5E+20", "1E-05") only for very
+// large and very small magnitudes.
+std::string NumberText(double value);

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+// A run-time error as the procedures' error traps see it: a number and a description.
+struct RunTimeError {
+  int number;
+  std::string description;
+};
+
+inline constexpr int kErrOverflow = 6;
+inline constexpr int kErrSubscript = 9;
+inline constexpr int kErrTypeMismatch = 13;
+inline constexpr int kErrFileNotFound = 53;
+inline constexpr int kErrPathFileAccess = 75;
+inline constexpr int kErrPathNotFound = 76;
+inline constexpr int kErrDiskFull = 61;
+// The one error number that ends the program in the handlers that test for it.
+inline constexpr int kErrEndProgram = 8021;
+
+RunTimeError OverflowError();
+RunTimeError TypeMismatchError();
+RunTimeError SubscriptError();

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// SV or PV of all eight channels at one logging second.
+using LogSample = std::array<double, 8>;
+
+// One sample per logging second; both arrays always hold at least one element.
+struct LoggingBuffer {
+  std::vector<LogSample> PvSamples{LogSample{}};
+  std::vector<LogSample> SvSamples{LogSample{}};
+  int32_t SampleCount = 0;
+  std::string StartStamp;  // "YYYY-MM-DD HH_MM_SS"
+};

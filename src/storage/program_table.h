@@ -1,0 +1,19 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+inline constexpr int kStepCount = 20;
+
+struct SequenceStep {
+  int16_t HH = 0;
+  int16_t MM = 0;
+  int16_t SS = 0;
+  double SV = 0;
+  std::string FL;  // "ON", "OFF", or empty when never set
+  bool LO = false;
+};
+
+using ChannelProgram = std::array<SequenceStep, kStepCount>;
+using ProgramTable = std::array<ChannelProgram, 8>;

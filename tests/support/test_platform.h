@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/platform.h"
+
+// Thrown by TestPlatform::EndProgram so a test can see the program end without it ending.
+struct ProgramEnded {};
+
+// Records what the core asked of the operating system; a fake clock that Sleep advances.
+class TestPlatform : public Platform {
+ public:
+  struct Tone {
+    int hz;
+    int ms;
+    int64_t at_ms;
+  };
+
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  void Sleep(int ms) override {
+    now_ms += ms;
+    sleeps.push_back(ms);
+  }
+  void DoEvents() override {
+    ++do_events;
+    if (on_do_events) on_do_events();
+  }
+  void Beep(int hz, int ms) override { tones.push_back({hz, ms, now_ms}); }
+  LocalTime Now() override;
+  std::filesystem::path ProgramFolder() override { return folder; }
+  [[noreturn]] void EndProgram() override {
+    ended = true;
+    throw ProgramEnded{};
+  }
+
+  int64_t now_ms = 0;
+  // The local time at now_ms == 0; Now() adds the fake clock to it.
+  LocalTime start{2026, 12, 15, 9, 30, 0};
+  std::filesystem::path folder;
+  std::vector<std::string> messages;
+  std::vector<int> sleeps;
+  std::vector<Tone> tones;
+  int do_events = 0;
+  std::function<void()> on_do_events;
+  bool ended = false;
+};
