@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "protocol/serial_port.h"
+
+struct Station;
+
+enum class Command {
+  SAFE_ON,
+  SAFE_OFF,
+  SUM_PLAY,
+  SUM_STOP,
+  SUM_RESET,
+  FLOW_ON,
+  FLOW_OFF,
+  SV_SET,
+  FV_SET,
+  SV_FLOW_SET,
+  UNIT_SET,
+  REQUEST_CH_DATA,
+  REQUEST_ALL_DATA,
+};
+
+// What a command carries besides its channel.
+struct CommandArgs {
+  std::string value;      // typed text of SV_SET, FV_SET, SV_FLOW_SET
+  std::string flow;       // "ON" or "OFF" for SV_FLOW_SET
+  int16_t unit = 0;       // UNIT_SET argument
+  int16_t scale = 1;      // the channel's Scale, for SV frames
+  int16_t unit_code = 0;  // the channel's UnitCode, for KVX-200 SV_FLOW_SET
+};
+
+// "CTRL_SAFE_ON", ..., "REQUEST_CH_DATA", "REQUEST_ALL_DATA".
+std::string_view CommandName(Command command);
+
+// The frame of `command` in the family `model` (0 KVX-200, 1 KVX-1000), checksum and ETX in place.
+// No frame shape exists for other models: nullopt. A value that does not fit raises RunTimeError.
+std::optional<Bytes> BuildFrame(int16_t model, Command command, int16_t channel,
+                                const CommandArgs& args = {});
+
+uint8_t AddCheckSum(const Bytes& frame);
+uint8_t XorCheckSum(const Bytes& frame);
+std::string HexDumpFrame(const Bytes& bytes);
+std::string HexDumpRecords(const Bytes& bytes);
+
+// The command procedures: check the port, build, trace into Text_Debug2, send. They trap their own
+// errors and show them; channels are 0 to 7.
+void CTRL_SAFE_ON(Station& station, int16_t channel);
+void CTRL_SAFE_OFF(Station& station, int16_t channel);
+void CTRL_SUM_PLAY(Station& station, int16_t channel);
+void CTRL_SUM_STOP(Station& station, int16_t channel);
+void CTRL_SUM_RESET(Station& station, int16_t channel);
+void CTRL_FLOW_ON(Station& station, int16_t channel);
+void CTRL_FLOW_OFF(Station& station, int16_t channel);
+void CTRL_SV_SET(Station& station, int16_t channel, const std::string& value);
+void CTRL_FV_SET(Station& station, int16_t channel, const std::string& value);
+void CTRL_SV_FLOW_SET(Station& station, int16_t channel, const std::string& value,
+                      const std::string& flow);
+void CTRL_UNIT_SET(Station& station, int16_t channel, int16_t unit);
+
+// The requests trap nothing: errors reach the caller's trap.
+void REQUEST_ALL_DATA(Station& station);
+void REQUEST_CH_DATA(Station& station, int16_t channel);
