@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct Rgb {
+  int r = 0;
+  int g = 0;
+  int b = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// What graphs, lamps and frames draw through: the Qt canvas paints into a picture box's image, tests
+// record the primitives and compare coordinates. Coordinates are pixels of the drawing surface.
+struct Canvas {
+  virtual ~Canvas() = default;
+  virtual void Clear(Rgb back) = 0;
+  virtual void Line(int x1, int y1, int x2, int y2, Rgb colour) = 0;
+  virtual void FilledBox(int x1, int y1, int x2, int y2, Rgb colour) = 0;
+  virtual void FilledCircle(int x, int y, int radius, Rgb fill, Rgb outline) = 0;
+  virtual void Pixel(int x, int y, Rgb colour) = 0;
+  virtual void Text(int x, int y, const std::string& text, Rgb colour) = 0;
+};
