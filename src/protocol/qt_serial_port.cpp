@@ -150,9 +150,8 @@ void QtSerialPort::RequireOpen() const {
 }
 
 void QtSerialPort::CloseAndRaise(int number, const char* what) {
-  const std::string reason = port_.errorString().toStdString();
   port_.close();
-  throw RunTimeError{number, std::string(what) + ": " + reason};
+  throw RunTimeError{number, std::string(what) + "; the port is closed"};
 }
 
 void QtSerialPort::TakeInWaitingBytes() {
@@ -185,7 +184,9 @@ void QtSerialPort::Output(const Bytes& frame) {
   const QDeadlineTimer deadline(kWriteTimeoutMs);
   while (port_.bytesToWrite() > 0) {
     if (port_.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) continue;
-    if (DeviceGoneError(port_.error())) CloseAndRaise(kErrWriteFailed, "Error writing comm device");
+    if (DeviceGoneError(port_.error()) || DeviceLost()) {
+      CloseAndRaise(kErrWriteFailed, "Error writing comm device");
+    }
     // A partly sent frame must not trail into the next one.
     port_.clear(QSerialPort::Output);
     throw RunTimeError{kErrWriteFailed, "Error writing comm device: the line does not drain"};

@@ -40,6 +40,7 @@ class QtSerialPort : public SerialPort {
   void RequireOpen() const;
   void TakeInWaitingBytes();
   bool DeviceLost() const;
+  // Qt's text for these errors can carry a stale system message, so the description is our own.
   [[noreturn]] void CloseAndRaise(int number, const char* what);
 
   std::filesystem::path program_folder_;
