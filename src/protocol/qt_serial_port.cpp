@@ -58,7 +58,7 @@ QtSerialPort::QtSerialPort(std::filesystem::path program_folder)
   // The event loop may see the device go between calls; a hung-up notifier would keep firing.
   QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
                    [this](QSerialPort::SerialPortError error) {
-                     if (!in_call_ && DeviceGoneError(error) && port_.isOpen()) port_.close();
+                     if (!in_call_ && DeviceGoneError(error) && port_.isOpen()) CloseLost();
                    });
 }
 
@@ -80,11 +80,17 @@ void QtSerialPort::SetSettings(const std::string& settings) {
 }
 
 void QtSerialPort::SetPortOpen(bool open) {
+  lost_ = false;
   if (open) {
     Open();
   } else if (port_.isOpen()) {
     port_.close();
   }
+}
+
+void QtSerialPort::CloseLost() {
+  port_.close();
+  lost_ = true;
 }
 
 void QtSerialPort::Open() {
@@ -129,7 +135,16 @@ void QtSerialPort::Open() {
 }
 
 bool QtSerialPort::PortOpen() {
-  if (port_.isOpen() && DeviceLost()) port_.close();
+  if (port_.isOpen() && DeviceLost()) CloseLost();
+  if (lost_) {
+    // A port the operator opened comes back by itself when its device returns (cable plugged in
+    // again).
+    try {
+      Open();
+      lost_ = false;
+    } catch (const RunTimeError&) {
+    }
+  }
   return port_.isOpen();
 }
 
@@ -148,7 +163,7 @@ void QtSerialPort::RequireOpen() const {
 }
 
 void QtSerialPort::CloseAndRaise(int number, const char* what) {
-  port_.close();
+  CloseLost();
   throw RunTimeError{number, std::string(what) + "; the port is closed"};
 }
 

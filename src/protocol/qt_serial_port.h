@@ -20,7 +20,8 @@ inline constexpr int kErrWriteFailed = 8025;        // device lost or stalled wh
 
 // SerialPort on QSerialPort. Everything happens inside the calls, so callers that block between
 // frames never wait for the event loop. A device that goes away (a pulled cable, a simulator that
-// quit) closes the port: PortOpen() then answers false and nothing is sent.
+// quit) closes the port: PortOpen() then answers false and nothing is sent, until the device is
+// back and PortOpen() has opened it again.
 class QtSerialPort : public SerialPort {
  public:
   explicit QtSerialPort(std::filesystem::path program_folder);
@@ -42,6 +43,7 @@ class QtSerialPort : public SerialPort {
   bool DeviceLost() const;
   // Qt's text for these errors can carry a stale system message, so the description is our own.
   [[noreturn]] void CloseAndRaise(int number, const char* what);
+  void CloseLost();
 
   std::filesystem::path program_folder_;
   int16_t port_number_ = 0;
@@ -50,4 +52,6 @@ class QtSerialPort : public SerialPort {
   // Set while a call works the port, so that an error signal inside it leaves the closing to the
   // call.
   bool in_call_ = false;
+  // Closed because the device went away, not by the operator: PortOpen() tries to open it again.
+  bool lost_ = false;
 };

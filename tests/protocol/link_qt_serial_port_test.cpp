@@ -288,4 +288,26 @@ TEST_F(LinkTest, ALostDeviceClosesThePort) {
   }
 }
 
+// A port the operator opened comes back by itself once its device returns, so polling resumes
+// without anyone pressing a button; a port the operator closed stays closed.
+TEST_F(LinkTest, ALostPortReopensWhenItsDeviceReturns) {
+  auto pty = std::make_unique<PtyPair>();
+  Link(6, pty->slave_path);
+  auto serial = OpenPort(6);
+  pty->CloseMaster();
+  pty.reset();
+  fs::remove(Folder() / "COM6");
+  EXPECT_FALSE(serial->PortOpen());
+  EXPECT_FALSE(serial->PortOpen());
+
+  PtyPair back;
+  Link(6, back.slave_path);
+  ASSERT_TRUE(serial->PortOpen());
+  serial->Output({0x55});
+  EXPECT_EQ(back.Read(1, 2000), Bytes{0x55});
+
+  serial->SetPortOpen(false);
+  EXPECT_FALSE(serial->PortOpen());
+}
+
 }  // namespace
