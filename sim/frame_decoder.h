@@ -17,6 +17,8 @@ struct DeviceCommand {
   uint16_t divisor = 1;      // FV_SET: 1, 10, 100 or 1000 (KVX-200: derived from the code)
   uint8_t unit = 0;          // UNIT_SET: 0 to 2; SV_FLOW_SET on KVX-200: the raw unit byte
   uint8_t flow = 0;          // SV_FLOW_SET: 0 off, 1 on, 2 leave as it is
+
+  bool operator==(const DeviceCommand&) const = default;
 };
 
 enum class DecodeKind { Accepted, Rejected, Garbage };
