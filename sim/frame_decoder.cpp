@@ -324,6 +324,18 @@ std::vector<DecodeEvent> FeedDecoder(FrameDecoder& decoder, const uint8_t* data,
   return events;
 }
 
+std::vector<DecodeEvent> ExpireDecoder(FrameDecoder& decoder) {
+  std::vector<DecodeEvent> events;
+  while (!decoder.pending.empty()) {
+    const Bytes stale = std::move(decoder.pending);
+    decoder.pending.clear();
+    events.push_back({DecodeKind::Rejected, stale, "unfinished frame, then silence", {}});
+    for (auto& e : FeedDecoder(decoder, stale.data() + 1, stale.size() - 1))
+      events.push_back(std::move(e));
+  }
+  return events;
+}
+
 std::string DescribeCommand(const DeviceCommand& c) {
   std::string text(CommandName(c.command));
   if (c.command != Command::REQUEST_ALL_DATA) text += " CH" + std::to_string(c.channel + 1);

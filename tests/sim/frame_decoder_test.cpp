@@ -195,4 +195,26 @@ TEST(FrameDecoder, KeepsAnUnfinishedFrameForTheNextFeed) {
   EXPECT_TRUE(decoder.pending.empty());
 }
 
+TEST(FrameDecoder, SilenceGivesUpAnUnfinishedFrameAndFreesWhatFollowedIt) {
+  FrameDecoder decoder{1, {}};
+  // An FV_SET cut after three bytes swallows the data request that follows it.
+  const Bytes stream = HexBytes("02 00 E0 02 00 4D 4D 03");
+  EXPECT_TRUE(FeedDecoder(decoder, stream.data(), stream.size()).empty());
+  const auto events = ExpireDecoder(decoder);
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].kind, DecodeKind::Rejected);
+  EXPECT_EQ(events[0].reason, "unfinished frame, then silence");
+  EXPECT_EQ(events[1].kind, DecodeKind::Garbage);
+  EXPECT_EQ(events[2].kind, DecodeKind::Accepted);
+  EXPECT_EQ(events[2].command.command, Command::REQUEST_ALL_DATA);
+  EXPECT_TRUE(decoder.pending.empty());
+
+  const Bytes head = HexBytes("02 31 53 37");
+  FeedDecoder(decoder, head.data(), head.size());
+  const auto lone = ExpireDecoder(decoder);
+  ASSERT_EQ(lone.size(), 2u);
+  EXPECT_EQ(lone[0].kind, DecodeKind::Rejected);
+  EXPECT_EQ(lone[1].kind, DecodeKind::Garbage);
+}
+
 }  // namespace

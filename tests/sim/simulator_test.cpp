@@ -143,6 +143,16 @@ TEST_F(SimulatorLine, CommandsChangeTheNextReport) {
   EXPECT_EQ(Bytes(block + 8, block + 12), HexBytes("00 00 01 2C"));
 }
 
+TEST_F(SimulatorLine, AnUnfinishedFrameDoesNotHoldBackTheNextRequest) {
+  Start(1);
+  LineEnd line(Link());
+  line.Write("02 00 E0 02 00 4D 4D 03");
+  EXPECT_EQ(line.Read(500ms, 179).size(), 179u);
+  EXPECT_NE(Log().find("02 00 E0 02 00 4D 4D 03  rejected: unfinished frame, then silence"),
+            std::string::npos)
+      << Log();
+}
+
 TEST_F(SimulatorLine, LateRepliesComeAfterTheReadWindow) {
   Start(1, [](SimOptions& o) { o.faults.late_ms = 600; });
   LineEnd line(Link());
