@@ -77,6 +77,14 @@ long Number(const std::string& option, const std::string& text, long low, long h
   return value;
 }
 
+double Seconds(const std::string& option, const std::string& text) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !(value >= 0 && value <= 86400))
+    Fail(option + " needs seconds from 0 to 86400, not \"" + text + "\"");
+  return value;
+}
+
 std::vector<int> ChannelList(const std::string& text) {
   std::vector<int> channels;
   std::stringstream items(text);
@@ -132,7 +140,7 @@ Parsed ParseArguments(int argc, char** argv) {
     } else if (option == "--noise-ms") {
       o.faults.noise_ms = int(Number(option, value, 0, 3600000));
     } else if (option == "--vanish-after") {
-      o.faults.vanish_after_s = double(Number(option, value, 0, 86400));
+      o.faults.vanish_after_s = Seconds(option, value);
     } else {
       Fail("unknown option " + option);
     }
