@@ -47,7 +47,6 @@ class QtSerialPort : public SerialPort {
   int16_t port_number_ = 0;
   SerialSettings settings_;
   QSerialPort port_;
-  std::string device_;
   // Set while a call works the port, so that an error signal inside it leaves the closing to the
   // call.
   bool in_call_ = false;
