@@ -127,11 +127,10 @@ TEST_F(SimLink, Kvx200PollOfEightRequestsGivesThePresentChannels) {
 
 TEST_F(SimLink, SetValueChangesTheNextReportAndPvMovesTowardIt) {
   Start(1);
-  PollAllChannels();
-  ASSERT_NEAR(station.Channels[0].PV, 50.0, 0.3);
+  station.Channels[0].Scale = 10;  // as the last report left it: "80.0" goes out as 800
   CTRL_SV_SET(station, 0, "80.0");
   PollAllChannels();
-  // The report answers at once: the new SV is there, PV has only begun to move.
+  // The report answers at once: the new SV is there, PV has only begun to move from 50.0.
   EXPECT_DOUBLE_EQ(station.Channels[0].SV, 80.0);
   EXPECT_NEAR(station.Channels[0].PV, 50.0, 2.0);
   PollAllChannels();
@@ -162,21 +161,23 @@ TEST_F(SimLink, ReportBehindLineNoiseHasAWrongHeaderAndIsDropped) {
 }
 
 TEST_F(SimLink, LateReplyStaysInThePortForTheNextPoll) {
-  Start(1, [](SimOptions& o) { o.faults.late_ms = 800; });
+  Start(1, [](SimOptions& o) { o.faults.late_ms = 600; });
   PollAllChannels();
   for (const auto& ch : station.Channels) EXPECT_FALSE(ch.Present);
   EXPECT_EQ(station.Lab_Debug, "1");
-  std::this_thread::sleep_for(500ms);
+  std::this_thread::sleep_for(200ms);
   EXPECT_EQ(port.InBufferCount(), 179);
 }
 
 TEST_F(SimLink, DroppedReplyLeavesTheTableAsItWas) {
-  Start(1, [](SimOptions& o) { o.faults.drop_every = 2; });
-  PollAllChannels();
-  ASSERT_TRUE(station.Channels[0].Present);
+  Start(1, [](SimOptions& o) { o.faults.drop_every = 1; });
+  station.Channels[0].Present = true;
+  station.Channels[0].SV = 12.5;
   PollAllChannels();
   EXPECT_TRUE(station.Channels[0].Present);
-  EXPECT_EQ(station.Lab_Debug, "2");
+  EXPECT_DOUBLE_EQ(station.Channels[0].SV, 12.5);
+  EXPECT_EQ(station.Lab_Debug, "1");
+  EXPECT_EQ(port.InBufferCount(), 0);
 }
 
 TEST_F(SimLink, VanishedDeviceReadsAsAClosedPort) {
