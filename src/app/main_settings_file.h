@@ -1,0 +1,6 @@
+#pragma once
+
+struct Station;
+
+void LoadMainSettingFile(Station&);
+void SaveMainSettingFile(Station&);
