@@ -14,6 +14,7 @@
 #include "common/number_text.h"
 #include "common/run_time_error.h"
 #include "protocol/frames.h"
+#include "storage/logging_store.h"
 #include "ui_layout/qt_main_layout.h"
 
 namespace {
@@ -52,8 +53,9 @@ void SetForeColor(QWidget* widget, Rgb fore) {
   widget->setPalette(palette);
 }
 
+// The box keeps line breaks as LF, so CR LF is compared in that form.
 void SyncText(QPlainTextEdit* box, const std::string& text) {
-  const QString wanted = QString::fromStdString(text);
+  const QString wanted = QString::fromStdString(text).replace("\r\n", "\n");
   if (box->toPlainText() != wanted) box->setPlainText(wanted);
 }
 
@@ -176,7 +178,7 @@ void Frm_Main::Form_Load() {
   Lab_Ver->setText(
       QString("Ver %1.%2.%3").arg(KVX_VERSION_MAJOR).arg(KVX_VERSION_MINOR).arg(KVX_VERSION_PATCH));
   station_.Label1.clear();
-  station_.Logging = {};
+  ResetLoggingBuffer(station_);
 
   for (int port = 0; port <= kPortListLast; ++port) Combo1->addItem(QString::number(port));
   for (const char* name : kModelNames) Combo2->addItem(name);
