@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <filesystem>
 #include <string>
@@ -105,7 +106,9 @@ Frm_Main::Frm_Main(Station& station, QWidget* parent)
     TEXT_BOX[i]->hide();
     Text[i] = new QLineEdit(TEXT_BOX[i]);
     Text[i]->setAlignment(Qt::AlignCenter);
-    Text[i]->setMaxLength(max_lengths[i]);
+    // The length limit holds for typing only: a stored 115200 baud must reach the port whole.
+    Text[i]->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QString(".{0,%1}").arg(max_lengths[i])), Text[i]));
     Text[i]->setFrame(false);
     SetForeColor(Text[i], {255, 0, 0});
   }
@@ -162,6 +165,10 @@ Frm_Main::Frm_Main(Station& station, QWidget* parent)
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }
+}
+
+Frm_Main::~Frm_Main() {
+  station_.ArmBeepTimer = [] {};
 }
 
 void Frm_Main::Form_Load() {

@@ -211,6 +211,16 @@ TEST_F(FrmMainTest, OpenSavesSettingsThenSendsEightSafeOnHalfASecondApartThenSho
   }
 }
 
+TEST_F(FrmMainTest, AStoredBaudRateLongerThanTheBoxAllowsReachesThePortWhole) {
+  WriteSettings("[SETTING VALUE]\r\nMODEL_NO=1\r\nCOM_PORT=1\r\nCOM_BAUD_RATE=115200\r\n");
+  form.Form_Load();
+  EXPECT_EQ(form.Text[1]->text(), "115200");
+  form.BT_Click(0);
+  EXPECT_EQ(port.settings_text, " 115200,n,8,1");
+  EXPECT_EQ(station.COM_BAUD_RATE, 115200);
+  EXPECT_NE(ReadSettings().find("COM_BAUD_RATE=115200\r\n"), std::string::npos);
+}
+
 TEST_F(FrmMainTest, ButtonShowsOpeningLookWhileTheSequenceRuns) {
   RecordMoments();
   LoadAndOpen(1, 1);
