@@ -55,8 +55,7 @@ class CallScope {
 
 QtSerialPort::QtSerialPort(std::filesystem::path program_folder)
     : program_folder_(std::move(program_folder)) {
-  // Between calls the event loop may see the device go: close at once, or its notifier keeps
-  // firing.
+  // The event loop may see the device go between calls; a hung-up notifier would keep firing.
   QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
                    [this](QSerialPort::SerialPortError error) {
                      if (!in_call_ && DeviceGoneError(error) && port_.isOpen()) port_.close();
@@ -101,9 +100,9 @@ void QtSerialPort::Open() {
 #else
   const std::filesystem::path& device = path;
 #endif
-  device_ = device.string();
+  const std::string name = device.string();
 
-  port_.setPortName(QString::fromStdString(device_));
+  port_.setPortName(QString::fromStdString(name));
   Apply(port_, settings_);
   port_.clearError();
   if (port_.open(QIODevice::ReadWrite)) return;
@@ -116,17 +115,16 @@ void QtSerialPort::Open() {
       throw RunTimeError{kErrPortBusy, "Port already open"};
     case QSerialPort::PermissionError:
 #ifdef Q_OS_UNIX
-      // Qt reports a held lock and a device we may not open alike; the file's rights tell them
-      // apart.
-      if (::access(device_.c_str(), R_OK | W_OK) != 0) {
-        throw RunTimeError{kErrPortAccessDenied, "Permission denied on " + device_};
+      // Qt reports a held lock like a denied device; the file's rights tell them apart.
+      if (::access(name.c_str(), R_OK | W_OK) != 0) {
+        throw RunTimeError{kErrPortAccessDenied, "Permission denied on " + name};
       }
 #endif
       throw RunTimeError{kErrPortBusy, "Port already open"};
     case QSerialPort::UnsupportedOperationError:
       throw RunTimeError{kErrCommState, "Could not set comm state: " + reason};
     default:
-      throw RunTimeError{kErrPortCannotOpen, "Cannot open " + device_ + ": " + reason};
+      throw RunTimeError{kErrPortCannotOpen, "Cannot open " + name + ": " + reason};
   }
 }
 
@@ -150,9 +148,8 @@ void QtSerialPort::RequireOpen() const {
 }
 
 void QtSerialPort::CloseAndRaise(int number, const char* what) {
-  const std::string reason = port_.errorString().toStdString();
   port_.close();
-  throw RunTimeError{number, std::string(what) + ": " + reason};
+  throw RunTimeError{number, std::string(what) + "; the port is closed"};
 }
 
 void QtSerialPort::TakeInWaitingBytes() {
@@ -185,7 +182,9 @@ void QtSerialPort::Output(const Bytes& frame) {
   const QDeadlineTimer deadline(kWriteTimeoutMs);
   while (port_.bytesToWrite() > 0) {
     if (port_.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) continue;
-    if (DeviceGoneError(port_.error())) CloseAndRaise(kErrWriteFailed, "Error writing comm device");
+    if (DeviceGoneError(port_.error()) || DeviceLost()) {
+      CloseAndRaise(kErrWriteFailed, "Error writing comm device");
+    }
     // A partly sent frame must not trail into the next one.
     port_.clear(QSerialPort::Output);
     throw RunTimeError{kErrWriteFailed, "Error writing comm device: the line does not drain"};

@@ -40,13 +40,13 @@ class QtSerialPort : public SerialPort {
   void RequireOpen() const;
   void TakeInWaitingBytes();
   bool DeviceLost() const;
+  // Qt's text for these errors can carry a stale system message, so the description is our own.
   [[noreturn]] void CloseAndRaise(int number, const char* what);
 
   std::filesystem::path program_folder_;
   int16_t port_number_ = 0;
   SerialSettings settings_;
   QSerialPort port_;
-  std::string device_;
   // Set while a call works the port, so that an error signal inside it leaves the closing to the
   // call.
   bool in_call_ = false;

@@ -99,6 +99,25 @@ TEST_F(LinkTest, BytesPassBothWaysUnchangedWithoutTheEventLoop) {
   EXPECT_EQ(got, request);
 }
 
+// Nobody drains the line: the write gives up instead of hanging the station, and the rest of the
+// frame does not trail into the next one.
+TEST_F(LinkTest, AStalledLineFailsTheWriteAndKeepsThePort) {
+  auto serial = OpenPort();
+  try {
+    serial->Output(Bytes(1 << 20, 0x55));
+    ADD_FAILURE() << "a megabyte fitted into the pseudo-terminal";
+  } catch (const RunTimeError& error) {
+    EXPECT_EQ(error.number, 8025);
+    EXPECT_EQ(error.description, "Error writing comm device: the line does not drain");
+  }
+  EXPECT_TRUE(serial->PortOpen());
+
+  while (!pty_.Read(1 << 20, 200).empty()) {
+  }
+  serial->Output({0x02});
+  EXPECT_EQ(pty_.Read(2, 500), Bytes{0x02});
+}
+
 TEST_F(LinkTest, OpenFailsForPortsWithoutDevice) {
   Link(8, Folder() / "unplugged");
   QTemporaryDir not_a_tty;
@@ -255,9 +274,9 @@ TEST_F(LinkTest, ALostDeviceClosesThePort) {
     pty.CloseMaster();
 
     EXPECT_EQ(c.notice(*serial), c.number) << c.name;
-    EXPECT_FALSE(serial->PortOpen()) << c.name;
     EXPECT_EQ(ErrorNumber([&] { serial->InBufferCount(); }), 8018) << c.name;
     EXPECT_EQ(ErrorNumber([&] { serial->Output({0x02}); }), 8018) << c.name;
+    EXPECT_FALSE(serial->PortOpen()) << c.name;
 
     // The device is free for the next open once it is back.
     PtyPair back;
