@@ -84,12 +84,10 @@ Shape ShapeOf(int model, const Bytes& b) {
 }
 
 // The checksum the family puts at n-2 over bytes 1 to n-3; the data request carries none.
+// The checksum the family puts at n-2; the data request carries none.
 std::optional<uint8_t> ExpectedCheckSum(int model, const Bytes& frame) {
   if (model == 1 && frame[2] == 0x4D) return std::nullopt;
-  uint8_t sum = frame[1];
-  for (size_t i = 2; i + 2 < frame.size(); ++i)
-    sum = model == 0 ? uint8_t(sum + frame[i]) : uint8_t(sum ^ frame[i]);
-  return sum;
+  return model == 0 ? AddCheckSum(frame) : XorCheckSum(frame);
 }
 
 std::optional<std::string> CheckSumError(int model, const Bytes& frame) {
@@ -326,12 +324,20 @@ std::vector<DecodeEvent> FeedDecoder(FrameDecoder& decoder, const uint8_t* data,
   return events;
 }
 
+std::vector<DecodeEvent> ExpireDecoder(FrameDecoder& decoder) {
+  std::vector<DecodeEvent> events;
+  while (!decoder.pending.empty()) {
+    const Bytes stale = std::move(decoder.pending);
+    decoder.pending.clear();
+    events.push_back({DecodeKind::Rejected, stale, "unfinished frame, then silence", {}});
+    for (auto& e : FeedDecoder(decoder, stale.data() + 1, stale.size() - 1))
+      events.push_back(std::move(e));
+  }
+  return events;
+}
+
 std::string DescribeCommand(const DeviceCommand& c) {
-  static constexpr const char* kNames[] = {
-      "CTRL_SAFE_ON",  "CTRL_SAFE_OFF",   "CTRL_SUM_PLAY",   "CTRL_SUM_STOP", "CTRL_SUM_RESET",
-      "CTRL_FLOW_ON",  "CTRL_FLOW_OFF",   "CTRL_SV_SET",     "CTRL_FV_SET",   "CTRL_SV_FLOW_SET",
-      "CTRL_UNIT_SET", "REQUEST_CH_DATA", "REQUEST_ALL_DATA"};
-  std::string text = kNames[static_cast<int>(c.command)];
+  std::string text(CommandName(c.command));
   if (c.command != Command::REQUEST_ALL_DATA) text += " CH" + std::to_string(c.channel + 1);
   switch (c.command) {
     case Command::SV_SET:

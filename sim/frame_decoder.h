@@ -41,6 +41,10 @@ struct FrameDecoder {
 // found by STX and their family's length rules, so any split or join of the stream decodes alike.
 std::vector<DecodeEvent> FeedDecoder(FrameDecoder& decoder, const uint8_t* data, size_t size);
 
+// The line went quiet with a frame unfinished: rejects it and decodes what stood behind it, as a
+// controller's inter-byte timeout would. Leaves the decoder empty.
+std::vector<DecodeEvent> ExpireDecoder(FrameDecoder& decoder);
+
 // "02 00 4D 4D 03": one line, for the frame log.
 std::string HexLine(const Bytes& bytes);
 

@@ -27,8 +27,11 @@ Required:
   --model 0|1         controller family: 0 KVX-200 (per-channel records), 1 KVX-1000 (all-channel)
 
 Plant:
-  --channels LIST     present channels as operators number them, e.g. 1,2,4 (default 1,2,3,5,6,8
-                      with mixed units and scales; PV follows SV with a 1 s lag while flow is on)
+  --channels LIST     present channels as operators number them, e.g. 1,2,4 (default 1,2,3,5,6,8;
+                      4 and 7 show as absent). Every channel has its own unit and scale; PV follows
+                      SV (at most full scale) with a 1 s lag and a little noise while flow is on
+                      and falls to 0 when it is off; the totalizer adds PV per minute while it
+                      runs; RELAY is on while flow is on and PV is within 2 % of full scale of SV
   --seed S            seed of the PV noise and of the fault choices (default 1)
 
 Line:
@@ -74,6 +77,14 @@ long Number(const std::string& option, const std::string& text, long low, long h
   if (text.empty() || *end != '\0' || value < low || value > high)
     Fail(option + " needs a whole number from " + std::to_string(low) + " to " +
          std::to_string(high) + ", not \"" + text + "\"");
+  return value;
+}
+
+double Seconds(const std::string& option, const std::string& text) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !(value >= 0 && value <= 86400))
+    Fail(option + " needs seconds from 0 to 86400, not \"" + text + "\"");
   return value;
 }
 
@@ -132,7 +143,7 @@ Parsed ParseArguments(int argc, char** argv) {
     } else if (option == "--noise-ms") {
       o.faults.noise_ms = int(Number(option, value, 0, 3600000));
     } else if (option == "--vanish-after") {
-      o.faults.vanish_after_s = double(Number(option, value, 0, 86400));
+      o.faults.vanish_after_s = Seconds(option, value);
     } else {
       Fail("unknown option " + option);
     }

@@ -67,4 +67,6 @@ void ClosePtyLink(PtyLink& pty) {
   std::error_code error;
   if (!pty.link.empty() && fs::read_symlink(pty.link, error) == pty.slave_path)
     fs::remove(pty.link, error);
+  // The terminal's number may be handed to someone else next; forget it.
+  pty = PtyLink{};
 }

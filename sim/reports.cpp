@@ -58,9 +58,7 @@ Bytes ChannelRecord(Plant& plant, int channel) {
   record[18] = uint8_t(0xF0 + ch.unit);
   record[20] = Flag(ch.flow_on, 0xF1, 0xF0);
   record[22] = Flag(ch.safe_on, 0xF1, 0xF0);
-  uint8_t sum = 0;
-  for (size_t i = 1; i <= 24; ++i) sum = uint8_t(sum + record[i]);
-  record[25] = sum;
   record[26] = 0x03;
+  record[25] = AddCheckSum(record);
   return record;
 }

@@ -54,6 +54,7 @@ void Receive(Simulator& sim, SimClock::time_point now) {
   for (;;) {
     const ssize_t n = ::read(sim.pty.master, buffer, sizeof buffer);
     if (n <= 0) return;
+    sim.last_received = now;
     for (const DecodeEvent& event : FeedDecoder(sim.decoder, buffer, size_t(n)))
       Handle(sim, event, now);
   }
@@ -157,6 +158,8 @@ void RunSimulator(Simulator& sim) {
       continue;
     }
 
+    if (!sim.decoder.pending.empty() && now - sim.last_received >= kInterByteTimeout)
+      for (const DecodeEvent& event : ExpireDecoder(sim.decoder)) Handle(sim, event, now);
     Transmit(sim, now);
     if (sim.options.faults.noise_ms > 0 && sim.outgoing.empty() && now >= next_noise) {
       const Bytes noise = NoiseBurst(sim.faults);

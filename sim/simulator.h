@@ -28,6 +28,9 @@ struct SimOptions {
 
 using SimClock = std::chrono::steady_clock;
 
+// Silence after which an unfinished frame is given up; frames leave the station in one write.
+inline constexpr std::chrono::milliseconds kInterByteTimeout{30};
+
 // A reply waiting for its time, or leaving byte by byte at the line's pace.
 struct OutgoingReply {
   Bytes bytes;
@@ -48,6 +51,7 @@ struct Simulator {
   PtyLink pty;
   std::deque<OutgoingReply> outgoing;
   bool vanished = false;
+  SimClock::time_point last_received{};
   // One line per event, without its line end.
   std::function<void(const std::string&)> log = [](const std::string&) {};
 

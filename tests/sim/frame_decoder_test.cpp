@@ -195,4 +195,59 @@ TEST(FrameDecoder, KeepsAnUnfinishedFrameForTheNextFeed) {
   EXPECT_TRUE(decoder.pending.empty());
 }
 
+TEST(FrameDecoder, FramesAmongRandomNoiseAreFoundAndNothingFalseIsAccepted) {
+  const char* frames[2][3] = {
+      {"02 33 52 30 14 C9 03", "02 31 53 34 06 01 F4 00 F1 00 F1 95 03",
+       "02 38 53 37 02 00 F0 B4 03"},
+      {"02 00 4D 4D 03", "02 00 E0 00 00 03 E8 00 0A 01 03", "02 02 A0 00 7D DF 03"}};
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (int model : {0, 1}) {
+    Bytes stream;
+    int sent = 0;
+    for (int k = 0; k < 3000; ++k) {
+      // Noise rich in STX and ETX, so that false starts are common.
+      for (int n = byte(random) % 12; n > 0; --n)
+        stream.push_back(byte(random) < 64 ? uint8_t(2 + byte(random) % 2) : uint8_t(byte(random)));
+      const Bytes frame = HexBytes(frames[model][k % 3]);
+      stream.insert(stream.end(), frame.begin(), frame.end());
+      ++sent;
+    }
+    int found = 0;
+    for (const auto& e : DecodeInChunks(model, stream, random, 40)) {
+      if (e.kind != DecodeKind::Accepted) continue;
+      ++found;
+      EXPECT_TRUE(e.bytes == HexBytes(frames[model][0]) || e.bytes == HexBytes(frames[model][1]) ||
+                  e.bytes == HexBytes(frames[model][2]))
+          << HexLine(e.bytes);
+    }
+    // Noise whose false frame ends exactly on a real frame's ETX may take that frame with it, as on
+    // a real line; anything more means resynchronisation is broken.
+    EXPECT_LE(found, sent);
+    EXPECT_GE(found, sent * 99 / 100);
+  }
+}
+
+TEST(FrameDecoder, SilenceGivesUpAnUnfinishedFrameAndFreesWhatFollowedIt) {
+  FrameDecoder decoder{1, {}};
+  // An FV_SET cut after three bytes swallows the data request that follows it.
+  const Bytes stream = HexBytes("02 00 E0 02 00 4D 4D 03");
+  EXPECT_TRUE(FeedDecoder(decoder, stream.data(), stream.size()).empty());
+  const auto events = ExpireDecoder(decoder);
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].kind, DecodeKind::Rejected);
+  EXPECT_EQ(events[0].reason, "unfinished frame, then silence");
+  EXPECT_EQ(events[1].kind, DecodeKind::Garbage);
+  EXPECT_EQ(events[2].kind, DecodeKind::Accepted);
+  EXPECT_EQ(events[2].command.command, Command::REQUEST_ALL_DATA);
+  EXPECT_TRUE(decoder.pending.empty());
+
+  const Bytes head = HexBytes("02 31 53 37");
+  FeedDecoder(decoder, head.data(), head.size());
+  const auto lone = ExpireDecoder(decoder);
+  ASSERT_EQ(lone.size(), 2u);
+  EXPECT_EQ(lone[0].kind, DecodeKind::Rejected);
+  EXPECT_EQ(lone[1].kind, DecodeKind::Garbage);
+}
+
 }  // namespace

@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "app/station.h"
+#include "protocol/frames.h"
+#include "protocol/qt_serial_port.h"
+#include "protocol/report_parser.h"
+#include "simulator.h"
+#include "support/test_platform.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kPort = 4;
+// The station's read windows after its requests: KVX-1000 and KVX-200.
+constexpr auto kReportWindow = 500ms;
+constexpr auto kRecordsWindow = 300ms;
+
+// The station's port, parsers and tables against the simulator on a real pseudo-terminal.
+class SimLink : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.isValid());
+    for (auto& channel : station.Channels) channel.Scale = 1;
+  }
+  void TearDown() override {
+    if (sim) {
+      sim->stop = true;
+      thread_.join();
+    }
+  }
+
+  fs::path Folder() const { return folder_.path().toStdString(); }
+
+  // Starts the simulator in a thread and opens the station's port on its link.
+  void Start(
+      int model, const std::function<void(SimOptions&)>& adjust = [](SimOptions&) {}) {
+    SimOptions options;
+    options.folder = Folder();
+    options.port = kPort;
+    options.model = model;
+    adjust(options);
+    sim = std::make_unique<Simulator>(options);
+    OpenSimulator(*sim);
+    thread_ = std::thread([this] { RunSimulator(*sim); });
+    station.MODEL_NO = int16_t(model);
+    OpenStationPort();
+  }
+  void OpenStationPort() {
+    port.SetCommPort(kPort);
+    port.SetSettings(" 9600,n,8,1");
+    port.SetPortOpen(true);
+  }
+
+  void PollAllChannels() {
+    REQUEST_ALL_DATA(station);
+    std::this_thread::sleep_for(kReportWindow);
+    ParseAllChannelReport(station);
+  }
+
+  QTemporaryDir folder_;
+  TestPlatform platform;
+  QtSerialPort port{Folder()};
+  Station station{port, platform};
+  std::unique_ptr<Simulator> sim;
+  std::thread thread_;
+};
+
+void ExpectDemoChannel(const ChannelState& ch, int16_t unit, int16_t scale, double full_scale,
+                       double sv, bool flow_on) {
+  EXPECT_TRUE(ch.Present);
+  EXPECT_EQ(ch.UnitCode, unit);
+  EXPECT_EQ(ch.Scale, scale);
+  EXPECT_DOUBLE_EQ(ch.FullScale, full_scale);
+  EXPECT_DOUBLE_EQ(ch.SV, sv);
+  EXPECT_EQ(ch.FlowOn, flow_on);
+  // PV sits at SV (or 0) give or take the noise.
+  EXPECT_NEAR(ch.PV, flow_on ? sv : 0.0, 0.003 * full_scale);
+}
+
+TEST_F(SimLink, Kvx1000PollFillsTheChannelTable) {
+  Start(1);
+  PollAllChannels();
+  const ChannelTable& t = station.Channels;
+  ExpectDemoChannel(t[0], 0, 10, 100.0, 50.0, true);
+  ExpectDemoChannel(t[1], 1, 100, 10.0, 2.5, true);
+  ExpectDemoChannel(t[2], 0, 1, 500, 200, false);
+  ExpectDemoChannel(t[4], 2, 10, 100.0, 75.5, true);
+  ExpectDemoChannel(t[5], 1, 1000, 5.0, 1.25, false);
+  ExpectDemoChannel(t[7], 0, 1, 2000, 1500, true);
+  EXPECT_FALSE(t[3].Present);
+  EXPECT_FALSE(t[6].Present);
+  EXPECT_EQ(station.Lab_Debug, "1");
+  EXPECT_EQ(station.Label1, "");
+}
+
+TEST_F(SimLink, Kvx200PollOfEightRequestsGivesThePresentChannels) {
+  Start(0, [](SimOptions& o) { o.channels = std::vector<int>{0, 2, 7}; });
+  for (int16_t channel = 0; channel < 8; ++channel) {
+    REQUEST_CH_DATA(station, channel);
+    std::this_thread::sleep_for(50ms);
+  }
+  std::this_thread::sleep_for(kRecordsWindow);
+  ParseChannelRecords(station);
+  const ChannelTable& t = station.Channels;
+  for (int i : {1, 3, 4, 5, 6}) EXPECT_FALSE(t[i].Present) << i;
+  ExpectDemoChannel(t[0], 0, 10, 100.0, 50.0, true);
+  ExpectDemoChannel(t[2], 0, 1, 500, 200, false);
+  ExpectDemoChannel(t[7], 0, 1, 2000, 1500, true);
+  EXPECT_EQ(station.Lab_Debug, "0");
+  EXPECT_TRUE(platform.messages.empty());
+}
+
+TEST_F(SimLink, SetValueChangesTheNextReportAndPvMovesTowardIt) {
+  Start(1);
+  PollAllChannels();
+  ASSERT_NEAR(station.Channels[0].PV, 50.0, 0.3);
+  CTRL_SV_SET(station, 0, "80.0");
+  PollAllChannels();
+  // The report answers at once: the new SV is there, PV has only begun to move.
+  EXPECT_DOUBLE_EQ(station.Channels[0].SV, 80.0);
+  EXPECT_NEAR(station.Channels[0].PV, 50.0, 2.0);
+  PollAllChannels();
+  // Half a second later, about 40 % of the way with a 1 s lag.
+  EXPECT_GT(station.Channels[0].PV, 55.0);
+  EXPECT_LT(station.Channels[0].PV, 75.0);
+  EXPECT_TRUE(platform.messages.empty());
+}
+
+TEST_F(SimLink, ShortReportGivesAnErrorLineAndKeepsTheChannelsBefore) {
+  Start(1, [](SimOptions& o) { o.faults.cut_short = 120; });
+  PollAllChannels();
+  EXPECT_TRUE(station.Channels[4].Present);
+  EXPECT_DOUBLE_EQ(station.Channels[4].SV, 75.5);
+  EXPECT_TRUE(station.Channels[5].Present);  // flags stored before the cut
+  EXPECT_EQ(station.Channels[5].Scale, 1);   // the rest of block 5 never came
+  EXPECT_NE(station.Label1.find(" / CH:6 / PG:FullScale\r\n"), std::string::npos) << station.Label1;
+}
+
+TEST_F(SimLink, ReportBehindLineNoiseHasAWrongHeaderAndIsDropped) {
+  Start(1, [](SimOptions& o) { o.faults.noise_ms = 20; });
+  std::this_thread::sleep_for(100ms);
+  PollAllChannels();
+  for (const auto& ch : station.Channels) EXPECT_FALSE(ch.Present);
+  EXPECT_EQ(station.Lab_Debug, "1");
+  EXPECT_EQ(station.Label1, "");
+  EXPECT_LT(port.InBufferCount(), 101);  // the report went with the noise
+}
+
+TEST_F(SimLink, LateReplyStaysInThePortForTheNextPoll) {
+  Start(1, [](SimOptions& o) { o.faults.late_ms = 800; });
+  PollAllChannels();
+  for (const auto& ch : station.Channels) EXPECT_FALSE(ch.Present);
+  EXPECT_EQ(station.Lab_Debug, "1");
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(port.InBufferCount(), 179);
+}
+
+TEST_F(SimLink, DroppedReplyLeavesTheTableAsItWas) {
+  Start(1, [](SimOptions& o) { o.faults.drop_every = 2; });
+  PollAllChannels();
+  ASSERT_TRUE(station.Channels[0].Present);
+  PollAllChannels();
+  EXPECT_TRUE(station.Channels[0].Present);
+  EXPECT_EQ(station.Lab_Debug, "2");
+}
+
+TEST_F(SimLink, VanishedDeviceReadsAsAClosedPort) {
+  Start(1);
+  sim->vanish = true;
+  std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(port.PortOpen());
+  REQUEST_ALL_DATA(station);
+  EXPECT_EQ(platform.messages, std::vector<std::string>{"[REQUEST_ALL_DATA] Port Closed"});
+
+  sim->come_back = true;
+  std::this_thread::sleep_for(100ms);
+  OpenStationPort();
+  PollAllChannels();
+  EXPECT_TRUE(station.Channels[0].Present);
+}
+
+// The program itself: device path first, signals, and the link gone on exit.
+TEST(SimProgram, RunsAsAChildProcessAndCleansUp) {
+  QTemporaryDir temporary;
+  const fs::path folder = temporary.path().toStdString();
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  const std::string folder_text = folder.string();
+  const std::string log = (folder / "frames.log").string();
+  const char* argv[] = {KVX_SIM_EXE, "--folder", folder_text.c_str(), "--port", "6", "--model",
+                        "1",         "--log",    log.c_str(),         nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(
+      ::posix_spawn(&child, KVX_SIM_EXE, &actions, nullptr, const_cast<char**>(argv), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  FILE* child_out = ::fdopen(out[0], "r");
+  char line[256] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, child_out), nullptr);
+  EXPECT_EQ(std::string(line).rfind("/dev/", 0), 0u) << line;
+  EXPECT_EQ(fs::read_symlink(folder / "COM6").string() + "\n", line);
+
+  TestPlatform platform;
+  QtSerialPort port(folder);
+  Station station(port, platform);
+  station.MODEL_NO = 1;
+  port.SetCommPort(6);
+  port.SetSettings(" 9600,n,8,1");
+  port.SetPortOpen(true);
+  REQUEST_ALL_DATA(station);
+  std::this_thread::sleep_for(kReportWindow);
+  ParseAllChannelReport(station);
+  EXPECT_TRUE(station.Channels[0].Present);
+
+  ::kill(child, SIGUSR1);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_FALSE(port.PortOpen());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "COM6")));
+  ::kill(child, SIGUSR2);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(fs::is_symlink(folder / "COM6"));
+
+  ::kill(child, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "COM6")));
+  std::fclose(child_out);
+  std::ifstream frames(log);
+  const std::string text((std::istreambuf_iterator<char>(frames)), {});
+  EXPECT_NE(text.find("02 00 4D 4D 03  REQUEST_ALL_DATA  accepted"), std::string::npos) << text;
+  EXPECT_NE(text.find("vanished"), std::string::npos);
+}
+
+}  // namespace
