@@ -1,0 +1,37 @@
+#include "app/qt_pictures.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+TEST(Pictures, HaveTheirLayoutSizesAndTheTwoLooksDiffer) {
+  struct Case {
+    const char* name;
+    QPixmap picture;
+    QSize size;
+  };
+  const Case cases[] = {
+      {"logo", LogoPicture(), {180, 50}},
+      {"play 0", PlayPicture(0), {24, 18}},
+      {"play 1", PlayPicture(1), {24, 18}},
+      {"stop 0", StopPicture(0), {24, 18}},
+      {"stop 1", StopPicture(1), {24, 18}},
+      {"reset", ResetPicture(), {24, 18}},
+      {"main", MainBackgroundPicture(794, 422), {794, 422}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.picture.deviceIndependentSize().toSize(), c.size) << c.name;
+    const QImage image = c.picture.toImage();
+    int opaque = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) opaque += image.pixelColor(x, y).alpha() == 255;
+    }
+    EXPECT_GT(opaque, image.width() * image.height() / 50) << c.name << " is drawn";
+  }
+  EXPECT_NE(PlayPicture(0).toImage(), PlayPicture(1).toImage());
+  EXPECT_NE(StopPicture(0).toImage(), StopPicture(1).toImage());
+
+  const QCursor hand = HandCursor();
+  EXPECT_EQ(hand.shape(), Qt::BitmapCursor);
+  EXPECT_EQ(hand.hotSpot(), QPoint(9, 1));
+}
