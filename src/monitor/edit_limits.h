@@ -7,6 +7,7 @@
 // the typed one, or nothing when the typed text may stay.
 
 // An SV above the full scale shown beside it becomes that full scale's text.
-std::optional<std::string> LimitSetValueText(const std::string& typed, const std::string& full_scale);
+std::optional<std::string> LimitSetValueText(const std::string& typed,
+                                             const std::string& full_scale);
 // A full scale above 5000 becomes "5000.".
 std::optional<std::string> LimitFullScaleText(const std::string& typed);

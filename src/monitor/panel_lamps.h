@@ -7,7 +7,8 @@
 #include "ui_layout/monitor_layout.h"
 
 // The two looks of a panel's lamps: the layout pass draws plain red/green with black outlines and
-// greys an absent channel; the refresh of a present channel draws softer colours with white outlines.
+// greys an absent channel; the refresh of a present channel draws softer colours with white
+// outlines.
 enum class LampLook { Layout, Refresh };
 
 // REMOTE, RELAY and SAFE (KVX-1000 only) and FLOW (every family) on the panel's canvas.

@@ -28,10 +28,10 @@ struct PanelLook {
   bool play_enabled = false;
   bool stop_enabled = false;
   bool reset_enabled = false;
-  std::optional<int> play_look;  // IMG_PLAY look; none: keep the picture
-  std::optional<int> stop_look;  // IMG_STOP look
-  std::optional<Rgb> panel_back;     // repaint the panel (erases its drawing); none: leave it
-  std::optional<std::string> unit;   // none: leave the unit label
+  std::optional<int> play_look;     // IMG_PLAY look; none: keep the picture
+  std::optional<int> stop_look;     // IMG_STOP look
+  std::optional<Rgb> panel_back;    // repaint the panel (erases its drawing); none: leave it
+  std::optional<std::string> unit;  // none: leave the unit label
 };
 
 // edit_mode is 1 when this panel's SV box is under edit, 2 when its FS box is, else 0.

@@ -40,8 +40,8 @@ MonitorPanelLayout LayoutMonitorPanel(int w) {
                     kTotalizerImage.width, kTotalizerImage.height};
   p.IMG_BT_STOP = {p.IMG_BT_RESET.left - kTotalizerImage.width - 5, image_top,
                    kTotalizerImage.width, kTotalizerImage.height};
-  p.IMG_BT_PLAY = {p.IMG_BT_STOP.left - kTotalizerImage.width - 5, image_top,
-                   kTotalizerImage.width, kTotalizerImage.height};
+  p.IMG_BT_PLAY = {p.IMG_BT_STOP.left - kTotalizerImage.width - 5, image_top, kTotalizerImage.width,
+                   kTotalizerImage.height};
   return p;
 }
 
@@ -79,4 +79,6 @@ LampPoint UpperLampCentre(const ControlRect& label) {
   return {label.left + label.width / 2, label.top - 10};
 }
 
-LampPoint FlowLampCentre(const ControlRect& label) { return {label.left - 15, label.top + 7}; }
+LampPoint FlowLampCentre(const ControlRect& label) {
+  return {label.left - 15, label.top + 7};
+}

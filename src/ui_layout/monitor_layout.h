@@ -55,5 +55,5 @@ struct LampPoint {
   int y;
 };
 inline constexpr int kLampRadius = 6;
-LampPoint UpperLampCentre(const ControlRect& label);   // REMOTE, RELAY, SAFE
-LampPoint FlowLampCentre(const ControlRect& label);    // FLOW
+LampPoint UpperLampCentre(const ControlRect& label);  // REMOTE, RELAY, SAFE
+LampPoint FlowLampCentre(const ControlRect& label);   // FLOW

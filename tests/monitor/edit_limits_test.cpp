@@ -14,7 +14,7 @@ TEST(EditLimits, TypedValuesAboveTheirLimitAreReplaced) {
       {"abc", "100.0", std::nullopt},  // no number reads as 0
       {"150kg", "100.0", "100.0"},
       {"1e999", "100.0", "100.0"},  // beyond a double: over any limit
-      {"5", "", "" },               // no full scale shown reads as 0
+      {"5", "", ""},                // no full scale shown reads as 0
   };
   for (const auto& c : sv_cases) {
     EXPECT_EQ(LimitSetValueText(c.typed, c.full_scale), c.sv_result) << c.typed;
@@ -24,7 +24,7 @@ TEST(EditLimits, TypedValuesAboveTheirLimitAreReplaced) {
     const char* typed;
     std::optional<std::string> result;
   } fs_cases[] = {
-      {"6000", "5000."}, {"5000", std::nullopt}, {"5000.01", "5000."},
+      {"6000", "5000."},  {"5000", std::nullopt},  {"5000.01", "5000."},
       {"", std::nullopt}, {"-7000", std::nullopt}, {"1e400", "5000."},
   };
   for (const auto& c : fs_cases) {

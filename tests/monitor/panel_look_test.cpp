@@ -5,8 +5,16 @@
 namespace {
 
 ChannelState PresentChannel() {
-  return {.Present = true, .FlowOn = true, .SafeOn = true, .UnitCode = 1, .RelayOn = false,
-          .FullScale = 100, .SV = 12.34, .Scale = 100, .PV = 5.678, .Sum = 123456789};
+  return {.Present = true,
+          .FlowOn = true,
+          .SafeOn = true,
+          .UnitCode = 1,
+          .RelayOn = false,
+          .FullScale = 100,
+          .SV = 12.34,
+          .Scale = 100,
+          .PV = 5.678,
+          .Sum = 123456789};
 }
 
 constexpr Rgb kDark{70, 70, 70};
@@ -35,8 +43,8 @@ TEST(PanelLook, PresentChannelShowsItsValuesAndTotalizerState) {
     EXPECT_EQ(look.stop_enabled, running);
     EXPECT_EQ(look.play_look, running ? 1 : 0);
     EXPECT_EQ(look.stop_look, running ? 0 : 1);
-    EXPECT_EQ(look.sum_label, running ? Rgb{0, 255, 0} : Rgb{80, 80, 80});
-    EXPECT_EQ(look.sum_time_label, running ? Rgb{255, 0, 0} : Rgb{100, 100, 100});
+    EXPECT_EQ(look.sum_label, running ? (Rgb{0, 255, 0}) : (Rgb{80, 80, 80}));
+    EXPECT_EQ(look.sum_time_label, running ? (Rgb{255, 0, 0}) : (Rgb{100, 100, 100}));
   }
 }
 

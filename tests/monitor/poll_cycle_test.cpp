@@ -14,7 +14,10 @@ struct PollFixture : ::testing::Test {
   FakeSerialPort port{&platform};
   Station station{port, platform};
 
-  void SetUp() override { port.Open(); }
+  void SetUp() override {
+    port.SetCommPort(1);
+    port.Open();
+  }
 };
 
 Bytes ChannelRequest(int channel) {
@@ -28,14 +31,14 @@ Bytes AllChannelReport() {
   for (int i = 0; i < 8; ++i) {
     Bytes block(22, 0);
     if (i == 0 || i == 2) {
-      block[0] = 0x01;                 // flow on
-      block[1] = 0x01;                 // safe on
-      block[2] = 0x01;                 // slpm
-      block[7] = 0x64;                 // FS 100
-      block[11] = 0x32;                // SV 50
-      block[13] = 0x0A;                // scale 10
-      block[17] = 0x2A;                // PV 42 -> 4.2
-      block[21] = 0x07;                // SUM 7
+      block[0] = 0x01;   // flow on
+      block[1] = 0x01;   // safe on
+      block[2] = 0x01;   // slpm
+      block[7] = 0x64;   // FS 100
+      block[11] = 0x32;  // SV 50
+      block[13] = 0x0A;  // scale 10
+      block[17] = 0x2A;  // PV 42 -> 4.2
+      block[21] = 0x07;  // SUM 7
     } else {
       block[0] = 0x0B;
     }
@@ -75,10 +78,8 @@ TEST_F(PollFixture, EachFamilySendsItsRequestsAndNamesTheReadDelay) {
     spaced.push_back(ch * 50);
   }
   const Case cases[] = {
-      {0, true, eight, spaced, 300},
-      {1, true, {{0x02, 0x00, 0x4D, 0x4D, 0x03}}, {0}, 500},
-      {2, true, {}, {}, 0},
-      {1, false, {}, {}, 0},
+      {0, true, eight, spaced, 300}, {1, true, {{0x02, 0x00, 0x4D, 0x4D, 0x03}}, {0}, 500},
+      {2, true, {}, {}, 0},          {1, false, {}, {}, 0},
       {0, false, {}, {}, 0},
   };
   for (const auto& c : cases) {
