@@ -10,8 +10,9 @@ struct Rgb {
   friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
-// What graphs, lamps and frames draw through: the Qt canvas paints into a picture box's image, tests
-// record the primitives and compare coordinates. Coordinates are pixels of the drawing surface.
+// What graphs, lamps and frames draw through: the Qt canvas paints into a picture box's image,
+// tests record the primitives and compare coordinates. Coordinates are pixels of the drawing
+// surface.
 struct Canvas {
   virtual ~Canvas() = default;
   virtual void Clear(Rgb back) = 0;

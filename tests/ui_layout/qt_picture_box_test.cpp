@@ -1,0 +1,56 @@
+#include "ui_layout/qt_picture_box.h"
+
+#include <gtest/gtest.h>
+
+#include "ui_layout/draw_control_frame.h"
+
+namespace {
+
+Rgb At(const QImage& image, int x, int y) {
+  const QColor c = image.pixelColor(x, y);
+  return {c.red(), c.green(), c.blue()};
+}
+
+}  // namespace
+
+TEST(QtPictureBox, DrawingLandsOnExactPixelsAndSurvivesResizing) {
+  QtPictureBox box;
+  box.SetBackColor({10, 20, 30});
+  box.resize(40, 30);
+  box.Canvas().Line(2, 5, 12, 5, {255, 0, 0});
+  box.Canvas().FilledBox(20, 20, 22, 21, {0, 255, 0});
+  box.Canvas().Pixel(39, 29, {1, 2, 3});
+  box.Canvas().Pixel(400, 400, {1, 2, 3});  // outside: ignored, no crash
+
+  box.resize(10, 10);
+  box.resize(60, 50);
+  const QImage& image = box.Image();
+  EXPECT_EQ(At(image, 2, 5), Rgb(255, 0, 0));
+  EXPECT_EQ(At(image, 12, 5), Rgb(255, 0, 0)) << "both ends of a line are drawn";
+  EXPECT_EQ(At(image, 13, 5), Rgb(10, 20, 30));
+  EXPECT_EQ(At(image, 2, 4), Rgb(10, 20, 30)) << "a one-pixel line stays one pixel";
+  EXPECT_EQ(At(image, 22, 21), Rgb(0, 255, 0));
+  EXPECT_EQ(At(image, 23, 21), Rgb(10, 20, 30));
+  EXPECT_EQ(At(image, 39, 29), Rgb(1, 2, 3));
+  EXPECT_EQ(At(image, 59, 49), Rgb(10, 20, 30)) << "the new area takes the back colour";
+
+  box.SetBackColor({200, 200, 200});
+  EXPECT_EQ(At(box.Image(), 2, 5), Rgb(200, 200, 200));
+}
+
+TEST(QtPictureBox, FrameAroundAChildIsDrawnOnTheContainer) {
+  QtPictureBox window;
+  window.SetBackColor({255, 255, 255});
+  window.resize(100, 60);
+  QtPictureBox child(&window);
+  child.setGeometry(10, 20, 30, 12);
+  int r = 100, g = 100, b = 100;
+  DrawControlFrame(window.Canvas(), child.Canvas(), {218, 213, 184}, {10, 20, 30, 12}, r, g, b);
+
+  EXPECT_EQ(At(window.Image(), 10, 19), Rgb(100, 100, 100));
+  EXPECT_EQ(At(window.Image(), 39, 32), Rgb(100, 100, 100));
+  EXPECT_EQ(At(window.Image(), 9, 31), Rgb(100, 100, 100));
+  EXPECT_EQ(At(window.Image(), 9, 19), Rgb(255, 255, 255)) << "the corners outside stay open";
+  EXPECT_EQ(At(child.Image(), 29, 11), Rgb(140, 140, 140));
+  EXPECT_EQ(At(child.Image(), 1, 1), Rgb(218, 213, 184));
+}
