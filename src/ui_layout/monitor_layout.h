@@ -1,14 +1,8 @@
 #pragma once
 
-// Where the Channel Monitor's controls go, in pixels. Panel controls are relative to their panel.
-struct ControlRect {
-  int left = 0;
-  int top = 0;
-  int width = 0;
-  int height = 0;
-  friend bool operator==(const ControlRect&, const ControlRect&) = default;
-};
+#include "ui_layout/draw_control_frame.h"
 
+// Where the Channel Monitor's controls go, in pixels. Panel controls are relative to their panel.
 struct MonitorPanelLayout {
   ControlRect Label_LED1, Label_LED2, Label_LED3, Label_LED4;
   ControlRect Pic_PV, Label_PV, Pic_SV, Label_SV, Lab_Unit;

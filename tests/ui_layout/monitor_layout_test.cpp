@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
+static bool operator==(const ControlRect& a, const ControlRect& b) {
+  return std::tie(a.left, a.top, a.width, a.height) == std::tie(b.left, b.top, b.width, b.height);
+}
+
 TEST(MonitorLayout, PanelsSitInTwoRowsOfFourWhateverTheWindowWidth) {
   for (int window_width : {1286, 900, 2000}) {
     MonitorWindowLayout w = LayoutMonitorWindow(window_width, 240);
