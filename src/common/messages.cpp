@@ -8,6 +8,10 @@ std::string ErrMessage(std::string_view procedure, const RunTimeError& error) {
   return text;
 }
 
+std::string ShortErrMessage(const RunTimeError& error) {
+  return "ERR:" + std::to_string(error.number) + "/" + error.description;
+}
+
 std::string PortClosedMessage(std::string_view command) {
   return "[" + std::string(command) + "] Port Closed";
 }

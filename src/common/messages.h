@@ -10,5 +10,8 @@ inline constexpr std::string_view kCrLf = "\r\n";
 // "<name> [ERR:<n>] " CR LF "<description>": the message of a procedure's error trap.
 std::string ErrMessage(std::string_view procedure, const RunTimeError& error);
 
+// "ERR:<n>/<description>": the shorter form some file readers show.
+std::string ShortErrMessage(const RunTimeError& error);
+
 // "[<command>] Port Closed": a command refused because the port is closed.
 std::string PortClosedMessage(std::string_view command);

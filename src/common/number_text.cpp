@@ -118,6 +118,7 @@ int32_t ToInt32(double value) { return RoundTo<int32_t>(value); }
 
 int16_t StrictToInt16(std::string_view text) { return ToInt16(StrictNumber(text)); }
 int32_t StrictToInt32(std::string_view text) { return ToInt32(StrictNumber(text)); }
+double StrictToNumber(std::string_view text) { return StrictNumber(text); }
 
 std::string NumberText(double value) {
   if (value == 0.0 || !std::isfinite(value)) return "0";

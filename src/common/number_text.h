@@ -21,6 +21,8 @@ int32_t ToInt32(double value);
 // Type mismatch, a number outside the range raises Overflow. Fractions round halves to even.
 int16_t StrictToInt16(std::string_view text);
 int32_t StrictToInt32(std::string_view text);
+// The same strict reading without rounding, for floats typed into files.
+double StrictToNumber(std::string_view text);
 
 // The general number text every file writer uses: shortest form that reads back to the value, at
 // most 15 significant digits, "." as decimal point, exponent form ("1.5E+20", "1E-05") only for very

@@ -13,6 +13,8 @@ struct SequenceStep {
   double SV = 0;
   std::string FL;  // "ON", "OFF", or empty when never set
   bool LO = false;
+
+  bool operator==(const SequenceStep&) const = default;
 };
 
 using ChannelProgram = std::array<SequenceStep, kStepCount>;

@@ -1,0 +1,363 @@
+#include "frame_decoder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+constexpr uint8_t kStx = 0x02;
+constexpr uint8_t kEtx = 0x03;
+
+// What the first bytes of a candidate frame say about its length in one family.
+struct Shape {
+  enum Kind { NeedMore, NoMatch, Length } kind;
+  size_t length = 0;
+  std::string reason;
+};
+
+Shape NeedMore() {
+  return {Shape::NeedMore, 0, {}};
+}
+Shape NoMatch(std::string reason) {
+  return {Shape::NoMatch, 0, std::move(reason)};
+}
+Shape LengthOf(size_t n) {
+  return {Shape::Length, n, {}};
+}
+
+std::string Hex(uint8_t byte) {
+  char text[3];
+  std::snprintf(text, sizeof text, "%02X", byte);
+  return text;
+}
+
+// KVX-200: byte 2 is "S" (command) or "R" (read request); in commands byte 3 picks the quantity and
+// byte 4 counts the data bytes, which must be what that quantity carries.
+Shape Kvx200Shape(const Bytes& b) {
+  if (b.size() < 2) return NeedMore();
+  if (b[1] < 0x31 || b[1] > 0x38) return NoMatch("channel byte " + Hex(b[1]) + " is not 31 to 38");
+  if (b.size() < 3) return NeedMore();
+  if (b[2] != 0x53 && b[2] != 0x52) return NoMatch("byte 2 " + Hex(b[2]) + " is neither 53 nor 52");
+  if (b.size() < 5) return NeedMore();
+  if (b[2] == 0x52) {
+    if (b[3] != 0x30 || b[4] != 0x14) return NoMatch("read request without 30 14");
+    return LengthOf(7);
+  }
+  struct Quantity {
+    uint8_t code;
+    uint8_t counts[2];
+  };
+  static constexpr Quantity kQuantities[] = {{0x37, {2, 2}}, {0x38, {2, 2}}, {0x36, {2, 2}},
+                                             {0x34, {2, 6}}, {0x32, {4, 4}}, {0x35, {2, 2}}};
+  const auto* q = std::find_if(std::begin(kQuantities), std::end(kQuantities),
+                               [&](const Quantity& k) { return k.code == b[3]; });
+  if (q == std::end(kQuantities)) return NoMatch("unknown quantity " + Hex(b[3]));
+  if (b[4] != q->counts[0] && b[4] != q->counts[1])
+    return NoMatch("data count " + std::to_string(b[4]) + " does not fit quantity " + Hex(b[3]));
+  return LengthOf(b[4] + 7u);
+}
+
+// KVX-1000: byte 2 is the command code, which fixes the length.
+Shape Kvx1000Shape(const Bytes& b) {
+  if (b.size() < 2) return NeedMore();
+  if (b[1] > 0x07) return NoMatch("channel byte " + Hex(b[1]) + " is not 00 to 07");
+  if (b.size() < 3) return NeedMore();
+  struct Code {
+    uint8_t code;
+    size_t length;
+  };
+  static constexpr Code kCodes[] = {{0xD0, 6}, {0x73, 6},  {0xF0, 6}, {0xA0, 7},
+                                    {0xF5, 8}, {0xE0, 11}, {0xE2, 6}, {0x4D, 5}};
+  const auto* c = std::find_if(std::begin(kCodes), std::end(kCodes),
+                               [&](const Code& k) { return k.code == b[2]; });
+  if (c == std::end(kCodes)) return NoMatch("unknown command code " + Hex(b[2]));
+  if (c->code == 0x4D) {
+    if (b.size() < 4) return NeedMore();
+    if (b[1] != 0x00 || b[3] != 0x4D) return NoMatch("data request is not 02 00 4D 4D 03");
+  }
+  return LengthOf(c->length);
+}
+
+Shape ShapeOf(int model, const Bytes& b) {
+  return model == 0 ? Kvx200Shape(b) : Kvx1000Shape(b);
+}
+
+// The checksum the family puts at n-2 over bytes 1 to n-3; the data request carries none.
+std::optional<uint8_t> ExpectedCheckSum(int model, const Bytes& frame) {
+  if (model == 1 && frame[2] == 0x4D) return std::nullopt;
+  uint8_t sum = frame[1];
+  for (size_t i = 2; i + 2 < frame.size(); ++i)
+    sum = model == 0 ? uint8_t(sum + frame[i]) : uint8_t(sum ^ frame[i]);
+  return sum;
+}
+
+std::optional<std::string> CheckSumError(int model, const Bytes& frame) {
+  const auto expected = ExpectedCheckSum(model, frame);
+  if (!expected || frame[frame.size() - 2] == *expected) return std::nullopt;
+  return "checksum " + Hex(frame[frame.size() - 2]) + ", expected " + Hex(*expected);
+}
+
+uint16_t DivisorOfCode(uint8_t code) {
+  switch (code) {
+    case 0xF3:
+      return 1000;
+    case 0xF2:
+      return 100;
+    case 0xF1:
+      return 10;
+    default:
+      return 1;
+  }
+}
+
+std::optional<uint8_t> CodeOfDivisor(uint16_t divisor) {
+  switch (divisor) {
+    case 1:
+      return 0xF0;
+    case 10:
+      return 0xF1;
+    case 100:
+      return 0xF2;
+    case 1000:
+      return 0xF3;
+    default:
+      return std::nullopt;
+  }
+}
+
+uint16_t Word(const Bytes& b, size_t at) {
+  return uint16_t(b[at] << 8 | b[at + 1]);
+}
+
+// Picks the command from a switch byte: `states` pairs each allowed byte with its command.
+struct Switch {
+  uint8_t byte;
+  Command command;
+};
+template <size_t N>
+std::optional<Command> Pick(const Switch (&states)[N], uint8_t byte) {
+  for (const auto& s : states)
+    if (s.byte == byte) return s.command;
+  return std::nullopt;
+}
+
+// Reads a well-formed KVX-200 frame; an unknown state byte is a refusal, not a guess.
+std::optional<DeviceCommand> Kvx200Command(const Bytes& f, std::string& reason) {
+  DeviceCommand c;
+  c.channel = f[1] - 0x31;
+  if (f[2] == 0x52) {
+    c.command = Command::REQUEST_CH_DATA;
+    return c;
+  }
+  static constexpr Switch kSafe[] = {{0xF1, Command::SAFE_ON}, {0xF0, Command::SAFE_OFF}};
+  static constexpr Switch kSum[] = {
+      {0xF1, Command::SUM_PLAY}, {0xF0, Command::SUM_STOP}, {0xF2, Command::SUM_RESET}};
+  static constexpr Switch kFlow[] = {{0xF1, Command::FLOW_ON}, {0xF0, Command::FLOW_OFF}};
+  std::optional<Command> picked;
+  switch (f[3]) {
+    case 0x37:
+      picked = Pick(kSafe, f[6]);
+      break;
+    case 0x38:
+      picked = Pick(kSum, f[6]);
+      break;
+    case 0x36:
+      picked = Pick(kFlow, f[6]);
+      break;
+    case 0x34:
+      c.value = Word(f, 5);
+      if (f[4] == 2) {
+        picked = Command::SV_SET;
+      } else if (f[10] == 0xF0 || f[10] == 0xF1) {
+        picked = Command::SV_FLOW_SET;
+        c.unit = f[8];
+        c.flow = f[10] == 0xF1 ? 1 : 0;
+      }
+      break;
+    case 0x32:
+      if (f[6] == 0x00 || (f[6] >= 0xF0 && f[6] <= 0xF3)) {
+        picked = Command::FV_SET;
+        c.decimal_code = f[6];
+        c.divisor = DivisorOfCode(f[6]);
+        c.full_scale = Word(f, 7);
+      }
+      break;
+    case 0x35:
+      if (f[6] >= 0xF0 && f[6] <= 0xF2) {
+        picked = Command::UNIT_SET;
+        c.unit = f[6] - 0xF0;
+      }
+      break;
+  }
+  if (!picked) {
+    reason = "unknown data for quantity " + Hex(f[3]);
+    return std::nullopt;
+  }
+  c.command = *picked;
+  return c;
+}
+
+std::optional<DeviceCommand> Kvx1000Command(const Bytes& f, std::string& reason) {
+  DeviceCommand c;
+  c.channel = f[1];
+  static constexpr Switch kSafe[] = {{0x01, Command::SAFE_ON}, {0x00, Command::SAFE_OFF}};
+  static constexpr Switch kSum[] = {
+      {0x01, Command::SUM_PLAY}, {0x02, Command::SUM_STOP}, {0x00, Command::SUM_RESET}};
+  static constexpr Switch kFlow[] = {{0x01, Command::FLOW_ON}, {0x00, Command::FLOW_OFF}};
+  std::optional<Command> picked;
+  switch (f[2]) {
+    case 0x4D:
+      picked = Command::REQUEST_ALL_DATA;
+      break;
+    case 0xD0:
+      picked = Pick(kSafe, f[3]);
+      break;
+    case 0x73:
+      picked = Pick(kSum, f[3]);
+      break;
+    case 0xF0:
+      picked = Pick(kFlow, f[3]);
+      break;
+    case 0xA0:
+      picked = Command::SV_SET;
+      c.value = Word(f, 3);
+      break;
+    case 0xF5:
+      if (f[5] <= 0x02) {
+        picked = Command::SV_FLOW_SET;
+        c.value = Word(f, 3);
+        c.flow = f[5];
+      }
+      break;
+    case 0xE0:
+      c.full_scale = uint32_t(f[4]) << 16 | uint32_t(f[5]) << 8 | f[6];
+      c.divisor = Word(f, 7);
+      if (const auto code = CodeOfDivisor(c.divisor)) {
+        picked = Command::FV_SET;
+        c.decimal_code = *code;
+      }
+      break;
+    case 0xE2:
+      if (f[3] <= 2) {
+        picked = Command::UNIT_SET;
+        c.unit = f[3];
+      }
+      break;
+  }
+  if (!picked) {
+    reason = "unknown data for command code " + Hex(f[2]);
+    return std::nullopt;
+  }
+  c.command = *picked;
+  return c;
+}
+
+// The outcome of looking at the candidate frame at the front of `b` (b[0] is STX).
+struct Verdict {
+  enum Kind { Wait, Event } kind = Wait;
+  DecodeEvent event;
+  size_t consumed = 0;  // bytes taken from the front
+};
+
+Verdict Rejected(const Bytes& b, size_t n, std::string reason, size_t consumed) {
+  return {Verdict::Event,
+          {DecodeKind::Rejected, Bytes(b.begin(), b.begin() + n), reason, {}},
+          consumed};
+}
+
+const char* FamilyName(int model) {
+  return model == 0 ? "KVX-200" : "KVX-1000";
+}
+
+// A frame of the other family is named as such; anything else unknown drops only its STX, so a
+// real frame hidden behind it is still found.
+Verdict JudgeForeign(int model, const Bytes& b, const std::string& own_reason) {
+  const int other = 1 - model;
+  const Shape shape = ShapeOf(other, b);
+  if (shape.kind == Shape::NeedMore) return {};
+  if (shape.kind == Shape::Length) {
+    if (b.size() < shape.length) return {};
+    const Bytes frame(b.begin(), b.begin() + shape.length);
+    if (b[shape.length - 1] == kEtx && !CheckSumError(other, frame))
+      return Rejected(b, shape.length,
+                      std::string("frame of the ") + FamilyName(other) + " family, this is a " +
+                          FamilyName(model),
+                      shape.length);
+  }
+  return Rejected(b, 1, own_reason, 1);
+}
+
+Verdict Judge(int model, const Bytes& b) {
+  const Shape shape = ShapeOf(model, b);
+  if (shape.kind == Shape::NeedMore) return {};
+  if (shape.kind == Shape::NoMatch) return JudgeForeign(model, b, shape.reason);
+  const size_t n = shape.length;
+  if (b.size() < n) return {};
+  if (b[n - 1] != kEtx)
+    return Rejected(
+        b, n, "no ETX at byte " + std::to_string(n - 1) + " (length " + std::to_string(n) + ")", 1);
+  const Bytes frame(b.begin(), b.begin() + n);
+  if (auto error = CheckSumError(model, frame)) return Rejected(b, n, *error, n);
+  std::string reason;
+  const auto command = model == 0 ? Kvx200Command(frame, reason) : Kvx1000Command(frame, reason);
+  if (!command) return Rejected(b, n, reason, n);
+  return {Verdict::Event, {DecodeKind::Accepted, frame, "", *command}, n};
+}
+
+}  // namespace
+
+std::vector<DecodeEvent> FeedDecoder(FrameDecoder& decoder, const uint8_t* data, size_t size) {
+  Bytes& b = decoder.pending;
+  b.insert(b.end(), data, data + size);
+  std::vector<DecodeEvent> events;
+  while (!b.empty()) {
+    if (b[0] != kStx) {
+      const auto stx = std::find(b.begin(), b.end(), kStx);
+      events.push_back({DecodeKind::Garbage, Bytes(b.begin(), stx), "no STX", {}});
+      b.erase(b.begin(), stx);
+      continue;
+    }
+    Verdict verdict = Judge(decoder.model, b);
+    if (verdict.kind == Verdict::Wait) break;
+    events.push_back(std::move(verdict.event));
+    b.erase(b.begin(), b.begin() + verdict.consumed);
+  }
+  return events;
+}
+
+std::string DescribeCommand(const DeviceCommand& c) {
+  static constexpr const char* kNames[] = {
+      "CTRL_SAFE_ON",  "CTRL_SAFE_OFF",   "CTRL_SUM_PLAY",   "CTRL_SUM_STOP", "CTRL_SUM_RESET",
+      "CTRL_FLOW_ON",  "CTRL_FLOW_OFF",   "CTRL_SV_SET",     "CTRL_FV_SET",   "CTRL_SV_FLOW_SET",
+      "CTRL_UNIT_SET", "REQUEST_CH_DATA", "REQUEST_ALL_DATA"};
+  std::string text = kNames[static_cast<int>(c.command)];
+  if (c.command != Command::REQUEST_ALL_DATA) text += " CH" + std::to_string(c.channel + 1);
+  switch (c.command) {
+    case Command::SV_SET:
+      text += " value " + std::to_string(c.value);
+      break;
+    case Command::SV_FLOW_SET:
+      text += " value " + std::to_string(c.value) + " flow " +
+              (c.flow == 1   ? "ON"
+               : c.flow == 0 ? "OFF"
+                             : "unchanged");
+      break;
+    case Command::FV_SET:
+      text += " full scale " + std::to_string(c.full_scale) + " code " + Hex(c.decimal_code) +
+              " divisor " + std::to_string(c.divisor);
+      break;
+    case Command::UNIT_SET:
+      text += " unit " + std::to_string(c.unit);
+      break;
+    default:
+      break;
+  }
+  return text;
+}
+
+std::string HexLine(const Bytes& bytes) {
+  std::string text;
+  for (uint8_t b : bytes) text += (text.empty() ? "" : " ") + Hex(b);
+  return text;
+}

@@ -1,0 +1,319 @@
+#include "app/frm_main.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "app/main_settings_file.h"
+#include "app/qt_pictures.h"
+#include "common/messages.h"
+#include "common/number_text.h"
+#include "common/run_time_error.h"
+#include "protocol/frames.h"
+#include "ui_layout/qt_main_layout.h"
+
+namespace {
+
+constexpr int kChannels = 8;
+constexpr int kSafePauseMs = 500;
+constexpr int kPortListLast = 50;
+constexpr const char* kModelNames[] = {"KVX-200", "KVX-1000"};
+
+constexpr Rgb kBoxBack{218, 213, 184};
+constexpr Rgb kTextBoxBack{248, 248, 248};
+constexpr Rgb kLabelColour{52, 77, 135};
+constexpr Rgb kClosedAtStart{255, 155, 0};
+constexpr Rgb kBusy{200, 200, 200};
+constexpr Rgb kOpen{100, 255, 100};
+constexpr Rgb kClosed{250, 200, 100};
+
+QFont Font(const QString& family, double points, bool bold = false) {
+  QFont font(family);
+  font.setPointSizeF(points);
+  font.setBold(bold);
+  return font;
+}
+
+void SetBackColor(QWidget* widget, Rgb back) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Button, ToQColor(back));
+  palette.setColor(QPalette::Base, ToQColor(back));
+  widget->setPalette(palette);
+}
+
+void SetForeColor(QWidget* widget, Rgb fore) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, ToQColor(fore));
+  palette.setColor(QPalette::Text, ToQColor(fore));
+  widget->setPalette(palette);
+}
+
+void SyncText(QPlainTextEdit* box, const std::string& text) {
+  const QString wanted = QString::fromStdString(text);
+  if (box->toPlainText() != wanted) box->setPlainText(wanted);
+}
+
+void SyncText(QLabel* label, const std::string& text) {
+  const QString wanted = QString::fromStdString(text);
+  if (label->text() != wanted) label->setText(wanted);
+}
+
+}  // namespace
+
+Frm_Main::Frm_Main(Station& station, QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      Timer_Beep([this] { Timer_Beep_Timer(); }, this),
+      Timer1([] {}, this),
+      station_(station) {
+  setWindowTitle("KVX-1000");
+  setFixedSize(kMainWidth, kMainHeight);
+  surface_ = MainBackgroundPicture(kMainWidth, kMainHeight)
+                 .toImage()
+                 .convertToFormat(QImage::Format_RGB32);
+
+  const char* captions[] = {"Port Open", "Close", "Minimized"};
+  const QSize box_sizes[] = {{128, 24}, {76, 18}, {76, 18}};
+  for (int i = 0; i < 3; ++i) {
+    BT_BOX[i] = new QtPictureBox(this);
+    BT_BOX[i]->resize(box_sizes[i]);
+    BT_BOX[i]->SetBackColor(kBoxBack);
+    BT[i] = new QPushButton(captions[i], BT_BOX[i]);
+    BT[i]->setCursor(HandCursor());
+    BT[i]->setAutoDefault(false);
+    connect(BT[i], &QPushButton::clicked, this, [this, i] { BT_Click(i); });
+  }
+  BT[0]->setFont(Font("Tahoma", 12));
+  SetBackColor(BT[0], kClosedAtStart);
+  for (int i = 1; i < 3; ++i) {
+    BT[i]->setFont(Font(QString::fromUtf8("맑은 고딕"), 9.75));
+    SetBackColor(BT[i], {224, 224, 224});
+  }
+
+  const QSize text_box_sizes[] = {{49, 24}, {65, 24}};
+  const int max_lengths[] = {2, 5};
+  for (int i = 0; i < 2; ++i) {
+    TEXT_BOX[i] = new QtPictureBox(this);
+    TEXT_BOX[i]->resize(text_box_sizes[i]);
+    TEXT_BOX[i]->SetBackColor(kTextBoxBack);
+    TEXT_BOX[i]->hide();
+    Text[i] = new QLineEdit(TEXT_BOX[i]);
+    Text[i]->setAlignment(Qt::AlignCenter);
+    Text[i]->setMaxLength(max_lengths[i]);
+    Text[i]->setFrame(false);
+    SetForeColor(Text[i], {255, 0, 0});
+  }
+
+  Combo1 = new QComboBox(this);
+  Combo1->setEditable(true);
+  Combo1->setFont(Font("Tahoma", 12));
+  Combo1->setFixedWidth(65);
+  Combo1->setCursor(HandCursor());
+  Combo2 = new QComboBox(this);
+  Combo2->setEditable(true);
+  Combo2->setFont(Font("Tahoma", 12));
+  Combo2->setFixedWidth(105);
+
+  const char* label_texts[] = {"COM Port :", "Baud Rate :", "Model :"};
+  for (int i = 0; i < 3; ++i) {
+    Label[i] = new QLabel(label_texts[i], this);
+    Label[i]->setFont(Font("Tahoma", 12, true));
+    SetForeColor(Label[i], kLabelColour);
+    Label[i]->adjustSize();
+  }
+  Label[1]->hide();
+
+  Lab_Ver = new QLabel(this);
+  Lab_Ver->resize(65, 17);
+  Lab_Ver->setAlignment(Qt::AlignCenter);
+  SetForeColor(Lab_Ver, {192, 64, 0});
+
+  Label_Name = new QLabel("KVX - Models", this);
+  Label_Name->setFont(Font("Tahoma", 27.75));
+  Label_Name->setAlignment(Qt::AlignCenter);
+  Label_Name->setGeometry(16, 224, 769, 49);
+
+  Text_Debug2 = new QPlainTextEdit(this);
+  Text_Debug2->setGeometry(16, 16, 300, 90);
+  Text_Debug = new QPlainTextEdit(this);
+  Text_Debug->setGeometry(16, 112, 300, 90);
+  Label1 = new QLabel(this);
+  Label1->setGeometry(330, 16, 240, 90);
+  Lab_Debug = new QLabel(this);
+  Lab_Debug->setGeometry(330, 112, 240, 17);
+  for (QWidget* hidden :
+       std::initializer_list<QWidget*>{Text_Debug2, Text_Debug, Label1, Lab_Debug}) {
+    hidden->hide();
+  }
+
+  Timer1.SetInterval(0);
+  station_.ArmBeepTimer = [this] { Timer_Beep.SetInterval(1); };
+
+  // Other windows write the traces from their timers; the hidden boxes catch up now and then.
+  connect(&trace_refresh_, &QTimer::timeout, this, [this] { SyncTraces(); });
+  trace_refresh_.start(1000);
+
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+}
+
+void Frm_Main::Form_Load() {
+  Platform& platform = station_.platform;
+  const std::filesystem::path data = platform.ProgramFolder() / "DATA";
+  // A folder that cannot be made is reported by the logging save that needs it.
+  std::error_code ignored;
+  std::filesystem::create_directories(data / std::to_string(platform.Now().year), ignored);
+
+  station_.COM_BAUD_RATE = 9600;
+  LoadMainSettingFile(station_);
+  Text[0]->setText(QString::fromStdString(NumberText(station_.COM_PORT)));
+  Text[1]->setText(QString::fromStdString(NumberText(station_.COM_BAUD_RATE)));
+  Lab_Ver->setText(
+      QString("Ver %1.%2.%3").arg(KVX_VERSION_MAJOR).arg(KVX_VERSION_MINOR).arg(KVX_VERSION_PATCH));
+  station_.Label1.clear();
+  station_.Logging = {};
+
+  for (int port = 0; port <= kPortListLast; ++port) Combo1->addItem(QString::number(port));
+  for (const char* name : kModelNames) Combo2->addItem(name);
+  SelectStoredEntries();
+  SyncTraces();
+}
+
+// A stored value the lists cannot show falls back to their first entry, said once at start.
+void Frm_Main::SelectStoredEntries() {
+  std::string note;
+  const int port = station_.COM_PORT;
+  if (port >= 0 && port <= kPortListLast) {
+    Combo1->setCurrentIndex(port);
+  } else {
+    Combo1->setCurrentIndex(0);
+    note += "COM_PORT=" + std::to_string(port) + " is not in the port list; port 0 is selected.";
+  }
+  const int model = station_.MODEL_NO;
+  if (model >= 0 && model < Combo2->count()) {
+    Combo2->setCurrentIndex(model);
+  } else {
+    Combo2->setCurrentIndex(0);
+    if (!note.empty()) note += kCrLf;
+    note += "MODEL_NO=" + std::to_string(model) + " is not a known model; " + kModelNames[0] +
+            " is selected.";
+  }
+  if (!note.empty()) station_.platform.ShowMessage("MainSetting.Set" + std::string(kCrLf) + note);
+}
+
+void Frm_Main::BT_Click(int index) {
+  try {
+    if (index == 0) {
+      PortOpenOrClose();
+    } else if (index == 1) {
+      station_.platform.EndProgram();
+    } else if (index == 2) {
+      showMinimized();
+    }
+  } catch (const RunTimeError& error) {
+    station_.platform.ShowMessage(ErrMessage("BT_Click(" + std::to_string(index) + ")", error));
+    if (error.number == kErrEndProgram) station_.platform.EndProgram();
+    SetPortButtonLook("Port Open", kClosed, true);
+  }
+  SyncTraces();
+}
+
+void Frm_Main::PortOpenOrClose() {
+  const bool was_closed_look = BT[0]->text() == "Port Open";
+  SetPortButtonLook(was_closed_look ? "Port Openning" : "Port Closing", kBusy, false);
+  station_.platform.DoEvents();
+  // The port's own answer decides, not the caption.
+  if (station_.MSComm1.PortOpen()) {
+    ClosePort();
+  } else {
+    OpenPort();
+  }
+}
+
+void Frm_Main::OpenPort() {
+  SerialPort& port = station_.MSComm1;
+  port.SetCommPort(ToInt16(TextToNumber(Combo1->currentText().toStdString())));
+  const double baud = TextToNumber(Text[1]->text().toStdString());
+  port.SetSettings((baud < 0 ? "" : " ") + NumberText(baud) + ",n,8,1");
+  port.SetPortOpen(true);
+
+  station_.COM_PORT = port.CommPort();
+  station_.COM_BAUD_RATE = ToInt32(baud);
+  station_.MODEL_NO = static_cast<int16_t>(Combo2->currentIndex());
+  SaveMainSettingFile(station_);
+
+  for (int16_t channel = 0; channel < kChannels; ++channel) {
+    CTRL_SAFE_ON(station_, channel);
+    station_.platform.DoEvents();
+    station_.platform.Sleep(kSafePauseMs);
+  }
+  ShowMonitor();
+  setWindowTitle(Combo2->currentText());
+  SetPortButtonLook("Port Close", kOpen, true);
+  station_.platform.DoEvents();
+}
+
+void Frm_Main::ClosePort() {
+  for (int16_t channel = 0; channel < kChannels; ++channel) {
+    CTRL_SAFE_OFF(station_, channel);
+    station_.platform.DoEvents();
+    station_.platform.Sleep(kSafePauseMs);
+  }
+  station_.MSComm1.SetPortOpen(false);
+  SetPortButtonLook("Port Open", kClosed, true);
+}
+
+void Frm_Main::QueryUnload() {
+  try {
+    if (station_.MSComm1.PortOpen()) {
+      for (int16_t channel = 0; channel < kChannels; ++channel) {
+        CTRL_SAFE_OFF(station_, channel);
+        station_.platform.DoEvents();
+        station_.platform.Sleep(kSafePauseMs);
+      }
+      station_.MSComm1.SetPortOpen(false);
+    }
+  } catch (const RunTimeError& error) {
+    // The program ends anyway, releasing the port; the operator learns why the close was rough.
+    station_.platform.ShowMessage(ErrMessage("Form_QueryUnload", error));
+  }
+  station_.platform.EndProgram();
+}
+
+void Frm_Main::Timer_Beep_Timer() {
+  Timer_Beep.SetInterval(0);
+  station_.platform.Beep(880, 200);
+}
+
+void Frm_Main::SyncTraces() {
+  SyncText(Text_Debug, station_.Text_Debug);
+  SyncText(Text_Debug2, station_.Text_Debug2);
+  SyncText(Label1, station_.Label1);
+  SyncText(Lab_Debug, station_.Lab_Debug);
+}
+
+void Frm_Main::SetPortButtonLook(const char* caption, Rgb back, bool enabled) {
+  BT[0]->setEnabled(enabled);
+  SetBackColor(BT[0], back);
+  BT[0]->setText(caption);
+}
+
+void Frm_Main::closeEvent(QCloseEvent* event) {
+  event->accept();
+  QueryUnload();
+}
+
+void Frm_Main::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.drawImage(0, 0, surface_);
+}
+
+void Frm_Main::resizeEvent(QResizeEvent* event) {
+  LayoutMainWindow(*this);
+  QWidget::resizeEvent(event);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QWidget>
+#include <array>
+#include <functional>
+
+#include "app/qt_window_timer.h"
+#include "app/station.h"
+#include "ui_layout/qt_canvas.h"
+#include "ui_layout/qt_picture_box.h"
+
+// The first window: prepares the folders and settings, picks the port, opens and closes it with the
+// safe-state commands, and holds the hidden trace controls the other windows write into.
+class Frm_Main : public QWidget {
+  Q_OBJECT
+ public:
+  explicit Frm_Main(Station& station, QWidget* parent = nullptr);
+
+  void Form_Load();
+  void BT_Click(int index);
+  // The close box: leaves SAFE on every channel if the port is open, then ends the program.
+  void QueryUnload();
+  void Timer_Beep_Timer();
+  // Copies the station's trace texts into the hidden trace controls.
+  void SyncTraces();
+
+  // The window's persistent drawing: the background picture and the control frames.
+  Canvas& Drawing() { return drawing_; }
+  const QImage& Surface() const { return surface_; }
+
+  std::array<QtPictureBox*, 3> BT_BOX{};
+  std::array<QPushButton*, 3> BT{};
+  std::array<QtPictureBox*, 2> TEXT_BOX{};
+  std::array<QLineEdit*, 2> Text{};
+  QComboBox* Combo1;
+  QComboBox* Combo2;
+  std::array<QLabel*, 3> Label{};
+  QLabel* Lab_Ver;
+  QLabel* Label_Name;
+  QPlainTextEdit* Text_Debug2;
+  QPlainTextEdit* Text_Debug;
+  QLabel* Label1;
+  QLabel* Lab_Debug;
+  WindowTimer Timer_Beep;
+  WindowTimer Timer1;
+
+  // Shows the Channel Monitor; wired by main() so this window needs no monitor header.
+  std::function<void()> ShowMonitor = [] {};
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void PortOpenOrClose();
+  void OpenPort();
+  void ClosePort();
+  void SetPortButtonLook(const char* caption, Rgb back, bool enabled);
+  void SelectStoredEntries();
+
+  Station& station_;
+  QImage surface_;
+  QtCanvas drawing_{&surface_, this};
+  QTimer trace_refresh_;
+};
+
+// The window's inner size: 800 x 451 outside with a fixed dialog border and caption.
+inline constexpr int kMainWidth = 794;
+inline constexpr int kMainHeight = 422;

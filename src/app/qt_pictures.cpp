@@ -1,0 +1,186 @@
+#include "app/qt_pictures.h"
+
+#include <QGuiApplication>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QScreen>
+#include <functional>
+
+namespace {
+
+constexpr int kButtonWidth = 24;
+constexpr int kButtonHeight = 18;
+
+qreal ScreenRatio() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->devicePixelRatio() : 1.0;
+}
+
+// Pictures are drawn at the screen's pixel ratio so they stay sharp on dense screens.
+QPixmap Draw(int width, int height, const std::function<void(QPainter&)>& paint) {
+  const qreal ratio = ScreenRatio();
+  QPixmap pixmap(QSize(width, height) * ratio);
+  pixmap.setDevicePixelRatio(ratio);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  paint(p);
+  return pixmap;
+}
+
+// The rounded face every totalizer button shares; a disabled look is flat grey.
+void ButtonFace(QPainter& p, QColor top, QColor bottom) {
+  const QRectF face(0.5, 0.5, kButtonWidth - 1, kButtonHeight - 1);
+  QLinearGradient fill(0, 0, 0, kButtonHeight);
+  fill.setColorAt(0, top);
+  fill.setColorAt(1, bottom);
+  p.setPen(QPen(bottom.darker(140), 1));
+  p.setBrush(fill);
+  p.drawRoundedRect(face, 4, 4);
+}
+
+void EnabledOrDisabledFace(QPainter& p, int look, QColor colour) {
+  if (look == 0) {
+    ButtonFace(p, colour.lighter(135), colour);
+  } else {
+    ButtonFace(p, QColor(236, 236, 236), QColor(200, 200, 200));
+  }
+}
+
+QColor SymbolColour(int look) {
+  return look == 0 ? Qt::white : QColor(160, 160, 160);
+}
+
+}  // namespace
+
+QPixmap LogoPicture() {
+  return Draw(180, 50, [](QPainter& p) {
+    // Three flow lines sweeping into the name.
+    for (int i = 0; i < 3; ++i) {
+      QPainterPath wave;
+      const qreal y = 16 + i * 9;
+      wave.moveTo(4, y + 4);
+      wave.cubicTo(18, y - 6, 30, y + 10, 46, y);
+      p.setPen(QPen(QColor(0, 120 + i * 40, 200), 3, Qt::SolidLine, Qt::RoundCap));
+      p.setBrush(Qt::NoBrush);
+      p.drawPath(wave);
+    }
+    QFont name("Tahoma");
+    name.setPixelSize(30);
+    name.setBold(true);
+    name.setItalic(true);
+    p.setFont(name);
+    p.setPen(QColor(20, 50, 120));
+    p.drawText(QRectF(52, 0, 128, 36), Qt::AlignLeft | Qt::AlignVCenter, "KVX");
+    QFont tag("Tahoma");
+    tag.setPixelSize(10);
+    p.setFont(tag);
+    p.setPen(QColor(90, 100, 120));
+    p.drawText(QRectF(52, 34, 128, 14), Qt::AlignLeft | Qt::AlignVCenter, "Mass Flow Controller");
+  });
+}
+
+QPixmap PlayPicture(int look) {
+  return Draw(kButtonWidth, kButtonHeight, [look](QPainter& p) {
+    EnabledOrDisabledFace(p, look, QColor(30, 160, 60));
+    QPainterPath triangle;
+    triangle.moveTo(9, 4.5);
+    triangle.lineTo(17, 9);
+    triangle.lineTo(9, 13.5);
+    triangle.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(SymbolColour(look));
+    p.drawPath(triangle);
+  });
+}
+
+QPixmap StopPicture(int look) {
+  return Draw(kButtonWidth, kButtonHeight, [look](QPainter& p) {
+    EnabledOrDisabledFace(p, look, QColor(200, 40, 40));
+    p.setPen(Qt::NoPen);
+    p.setBrush(SymbolColour(look));
+    p.drawRoundedRect(QRectF(8, 5, 8, 8), 1, 1);
+  });
+}
+
+QPixmap ResetPicture() {
+  return Draw(kButtonWidth, kButtonHeight, [](QPainter& p) {
+    ButtonFace(p, QColor(110, 150, 230), QColor(40, 80, 170));
+    // A circular arrow: most of a ring with a head at its open end.
+    const QRectF ring(7, 4, 10, 10);
+    p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(ring, 60 * 16, 290 * 16);
+    QPainterPath head;
+    head.moveTo(14.2, 2.6);
+    head.lineTo(17.6, 6.4);
+    head.lineTo(12.6, 7.0);
+    head.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawPath(head);
+  });
+}
+
+// A light panel that the dark blue labels read well on, with a soft band behind the title.
+QPixmap MainBackgroundPicture(int width, int height) {
+  QPixmap pixmap(width, height);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient sky(0, 0, 0, height);
+  sky.setColorAt(0, QColor(250, 251, 253));
+  sky.setColorAt(1, QColor(214, 222, 236));
+  p.fillRect(pixmap.rect(), sky);
+
+  QLinearGradient band(0, 0, width, 0);
+  band.setColorAt(0, QColor(52, 77, 135, 0));
+  band.setColorAt(0.5, QColor(52, 77, 135, 40));
+  band.setColorAt(1, QColor(52, 77, 135, 0));
+  p.fillRect(QRectF(0, height * 0.5 - 34, width, 68), band);
+
+  p.setBrush(Qt::NoBrush);
+  for (int i = 0; i < 4; ++i) {
+    QPainterPath wave;
+    const qreal y = height * 0.28 + i * 14;
+    wave.moveTo(-10, y);
+    wave.cubicTo(width * 0.3, y - 40, width * 0.6, y + 50, width + 10, y - 10);
+    p.setPen(QPen(QColor(52, 77, 135, 28 + i * 8), 2));
+    p.drawPath(wave);
+  }
+  p.setPen(QPen(QColor(52, 77, 135, 90), 1));
+  p.drawLine(QPointF(40, height - 52.5), QPointF(width - 40, height - 52.5));
+  return pixmap;
+}
+
+QCursor HandCursor() {
+  const QPixmap hand = Draw(32, 32, [](QPainter& p) {
+    QPainterPath path;
+    // Pointing index finger, then the folded fingers and the thumb, outlined in black.
+    path.moveTo(8, 3);
+    path.cubicTo(8, 1, 11, 1, 11, 3);
+    path.lineTo(11, 12);
+    path.cubicTo(11, 10, 14, 10, 14, 12);
+    path.lineTo(14, 13);
+    path.cubicTo(14, 11, 17, 11, 17, 13);
+    path.lineTo(17, 14);
+    path.cubicTo(17, 12, 20, 12, 20, 14);
+    path.lineTo(20, 21);
+    path.cubicTo(20, 25, 18, 28, 16, 29);
+    path.lineTo(9, 29);
+    path.cubicTo(7, 27, 3, 21, 2, 18);
+    path.cubicTo(1, 15.5, 4, 15, 5.5, 17);
+    path.lineTo(8, 20);
+    path.closeSubpath();
+    p.setPen(QPen(Qt::black, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::white);
+    p.drawPath(path);
+    p.setPen(QPen(Qt::black, 0.9));
+    p.drawLine(QPointF(11, 12), QPointF(11, 18));
+    p.drawLine(QPointF(14, 13), QPointF(14, 18));
+    p.drawLine(QPointF(17, 14), QPointF(17, 18));
+  });
+  return QCursor(hand, 9, 1);
+}

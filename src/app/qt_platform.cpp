@@ -1,0 +1,96 @@
+#include "app/qt_platform.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <numbers>
+
+namespace {
+
+constexpr const char* kAplay = "/usr/bin/aplay";
+constexpr int kToneRate = 22050;
+
+// A sine tone as 16-bit little-endian mono samples, faded in and out so it does not click.
+QByteArray SineTone(int hz, int ms) {
+  const int count = kToneRate * ms / 1000;
+  const int fade = std::min(count / 2, kToneRate / 200);
+  QByteArray pcm(count * 2, '\0');
+  for (int i = 0; i < count; ++i) {
+    double gain = 0.4;
+    if (i < fade) gain *= double(i) / fade;
+    if (count - 1 - i < fade) gain *= double(count - 1 - i) / fade;
+    const auto sample = static_cast<int16_t>(
+        std::lround(32767 * gain * std::sin(2 * std::numbers::pi * hz * i / kToneRate)));
+    pcm[2 * i] = static_cast<char>(sample & 0xFF);
+    pcm[2 * i + 1] = static_cast<char>((sample >> 8) & 0xFF);
+  }
+  return pcm;
+}
+
+bool WritableFolder(const QString& path) {
+  const QFileInfo info(path);
+  return info.isDir() && info.isWritable();
+}
+
+}  // namespace
+
+void QtPlatform::ShowMessage(const std::string& text) {
+  QMessageBox::information(QApplication::activeWindow(), "KVX", QString::fromStdString(text),
+                           QMessageBox::Ok);
+}
+
+void QtPlatform::Sleep(int ms) {
+  if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+void QtPlatform::DoEvents() {
+  QCoreApplication::processEvents();
+}
+
+// The tone plays in its own process, so the caller goes on at once; without a sound player the
+// system bell stands in.
+void QtPlatform::Beep(int hz, int ms) {
+  if (hz <= 0 || ms <= 0 || !QFileInfo(kAplay).isExecutable()) {
+    QApplication::beep();
+    return;
+  }
+  auto* player = new QProcess(qApp);
+  QObject::connect(player, &QProcess::finished, player, &QObject::deleteLater);
+  QObject::connect(player, &QProcess::errorOccurred, player, &QObject::deleteLater);
+  player->start(kAplay,
+                {"-q", "-t", "raw", "-f", "S16_LE", "-c", "1", "-r", QString::number(kToneRate)});
+  player->write(SineTone(hz, ms));
+  player->closeWriteChannel();
+}
+
+LocalTime QtPlatform::Now() {
+  const QDateTime now = QDateTime::currentDateTime();
+  const QDate d = now.date();
+  const QTime t = now.time();
+  return {d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()};
+}
+
+std::filesystem::path QtPlatform::ProgramFolder() {
+  if (!folder_) {
+    QString path = QCoreApplication::applicationDirPath();
+    if (!WritableFolder(path)) {
+      path = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+      QDir().mkpath(path);
+    }
+    folder_ = std::filesystem::path(path.toStdString());
+  }
+  return *folder_;
+}
+
+void QtPlatform::EndProgram() {
+  std::fflush(nullptr);
+  std::exit(0);
+}

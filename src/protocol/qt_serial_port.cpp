@@ -1,0 +1,193 @@
+#include "protocol/qt_serial_port.h"
+
+#include <QDeadlineTimer>
+#include <array>
+#include <system_error>
+#include <utility>
+
+#include "protocol/serial_device.h"
+
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// A stalled line (nobody draining a pseudo-terminal, a stuck driver) must not hang the station.
+constexpr int kWriteTimeoutMs = 1000;
+// Bounds one intake of what the operating system holds, so a flooding peer cannot stall a call.
+constexpr int kMaxReadsPerIntake = 64;
+
+constexpr std::array kParities{QSerialPort::NoParity, QSerialPort::EvenParity,
+                               QSerialPort::OddParity, QSerialPort::MarkParity,
+                               QSerialPort::SpaceParity};
+constexpr std::array kStopBits{QSerialPort::OneStop, QSerialPort::OneAndHalfStop,
+                               QSerialPort::TwoStop};
+
+bool DeviceGoneError(QSerialPort::SerialPortError error) {
+  return error == QSerialPort::ResourceError || error == QSerialPort::ReadError ||
+         error == QSerialPort::WriteError;
+}
+
+bool Apply(QSerialPort& port, const SerialSettings& settings) {
+  return port.setBaudRate(settings.baud) &&
+         port.setParity(kParities[static_cast<size_t>(settings.parity)]) &&
+         port.setDataBits(static_cast<QSerialPort::DataBits>(settings.data_bits)) &&
+         port.setStopBits(kStopBits[static_cast<size_t>(settings.stop_bits)]) &&
+         port.setFlowControl(QSerialPort::NoFlowControl);
+}
+
+RunTimeError PortClosedError() {
+  return {kErrPortClosed, "Operation valid only when the port is open"};
+}
+
+class CallScope {
+ public:
+  explicit CallScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~CallScope() { flag_ = false; }
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
+QtSerialPort::QtSerialPort(std::filesystem::path program_folder)
+    : program_folder_(std::move(program_folder)) {
+  // Between calls the event loop may see the device go: close at once, or its notifier keeps
+  // firing.
+  QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
+                   [this](QSerialPort::SerialPortError error) {
+                     if (!in_call_ && DeviceGoneError(error) && port_.isOpen()) port_.close();
+                   });
+}
+
+void QtSerialPort::SetCommPort(int16_t port) {
+  if (port_.isOpen()) {
+    throw RunTimeError{kErrPortOpenedAlready, "Operation not valid while the port is opened"};
+  }
+  port_number_ = port;
+}
+
+void QtSerialPort::SetSettings(const std::string& settings) {
+  const SerialSettings parsed = ParseSerialSettings(settings);
+  if (port_.isOpen() && !Apply(port_, parsed)) {
+    const std::string reason = port_.errorString().toStdString();
+    Apply(port_, settings_);
+    throw RunTimeError{kErrCommState, "Could not set comm state: " + reason};
+  }
+  settings_ = parsed;
+}
+
+void QtSerialPort::SetPortOpen(bool open) {
+  if (open) {
+    Open();
+  } else if (port_.isOpen()) {
+    port_.close();
+  }
+}
+
+void QtSerialPort::Open() {
+  if (port_.isOpen()) throw RunTimeError{kErrPortBusy, "Port already open"};
+  const RunTimeError no_port{kErrInvalidPortNumber, "Invalid port number"};
+  const std::filesystem::path path = SerialDevicePath(program_folder_, port_number_);
+  if (path.empty()) throw no_port;
+#ifdef Q_OS_UNIX
+  // The link's target names the lock, so a port reached through a link and directly stays one port.
+  std::error_code error;
+  const std::filesystem::path device = std::filesystem::canonical(path, error);
+  if (error) throw no_port;
+#else
+  const std::filesystem::path& device = path;
+#endif
+  device_ = device.string();
+
+  port_.setPortName(QString::fromStdString(device_));
+  Apply(port_, settings_);
+  port_.clearError();
+  if (port_.open(QIODevice::ReadWrite)) return;
+
+  const std::string reason = port_.errorString().toStdString();
+  switch (port_.error()) {
+    case QSerialPort::DeviceNotFoundError:
+      throw no_port;
+    case QSerialPort::OpenError:
+      throw RunTimeError{kErrPortBusy, "Port already open"};
+    case QSerialPort::PermissionError:
+#ifdef Q_OS_UNIX
+      // Qt reports a held lock and a device we may not open alike; the file's rights tell them
+      // apart.
+      if (::access(device_.c_str(), R_OK | W_OK) != 0) {
+        throw RunTimeError{kErrPortAccessDenied, "Permission denied on " + device_};
+      }
+#endif
+      throw RunTimeError{kErrPortBusy, "Port already open"};
+    case QSerialPort::UnsupportedOperationError:
+      throw RunTimeError{kErrCommState, "Could not set comm state: " + reason};
+    default:
+      throw RunTimeError{kErrPortCannotOpen, "Cannot open " + device_ + ": " + reason};
+  }
+}
+
+bool QtSerialPort::PortOpen() {
+  if (port_.isOpen() && DeviceLost()) port_.close();
+  return port_.isOpen();
+}
+
+bool QtSerialPort::DeviceLost() const {
+#ifdef Q_OS_UNIX
+  // A hung-up terminal (device unplugged, far end of a pseudo-terminal closed) reports POLLHUP.
+  pollfd entry{static_cast<int>(port_.handle()), 0, 0};
+  return ::poll(&entry, 1, 0) > 0 && (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+#else
+  return false;
+#endif
+}
+
+void QtSerialPort::RequireOpen() const {
+  if (!port_.isOpen()) throw PortClosedError();
+}
+
+void QtSerialPort::CloseAndRaise(int number, const char* what) {
+  const std::string reason = port_.errorString().toStdString();
+  port_.close();
+  throw RunTimeError{number, std::string(what) + ": " + reason};
+}
+
+void QtSerialPort::TakeInWaitingBytes() {
+  CallScope scope(in_call_);
+  port_.clearError();
+  for (int i = 0; i < kMaxReadsPerIntake && port_.waitForReadyRead(0); ++i) {
+  }
+  if (DeviceGoneError(port_.error())) CloseAndRaise(kErrReadFailed, "Error reading comm device");
+}
+
+int QtSerialPort::InBufferCount() {
+  RequireOpen();
+  TakeInWaitingBytes();
+  return static_cast<int>(port_.bytesAvailable());
+}
+
+Bytes QtSerialPort::Input() {
+  RequireOpen();
+  TakeInWaitingBytes();
+  const QByteArray waiting = port_.readAll();
+  return Bytes(waiting.begin(), waiting.end());
+}
+
+void QtSerialPort::Output(const Bytes& frame) {
+  RequireOpen();
+  if (frame.empty()) return;
+  CallScope scope(in_call_);
+  port_.clearError();
+  port_.write(reinterpret_cast<const char*>(frame.data()), static_cast<qint64>(frame.size()));
+  const QDeadlineTimer deadline(kWriteTimeoutMs);
+  while (port_.bytesToWrite() > 0) {
+    if (port_.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) continue;
+    if (DeviceGoneError(port_.error())) CloseAndRaise(kErrWriteFailed, "Error writing comm device");
+    // A partly sent frame must not trail into the next one.
+    port_.clear(QSerialPort::Output);
+    throw RunTimeError{kErrWriteFailed, "Error writing comm device: the line does not drain"};
+  }
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QSerialPort>
+#include <filesystem>
+#include <string>
+
+#include "protocol/serial_port.h"
+#include "protocol/serial_settings.h"
+
+// Error numbers raised by the adapter, besides 380 for a malformed settings text:
+inline constexpr int kErrPortOpenedAlready = 8000;  // the port number changed while open
+inline constexpr int kErrInvalidPortNumber = 8002;  // no device for the number
+inline constexpr int kErrPortBusy = 8005;           // in use by this or another program
+inline constexpr int kErrPortAccessDenied = 8010;   // no permission on the device
+inline constexpr int kErrPortCannotOpen = 8012;     // any other failure to open
+inline constexpr int kErrCommState = 8015;          // the device refused the line settings
+inline constexpr int kErrPortClosed = 8018;         // operation on a closed port
+inline constexpr int kErrReadFailed = 8020;         // device lost while reading; the port closes
+inline constexpr int kErrWriteFailed = 8025;        // device lost or stalled while writing
+
+// SerialPort on QSerialPort. Everything happens inside the calls, so callers that block between
+// frames never wait for the event loop. A device that goes away (a pulled cable, a simulator that
+// quit) closes the port: PortOpen() then answers false and nothing is sent.
+class QtSerialPort : public SerialPort {
+ public:
+  explicit QtSerialPort(std::filesystem::path program_folder);
+
+  void SetCommPort(int16_t port) override;
+  int16_t CommPort() const override { return port_number_; }
+  void SetSettings(const std::string& settings) override;
+  void SetPortOpen(bool open) override;
+  bool PortOpen() override;
+  int InBufferCount() override;
+  Bytes Input() override;
+  void Output(const Bytes& frame) override;
+
+ private:
+  void Open();
+  void ApplySettings();
+  void RequireOpen() const;
+  void TakeInWaitingBytes();
+  bool DeviceLost() const;
+  [[noreturn]] void CloseAndRaise(int number, const char* what);
+
+  std::filesystem::path program_folder_;
+  int16_t port_number_ = 0;
+  SerialSettings settings_;
+  QSerialPort port_;
+  std::string device_;
+  // Set while a call works the port, so that an error signal inside it leaves the closing to the
+  // call.
+  bool in_call_ = false;
+};

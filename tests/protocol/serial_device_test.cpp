@@ -1,0 +1,39 @@
+#include "protocol/serial_device.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+TEST(SerialDevicePath, LinkInProgramFolderElseSystemPort) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("kvx_device_" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  fs::create_symlink("/dev/null", folder / "COM3");
+  fs::create_symlink(folder / "gone", folder / "COM4");  // a device that went away
+  std::ofstream(folder / "COM5").put('x');
+
+  const struct {
+    int port;
+    fs::path want;
+  } cases[] = {
+      {0, {}},
+      {-1, {}},
+      {-32768, {}},
+      {1, "/dev/ttyS0"},
+      {3, folder / "COM3"},
+      {4, folder / "COM4"},
+      {5, folder / "COM5"},
+      {6, "/dev/ttyS5"},
+      {32767, "/dev/ttyS32766"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SerialDevicePath(folder, c.port), c.want) << c.port;
+  }
+  fs::remove_all(folder);
+}
+
+}  // namespace
