@@ -4,6 +4,7 @@
 
 #include "app/station.h"
 #include "monitor/activity_check.h"
+#include "support/controller_reports.h"
 #include "support/fake_serial_port.h"
 #include "support/test_platform.h"
 
@@ -23,44 +24,6 @@ struct PollFixture : ::testing::Test {
 Bytes ChannelRequest(int channel) {
   const uint8_t a = static_cast<uint8_t>(0x31 + channel);
   return {0x02, a, 0x52, 0x30, 0x14, static_cast<uint8_t>((a + 0x52 + 0x30 + 0x14) % 256), 0x03};
-}
-
-// An all-channel report with channels 0 and 2 present, the rest marked absent.
-Bytes AllChannelReport() {
-  Bytes report{0x02, 0x00, 0x55};
-  for (int i = 0; i < 8; ++i) {
-    Bytes block(22, 0);
-    if (i == 0 || i == 2) {
-      block[0] = 0x01;   // flow on
-      block[1] = 0x01;   // safe on
-      block[2] = 0x01;   // slpm
-      block[7] = 0x64;   // FS 100
-      block[11] = 0x32;  // SV 50
-      block[13] = 0x0A;  // scale 10
-      block[17] = 0x2A;  // PV 42 -> 4.2
-      block[21] = 0x07;  // SUM 7
-    } else {
-      block[0] = 0x0B;
-    }
-    report.insert(report.end(), block.begin(), block.end());
-  }
-  return report;
-}
-
-// One 27-byte KVX-200 record of channel index `channel`.
-Bytes ChannelRecord(int channel) {
-  Bytes record(27, 0);
-  record[0] = 0x02;
-  record[1] = static_cast<uint8_t>(0x31 + channel);
-  record[2] = 0x52;
-  record[10] = 25;    // PV
-  record[12] = 0xF0;  // scale 1
-  record[14] = 200;   // FS
-  record[16] = 100;   // SV
-  record[18] = 0xF0;  // sccm
-  record[20] = 0xF1;  // flow on
-  record[22] = 0xF1;  // safe on
-  return record;
 }
 
 TEST_F(PollFixture, EachFamilySendsItsRequestsAndNamesTheReadDelay) {
@@ -114,7 +77,8 @@ TEST_F(PollFixture, BytesWaitingBeforeThePollAreTracedAndDropped) {
 
 TEST_F(PollFixture, TheParserFollowsTheFamily) {
   station.MODEL_NO = 1;
-  port.Receive(AllChannelReport());
+  const ReportedChannel flowing{.flow = true, .full_scale = 100, .sv = 50, .divisor = 10, .pv = 42};
+  port.Receive(AllChannelReportOf({flowing, std::nullopt, flowing}));
   MonitorParse(station);
   EXPECT_TRUE(station.Channels[0].Present);
   EXPECT_TRUE(station.Channels[2].Present);
@@ -123,8 +87,7 @@ TEST_F(PollFixture, TheParserFollowsTheFamily) {
   EXPECT_DOUBLE_EQ(station.Channels[2].FullScale, 10);
 
   station.MODEL_NO = 0;
-  Bytes records = ChannelRecord(5);
-  port.Receive(records);
+  port.Receive(ChannelRecordOf(5, {.full_scale = 200, .sv = 100, .divisor = 1}));
   MonitorParse(station);
   EXPECT_TRUE(station.Channels[5].Present);
   EXPECT_FALSE(station.Channels[0].Present);
@@ -132,7 +95,7 @@ TEST_F(PollFixture, TheParserFollowsTheFamily) {
 
   // An unknown family reads nothing.
   station.MODEL_NO = 3;
-  port.Receive(ChannelRecord(1));
+  port.Receive(ChannelRecordOf(1, {}));
   MonitorParse(station);
   EXPECT_EQ(port.waiting.size(), 27u);
   EXPECT_FALSE(station.Channels[1].Present);
