@@ -1,5 +1,7 @@
 #include "ui_layout/qt_monitor_layout.h"
 
+#include <QFontMetrics>
+
 #include "app/station.h"
 #include "monitor/frm_channel_monitor.h"
 #include "monitor/panel_lamps.h"
@@ -21,6 +23,17 @@ void Frame(QtPictureBox* container, QtPictureBox* child, const ControlRect& at, 
   DrawControlFrame(container->Canvas(), child->Canvas(), child->BackColor(), at, r, g, b);
 }
 
+// The model name must end before the title starts; where Tahoma is missing a wider face stands in,
+// so the name's font shrinks until it fits.
+void FitText(QLabel* label) {
+  QFont font = label->font();
+  while (font.pointSizeF() > 8 &&
+         QFontMetrics(font).horizontalAdvance(label->text()) > label->width()) {
+    font.setPointSizeF(font.pointSizeF() - 0.25);
+  }
+  label->setFont(font);
+}
+
 }  // namespace
 
 void LayoutChannelMonitor(Frm_Channel_Monitor& form) {
@@ -36,6 +49,7 @@ void LayoutChannelMonitor(Frm_Channel_Monitor& form) {
   Place(form.Image1, window.Image1);
   Place(form.Label1[0], window.Label1_Model);
   Place(form.Label1[1], window.Label1_Title);
+  FitText(form.Label1[0]);
   Place(form.BTBOX[1], window.BTBOX_History);
   for (int k = 1; k <= 2; ++k) {
     const QRect box = form.BTBOX[k]->geometry();
