@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,7 @@
 #include "common/number_text.h"
 #include "common/run_time_error.h"
 #include "protocol/frames.h"
+#include "storage/logging_store.h"
 #include "ui_layout/qt_main_layout.h"
 
 namespace {
@@ -52,8 +54,9 @@ void SetForeColor(QWidget* widget, Rgb fore) {
   widget->setPalette(palette);
 }
 
+// The box keeps line breaks as LF, so CR LF is compared in that form.
 void SyncText(QPlainTextEdit* box, const std::string& text) {
-  const QString wanted = QString::fromStdString(text);
+  const QString wanted = QString::fromStdString(text).replace("\r\n", "\n");
   if (box->toPlainText() != wanted) box->setPlainText(wanted);
 }
 
@@ -103,7 +106,9 @@ Frm_Main::Frm_Main(Station& station, QWidget* parent)
     TEXT_BOX[i]->hide();
     Text[i] = new QLineEdit(TEXT_BOX[i]);
     Text[i]->setAlignment(Qt::AlignCenter);
-    Text[i]->setMaxLength(max_lengths[i]);
+    // The length limit holds for typing only: a stored 115200 baud must reach the port whole.
+    Text[i]->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QString(".{0,%1}").arg(max_lengths[i])), Text[i]));
     Text[i]->setFrame(false);
     SetForeColor(Text[i], {255, 0, 0});
   }
@@ -162,6 +167,10 @@ Frm_Main::Frm_Main(Station& station, QWidget* parent)
   }
 }
 
+Frm_Main::~Frm_Main() {
+  station_.ArmBeepTimer = [] {};
+}
+
 void Frm_Main::Form_Load() {
   Platform& platform = station_.platform;
   const std::filesystem::path data = platform.ProgramFolder() / "DATA";
@@ -176,7 +185,7 @@ void Frm_Main::Form_Load() {
   Lab_Ver->setText(
       QString("Ver %1.%2.%3").arg(KVX_VERSION_MAJOR).arg(KVX_VERSION_MINOR).arg(KVX_VERSION_PATCH));
   station_.Label1.clear();
-  station_.Logging = {};
+  ResetLoggingBuffer(station_);
 
   for (int port = 0; port <= kPortListLast; ++port) Combo1->addItem(QString::number(port));
   for (const char* name : kModelNames) Combo2->addItem(name);

@@ -21,6 +21,7 @@ class Frm_Main : public QWidget {
   Q_OBJECT
  public:
   explicit Frm_Main(Station& station, QWidget* parent = nullptr);
+  ~Frm_Main() override;
 
   void Form_Load();
   void BT_Click(int index);

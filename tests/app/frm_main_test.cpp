@@ -211,6 +211,16 @@ TEST_F(FrmMainTest, OpenSavesSettingsThenSendsEightSafeOnHalfASecondApartThenSho
   }
 }
 
+TEST_F(FrmMainTest, AStoredBaudRateLongerThanTheBoxAllowsReachesThePortWhole) {
+  WriteSettings("[SETTING VALUE]\r\nMODEL_NO=1\r\nCOM_PORT=1\r\nCOM_BAUD_RATE=115200\r\n");
+  form.Form_Load();
+  EXPECT_EQ(form.Text[1]->text(), "115200");
+  form.BT_Click(0);
+  EXPECT_EQ(port.settings_text, " 115200,n,8,1");
+  EXPECT_EQ(station.COM_BAUD_RATE, 115200);
+  EXPECT_NE(ReadSettings().find("COM_BAUD_RATE=115200\r\n"), std::string::npos);
+}
+
 TEST_F(FrmMainTest, ButtonShowsOpeningLookWhileTheSequenceRuns) {
   RecordMoments();
   LoadAndOpen(1, 1);
@@ -223,7 +233,9 @@ TEST_F(FrmMainTest, ButtonShowsOpeningLookWhileTheSequenceRuns) {
 TEST_F(FrmMainTest, ASecondClickDuringTheSequenceStartsNothing) {
   form.Form_Load();
   form.Combo1->setEditText("1");
-  platform.on_do_events = [this] { form.BT[0]->click(); };
+  platform.on_do_events = [this] {
+    if (form.BT[0]->text() == "Port Openning") form.BT[0]->click();
+  };
   form.BT_Click(0);
   EXPECT_EQ(SentFrames(), EightFrames(0, Command::SAFE_ON));
   EXPECT_EQ(monitors_shown, 1);
@@ -362,7 +374,7 @@ TEST_F(FrmMainTest, HiddenTraceControlsMirrorTheStation) {
   station.Label1 = "parse error";
   station.Lab_Debug = "12";
   form.SyncTraces();
-  EXPECT_EQ(form.Text_Debug->toPlainText().toStdString(), station.Text_Debug);
+  EXPECT_EQ(form.Text_Debug->toPlainText(), "---------- [ClearRCV]\n01 02");
   EXPECT_EQ(form.Label1->text(), "parse error");
   EXPECT_EQ(form.Lab_Debug->text(), "12");
   EXPECT_TRUE(form.Text_Debug->isHidden());
