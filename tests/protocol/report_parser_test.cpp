@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -239,6 +241,25 @@ TEST_F(Parser, ErrorLineNamesTheStageReached) {
     EXPECT_DOUBLE_EQ(station.Channels[cut].FullScale, kOld.FullScale) << c.length;
     EXPECT_EQ(station.Channels[cut].Scale, kOld.Scale) << c.length;
   }
+}
+
+// Found by fuzzing: a report that ends inside a block's present value, after blocks with a zero
+// divisor. No present channel may be left with Scale 0 or with undivided numbers.
+TEST_F(Parser, ReportEndingInsideABlockKeepsEveryPresentChannelUsable) {
+  std::ifstream file(KVX_FIXTURES "/protocol/fixtures/report_cut_in_pv.bin", std::ios::binary);
+  const Bytes report{std::istreambuf_iterator<char>(file), {}};
+  ASSERT_EQ(report.size(), 130u);
+  for (ChannelState& channel : station.Channels) channel.Scale = 1;
+  port.Receive(report);
+  ParseAllChannelReport(station);
+  EXPECT_EQ(station.Label1, "Err:9 / Subscript out of range / CH:6 / PG:PV\r\n");
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_TRUE(station.Channels[i].Present) << i;
+    EXPECT_NE(station.Channels[i].Scale, 0) << i;
+  }
+  EXPECT_EQ(station.Channels[4].Scale, 1);
+  EXPECT_DOUBLE_EQ(station.Channels[5].FullScale, kOld.FullScale);
+  EXPECT_EQ(station.Channels[5].Scale, 1);
 }
 
 TEST_F(Parser, DivisorAboveSixteenBitsIsAnOverflow) {
