@@ -13,6 +13,13 @@ bool IsTextBox(const QWidget* control) {
 
 void SetRole(QWidget* control, QPalette::ColorRole role, Rgb colour) {
   QPalette palette = control->palette();
+  // Refreshes repaint the same colours every poll; an unchanged palette costs a restyle for
+  // nothing.
+  if (palette.color(QPalette::Active, role) == ToQColor(colour) &&
+      palette.color(QPalette::Disabled, role) == ToQColor(colour) &&
+      control->testAttribute(Qt::WA_SetPalette)) {
+    return;
+  }
   for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
     palette.setColor(group, role, ToQColor(colour));
   }
