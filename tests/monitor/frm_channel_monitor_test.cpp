@@ -127,6 +127,17 @@ TEST_F(FrmChannelMonitorTest, LoadPreparesEmptyLockedPanelsAndStartsPolling) {
       EXPECT_EQ(form->Label_LED3[i]->isVisible(), model == 1);
       EXPECT_TRUE(form->Label_LED4[i]->isVisible());
     }
+    // The layout pass frames each panel on the window and each value box on its panel, and draws
+    // the lamps of absent channels grey.
+    const QImage& window = form->Surface->Image();
+    EXPECT_EQ(At(window, 105 - 1, 200), (Rgb{100, 100, 100}));
+    EXPECT_EQ(At(window, 105 + 100, 100 + 280), (Rgb{100, 100, 100}));
+    const QImage& panel = form->Pic_CH[0]->Image();
+    EXPECT_EQ(At(panel, 0, 0), (Rgb{140, 140, 140}));
+    EXPECT_EQ(At(panel, 100, 50 - 1), (Rgb{255, 255, 255}));
+    EXPECT_EQ(At(panel, 171, 155), (Rgb{150, 150, 150}));
+    EXPECT_EQ(At(panel, 40, 15), model == 1 ? (Rgb{150, 150, 150}) : (Rgb{240, 240, 240}));
+
     // Panels stay where they are when the window is resized; the History View button follows.
     form->resize(1400, 748);
     EXPECT_EQ(form->Pic_CH[5]->geometry(), QRect(385, 416, 240, 280));
