@@ -178,10 +178,7 @@ bool Frm_Channel_Monitor::eventFilter(QObject* watched, QEvent* event) {
       IMG_BT_STOP_Click(i);
     } else if (click && watched == IMG_BT_RESET[i]) {
       IMG_BT_RESET_Click(i);
-    } else {
-      continue;
     }
-    return false;
   }
   return false;
 }
