@@ -11,18 +11,22 @@ bool IsTextBox(const QWidget* control) {
   return qobject_cast<const QLineEdit*>(control) != nullptr;
 }
 
-void SetRole(QWidget* control, QPalette::ColorRole role, Rgb colour) {
+// `with_disabled`: the colour holds for a disabled control too; otherwise a disabled control keeps
+// the style's greyed look.
+void SetRole(QWidget* control, QPalette::ColorRole role, Rgb colour, bool with_disabled) {
   QPalette palette = control->palette();
+  const QColor wanted = ToQColor(colour);
   // Refreshes repaint the same colours every poll; an unchanged palette costs a restyle for
   // nothing.
-  if (palette.color(QPalette::Active, role) == ToQColor(colour) &&
-      palette.color(QPalette::Disabled, role) == ToQColor(colour) &&
-      control->testAttribute(Qt::WA_SetPalette)) {
+  if (control->testAttribute(Qt::WA_SetPalette) &&
+      palette.color(QPalette::Active, role) == wanted &&
+      palette.color(QPalette::Inactive, role) == wanted &&
+      (!with_disabled || palette.color(QPalette::Disabled, role) == wanted)) {
     return;
   }
-  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-    palette.setColor(group, role, ToQColor(colour));
-  }
+  palette.setColor(QPalette::Active, role, wanted);
+  palette.setColor(QPalette::Inactive, role, wanted);
+  if (with_disabled) palette.setColor(QPalette::Disabled, role, wanted);
   control->setPalette(palette);
 }
 
@@ -35,7 +39,7 @@ Rgb Role(const QWidget* control, QPalette::ColorRole role) {
 
 void SetBackColor(QWidget* control, Rgb colour) {
   if (!IsTextBox(control)) control->setAutoFillBackground(true);
-  SetRole(control, IsTextBox(control) ? QPalette::Base : QPalette::Window, colour);
+  SetRole(control, IsTextBox(control) ? QPalette::Base : QPalette::Window, colour, true);
 }
 
 Rgb BackColor(const QWidget* control) {
@@ -43,7 +47,7 @@ Rgb BackColor(const QWidget* control) {
 }
 
 void SetForeColor(QWidget* control, Rgb colour) {
-  SetRole(control, IsTextBox(control) ? QPalette::Text : QPalette::WindowText, colour);
+  SetRole(control, IsTextBox(control) ? QPalette::Text : QPalette::WindowText, colour, false);
 }
 
 Rgb ForeColor(const QWidget* control) {
