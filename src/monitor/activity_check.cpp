@@ -1,0 +1,9 @@
+#include "monitor/activity_check.h"
+
+#include "app/station.h"
+
+bool MonitorAcceptsClick(Station& station) {
+  if (station.MonitorActive) return true;
+  station.platform.Beep(6000, 200);
+  return false;
+}

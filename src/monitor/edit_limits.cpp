@@ -1,0 +1,31 @@
+#include "monitor/edit_limits.h"
+
+#include <limits>
+
+#include "common/number_text.h"
+#include "common/run_time_error.h"
+
+namespace {
+
+// A typed magnitude beyond a double is over any limit; the limit then replaces it rather than let
+// an unreadable number reach the controller.
+double TypedNumber(const std::string& text) {
+  try {
+    return TextToNumber(text);
+  } catch (const RunTimeError&) {
+    return std::numeric_limits<double>::infinity();
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> LimitSetValueText(const std::string& typed,
+                                             const std::string& full_scale) {
+  if (TypedNumber(typed) > TypedNumber(full_scale)) return full_scale;
+  return std::nullopt;
+}
+
+std::optional<std::string> LimitFullScaleText(const std::string& typed) {
+  if (TypedNumber(typed) > 5000) return std::string("5000.");
+  return std::nullopt;
+}

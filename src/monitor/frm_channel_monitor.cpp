@@ -1,0 +1,497 @@
+#include "monitor/frm_channel_monitor.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+
+#include "app/qt_pictures.h"
+#include "app/station.h"
+#include "common/messages.h"
+#include "monitor/activity_check.h"
+#include "monitor/edit_limits.h"
+#include "monitor/panel_lamps.h"
+#include "monitor/panel_look.h"
+#include "monitor/poll_cycle.h"
+#include "monitor/value_formats.h"
+#include "protocol/frames.h"
+#include "ui_layout/monitor_layout.h"
+#include "ui_layout/qt_control_colours.h"
+#include "ui_layout/qt_monitor_layout.h"
+
+namespace {
+
+constexpr int kPollMs = 2000;
+constexpr int kTotalizerTickMs = 10;
+constexpr int kSafeOffSpacingMs = 600;
+constexpr Rgb kLoadBox{220, 220, 220};
+constexpr Rgb kLoadPanel{240, 240, 240};
+constexpr Rgb kGreyCaption{150, 150, 150};
+
+QFont Tahoma(double points, bool bold = false) {
+  QFont font("Tahoma");
+  font.setPointSizeF(points);
+  font.setBold(bold);
+  return font;
+}
+
+std::string TextOf(const QLineEdit* box) {
+  return box->text().toStdString();
+}
+
+void SetText(QLineEdit* box, const std::string& text) {
+  box->setText(QString::fromStdString(text));
+}
+
+}  // namespace
+
+Frm_Channel_Monitor::Frm_Channel_Monitor(Station& station, QString model_name, QWidget* parent)
+    : QWidget(parent),
+      station(station),
+      ModelName(std::move(model_name)),
+      Timer1([this] { Timer1_Timer(); }, this),
+      Timer2([this] { Timer2_Timer(); }, this),
+      Timer3([this] { Timer3_Timer(); }, this),
+      Timer_SUM([this] { Timer_SUM_Timer(); }, this) {
+  BuildControls();
+  Form_Load();
+}
+
+void Frm_Channel_Monitor::BuildControls() {
+  setWindowTitle("Channel Monitor");
+  Surface = new QtPictureBox(this);
+  Surface->SetBackColor({255, 255, 255});
+
+  Image1 = new QLabel(Surface);
+  Image1->setPixmap(LogoPicture());
+  for (int k = 0; k < 2; ++k) {
+    Label1[k] = new QLabel(Surface);
+    Label1[k]->setFont(Tahoma(20.25));
+  }
+  Label1[1]->setText("Channel Monitor");
+  SetForeColor(Label1[1], {255, 128, 0});
+
+  const char* captions[] = {"", "History View", "Set"};
+  for (int k = 1; k <= 2; ++k) {
+    BTBOX[k] = new QtPictureBox(Surface);
+    BT[k] = new QPushButton(captions[k], BTBOX[k]);
+    BT[k]->setCursor(HandCursor());
+    connect(BT[k], &QPushButton::clicked, this, [this, k] { BT_Click(k); });
+  }
+  BT[1]->setFont(Tahoma(9.75, true));
+  BTBOX[2]->hide();
+
+  IMG_PLAY = {PlayPicture(0), PlayPicture(1)};
+  IMG_STOP = {StopPicture(0), StopPicture(1)};
+
+  auto label = [](QWidget* parent, const char* caption) {
+    auto* l = new QLabel(caption, parent);
+    return l;
+  };
+  auto value_box = [](QtPictureBox* frame, Rgb fore, double points) {
+    auto* box = new QLineEdit(frame);
+    box->setFrame(false);
+    box->setAlignment(Qt::AlignCenter);
+    box->setFont(Tahoma(points));
+    SetForeColor(box, fore);
+    return box;
+  };
+  for (int i = 0; i < kChannelCount; ++i) {
+    Label_CH[i] = label(Surface, "");
+    Label_CH[i]->setFont(Tahoma(12, true));
+    SetForeColor(Label_CH[i], {128, 128, 128});
+    Pic_CH[i] = new QtPictureBox(Surface);
+    QtPictureBox* panel = Pic_CH[i];
+    Pic_PV[i] = new QtPictureBox(panel);
+    Pic_SV[i] = new QtPictureBox(panel);
+    Pic_FV[i] = new QtPictureBox(panel);
+    Pic_SUM[i] = new QtPictureBox(panel);
+    Text_PV[i] = value_box(Pic_PV[i], {255, 192, 192}, 21.75);
+    Text_SV[i] = value_box(Pic_SV[i], {128, 255, 128}, 21.75);
+    Text_FV[i] = value_box(Pic_FV[i], {255, 255, 128}, 18);
+    Text_SUM[i] = value_box(Pic_SUM[i], {255, 255, 255}, 18);
+    Label_PV[i] = label(panel, "PV");
+    Label_SV[i] = label(panel, "SV");
+    Label_FV[i] = label(panel, "FullScale Value");
+    Label_SUM[i] = label(panel, "SUM");
+    Label_Sum_Time[i] = label(panel, "0:00:00");
+    Lab_Unit[i] = label(panel, "");
+    Label_LED1[i] = label(panel, "REMOTE");
+    Label_LED2[i] = label(panel, "RELAY");
+    Label_LED3[i] = label(panel, "SAFE");
+    Label_LED4[i] = label(panel, "FLOW");
+    for (QLabel* led : {Label_LED1[i], Label_LED2[i], Label_LED3[i]}) {
+      led->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    }
+    Label_LED4[i]->setCursor(HandCursor());
+    IMG_BT_PLAY[i] = label(panel, "");
+    IMG_BT_PLAY[i]->setPixmap(IMG_PLAY[0]);
+    IMG_BT_STOP[i] = label(panel, "");
+    IMG_BT_STOP[i]->setPixmap(IMG_STOP[1]);
+    IMG_BT_RESET[i] = label(panel, "");
+    IMG_BT_RESET[i]->setPixmap(ResetPicture());
+    for (QLabel* image : {IMG_BT_PLAY[i], IMG_BT_STOP[i], IMG_BT_RESET[i]}) {
+      image->setScaledContents(true);
+      image->setCursor(HandCursor());
+    }
+    IMG_BT_STOP[i]->setCursor(Qt::ArrowCursor);
+
+    for (QObject* watched : std::initializer_list<QObject*>{
+             Text_PV[i], Text_SV[i], Text_FV[i], Text_SUM[i], Label_LED1[i], Label_LED4[i],
+             IMG_BT_PLAY[i], IMG_BT_STOP[i], IMG_BT_RESET[i]}) {
+      watched->installEventFilter(this);
+    }
+  }
+}
+
+// Maps the operator's clicks, key releases and focus changes on the channel controls to their
+// handlers. A disabled control takes no clicks, as on the operator's screen.
+bool Frm_Channel_Monitor::eventFilter(QObject* watched, QEvent* event) {
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (widget == nullptr) return false;
+  const bool click = event->type() == QEvent::MouseButtonPress &&
+                     static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+                     widget->isEnabled();
+  const bool key_up = event->type() == QEvent::KeyRelease;
+  const bool focus = event->type() == QEvent::FocusIn;
+  if (!click && !key_up && !focus) return false;
+  for (int i = 0; i < kChannelCount; ++i) {
+    if (watched == Text_PV[i]) {
+      if (focus) Text_PV_GotFocus(i);
+      if (click) Text_PV_Click(i);
+    } else if (watched == Text_SV[i]) {
+      if (click) Text_SV_Click(i);
+      if (key_up) Text_SV_KeyUp(i);
+    } else if (watched == Text_FV[i]) {
+      if (click) Text_FV_Click(i);
+      if (key_up) Text_FV_KeyUp(i);
+    } else if (watched == Text_SUM[i]) {
+      if (focus) Text_SUM_GotFocus(i);
+    } else if (click && watched == Label_LED1[i]) {
+      Label_LED1_Click(i);
+    } else if (click && watched == Label_LED4[i]) {
+      Label_LED4_Click(i);
+    } else if (click && watched == IMG_BT_PLAY[i]) {
+      IMG_BT_PLAY_Click(i);
+    } else if (click && watched == IMG_BT_STOP[i]) {
+      IMG_BT_STOP_Click(i);
+    } else if (click && watched == IMG_BT_RESET[i]) {
+      IMG_BT_RESET_Click(i);
+    }
+  }
+  return false;
+}
+
+void Frm_Channel_Monitor::Form_Load() {
+  station.MonitorActive = true;
+  Label1[0]->setText(ModelName);
+  resize(kMonitorWidth, kMonitorHeight);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+  for (int i = 0; i < kChannelCount; ++i) {
+    for (QLineEdit* box : {Text_PV[i], Text_SV[i], Text_FV[i], Text_SUM[i]}) {
+      box->clear();
+      box->setReadOnly(true);
+      SetBackColor(box, kLoadBox);
+    }
+    for (QtPictureBox* frame : {Pic_PV[i], Pic_SV[i], Pic_FV[i], Pic_SUM[i]}) {
+      frame->SetBackColor(kLoadBox);
+    }
+    Lab_Unit[i]->setFont(Tahoma(12));
+    Lab_Unit[i]->clear();
+    Pic_CH[i]->SetBackColor(kLoadPanel);
+    for (QLabel* image : {IMG_BT_PLAY[i], IMG_BT_STOP[i], IMG_BT_RESET[i]}) image->hide();
+    station.Channels[i].Scale = 1;
+  }
+  BTBOX[1]->setVisible(station.MODEL_NO == 1);
+  Timer1.SetInterval(kPollMs);
+  Timer_SUM.SetInterval(kTotalizerTickMs);
+  EditMode = 0;
+}
+
+void Frm_Channel_Monitor::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Form_Resize();
+}
+
+void Frm_Channel_Monitor::Form_Resize() {
+  LayoutChannelMonitor(*this);
+}
+
+void Frm_Channel_Monitor::Timer1_Timer() {
+  if (polling_) return;
+  polling_ = true;
+  try {
+    if (int delay = MonitorPoll(station); delay != 0) Timer2.SetInterval(delay);
+  } catch (const RunTimeError& error) {
+    station.platform.ShowMessage(ErrMessage("Timer1_Timer", error));
+    if (error.number == kErrEndProgram) station.platform.EndProgram();
+  }
+  polling_ = false;
+}
+
+void Frm_Channel_Monitor::Timer2_Timer() {
+  Timer2.SetInterval(0);
+  MonitorParse(station);
+  Data_Refresh();
+}
+
+void Frm_Channel_Monitor::Timer3_Timer() {
+  Timer3.SetInterval(0);
+  Data_Refresh();
+}
+
+void Frm_Channel_Monitor::Data_Refresh() {
+  try {
+    const MonitorPanelLayout layout = LayoutMonitorPanel(kMonitorPanelWidth);
+    for (int i = 0; i < kChannelCount; ++i) {
+      ApplyPanelLook(i);
+      const ChannelState& channel = station.Channels[i];
+      if (!channel.Present) continue;
+      ::Canvas& panel = Pic_CH[i]->Canvas();
+      DrawPanelLamps(panel, LampLook::Refresh, station.MODEL_NO, channel, layout);
+      const std::pair<QtPictureBox*, ControlRect> frames[] = {{Pic_PV[i], layout.Pic_PV},
+                                                              {Pic_SV[i], layout.Pic_SV},
+                                                              {Pic_FV[i], layout.Pic_FV},
+                                                              {Pic_SUM[i], layout.Pic_SUM}};
+      for (const auto& [frame, place] : frames) {
+        int r = 0, g = 0, b = 0;
+        DrawControlFrame(panel, frame->Canvas(), frame->BackColor(), place, r, g, b);
+      }
+    }
+    KeepChannelsSafe(station);
+  } catch (const RunTimeError& error) {
+    station.platform.ShowMessage(ErrMessage("Data_Refresh", error));
+  }
+}
+
+void Frm_Channel_Monitor::ApplyPanelLook(int i) {
+  const int edit = EditChannel == i ? EditMode : 0;
+  const PanelLook look = MonitorPanelLook(station.Channels[i], Totalizers.PanelSumRunning[i], edit);
+  if (look.panel_back) Pic_CH[i]->SetBackColor(*look.panel_back);
+  const std::array<QLineEdit*, 4> boxes{Text_PV[i], Text_SV[i], Text_FV[i], Text_SUM[i]};
+  for (int b = 0; b < 4; ++b) {
+    SetBackColor(boxes[b], look.boxes[b].back);
+    boxes[b]->setEnabled(look.boxes[b].enabled);
+    if (look.boxes[b].text) SetText(boxes[b], *look.boxes[b].text);
+  }
+  Label_LED4[i]->setEnabled(look.flow_label_enabled);
+  SetForeColor(Label_SUM[i], look.sum_label);
+  SetForeColor(Label_Sum_Time[i], look.sum_time_label);
+  IMG_BT_PLAY[i]->setVisible(look.totalizer_visible);
+  IMG_BT_STOP[i]->setVisible(look.totalizer_visible);
+  IMG_BT_RESET[i]->setVisible(look.totalizer_visible);
+  IMG_BT_PLAY[i]->setEnabled(look.play_enabled);
+  IMG_BT_STOP[i]->setEnabled(look.stop_enabled);
+  IMG_BT_RESET[i]->setEnabled(look.reset_enabled);
+  if (look.play_look) IMG_BT_PLAY[i]->setPixmap(IMG_PLAY[*look.play_look]);
+  if (look.stop_look) IMG_BT_STOP[i]->setPixmap(IMG_STOP[*look.stop_look]);
+  if (look.unit) Lab_Unit[i]->setText(QString::fromStdString(*look.unit));
+}
+
+void Frm_Channel_Monitor::PauseForOtherWindow() {
+  Timer1.SetEnabled(false);
+  Timer2.SetEnabled(false);
+  Timer_SUM.SetEnabled(false);
+}
+
+void Frm_Channel_Monitor::ResumeAfterOtherWindow() {
+  Timer1.SetEnabled(true);
+  Timer2.SetEnabled(true);
+  Timer_SUM.SetEnabled(true);
+}
+
+void Frm_Channel_Monitor::BT_Click(int index) {
+  if (!MonitorAcceptsClick(station)) return;
+  if (index == 1) {
+    PauseForOtherWindow();
+    if (OpenHistoryView) OpenHistoryView();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    ResumeAfterOtherWindow();
+  } else if (index == 2) {
+    if (EditMode == 1) {
+      Text_SV[EditChannel]->setReadOnly(true);
+      CTRL_SV_SET(station, EditChannel, TextOf(Text_SV[EditChannel]));
+    } else if (EditMode == 2) {
+      Text_FV[EditChannel]->setReadOnly(true);
+      CTRL_FV_SET(station, EditChannel, TextOf(Text_FV[EditChannel]));
+    }
+    BTBOX[2]->hide();
+    EditMode = 0;
+    Timer1.SetInterval(kPollMs);
+    Form_Resize();
+  }
+}
+
+void Frm_Channel_Monitor::OpenChannel(int i) {
+  if (!MonitorAcceptsClick(station)) return;
+  PauseForOtherWindow();
+  station.MonitorActive = false;
+  station.ViewChannel = static_cast<int16_t>(i + 1);
+  if (OpenChannelView) {
+    OpenChannelView(i);
+  } else {
+    // No view to hand the port to: take control back at once so polling goes on.
+    ResumeAfterOtherWindow();
+    station.MonitorActive = true;
+  }
+}
+
+void Frm_Channel_Monitor::Label_LED1_Click(int i) {
+  OpenChannel(i);
+}
+
+void Frm_Channel_Monitor::Text_PV_Click(int i) {
+  OpenChannel(i);
+}
+
+void Frm_Channel_Monitor::Label_LED4_Click(int i) {
+  if (!MonitorAcceptsClick(station)) return;
+  if (station.FlowCommandPending) return;
+  station.FlowCommandPending = true;
+  Timer1.SetEnabled(false);
+  Timer2.SetEnabled(false);
+  SetForeColor(Label_LED4[i], kGreyCaption);
+  ChannelState& channel = station.Channels[i];
+  bool flow_on;
+  if (channel.FlowOn) {
+    CTRL_FLOW_OFF(station, static_cast<int16_t>(i));
+    flow_on = false;
+  } else {
+    if (i == EditChannel) EndEdit();
+    CTRL_FLOW_ON(station, static_cast<int16_t>(i));
+    flow_on = true;
+  }
+  channel.FlowOn = flow_on;
+  Timer1.SetEnabled(true);
+  Timer2.SetEnabled(true);
+  Timer2.SetInterval(0);
+  Timer1.SetInterval(kPollMs);
+  Form_Resize();
+}
+
+// Ends an edit without sending it; the box goes back to showing the controller's value.
+void Frm_Channel_Monitor::EndEdit() {
+  Text_SV[EditChannel]->setReadOnly(true);
+  Text_FV[EditChannel]->setReadOnly(true);
+  EditMode = 0;
+  BTBOX[2]->hide();
+}
+
+void Frm_Channel_Monitor::StartEdit(int16_t mode, int i) {
+  Timer1.SetInterval(0);
+  Timer2.SetInterval(0);
+  // A box left open by an earlier edit goes back to read-only.
+  Text_SV[EditChannel]->setReadOnly(true);
+  Text_FV[EditChannel]->setReadOnly(true);
+  EditMode = mode;
+  EditChannel = static_cast<int16_t>(i);
+  QLineEdit* box = mode == 1 ? Text_SV[i] : Text_FV[i];
+  box->setReadOnly(false);
+  const MonitorPanelLayout panel = LayoutMonitorPanel(kMonitorPanelWidth);
+  const ControlRect place =
+      SetBoxForEdit(LayoutMonitorWindow(width(), kMonitorPanelWidth).Pic_CH[i],
+                    mode == 1 ? panel.Pic_SV : panel.Pic_FV);
+  BTBOX[2]->setGeometry(place.left, place.top, place.width, place.height);
+  BTBOX[2]->show();
+  BTBOX[2]->raise();
+  Data_Refresh();
+  Form_Resize();
+}
+
+void Frm_Channel_Monitor::Text_SV_Click(int i) {
+  if (!MonitorAcceptsClick(station)) return;
+  if (!station.Channels[i].Present) return;
+  StartEdit(1, i);
+}
+
+void Frm_Channel_Monitor::Text_FV_Click(int i) {
+  if (!MonitorAcceptsClick(station)) return;
+  if (!station.Channels[i].Present || station.Channels[i].FlowOn) return;
+  StartEdit(2, i);
+}
+
+void Frm_Channel_Monitor::Text_SV_KeyUp(int i) {
+  if (auto limited = LimitSetValueText(TextOf(Text_SV[i]), TextOf(Text_FV[i]))) {
+    SetText(Text_SV[i], *limited);
+  }
+}
+
+void Frm_Channel_Monitor::Text_FV_KeyUp(int i) {
+  if (auto limited = LimitFullScaleText(TextOf(Text_FV[i]))) SetText(Text_FV[i], *limited);
+}
+
+void Frm_Channel_Monitor::Text_PV_GotFocus(int) {
+  EndEdit();
+  // An edit stops polling; without this the monitor would stay frozen after the edit is left.
+  if (Timer1.Interval() == 0) Timer1.SetInterval(kPollMs);
+  Data_Refresh();
+  Form_Resize();
+}
+
+void Frm_Channel_Monitor::Text_SUM_GotFocus(int i) {
+  Text_PV_GotFocus(i);
+}
+
+void Frm_Channel_Monitor::IMG_BT_PLAY_Click(int i) {
+  if (!MonitorAcceptsClick(station)) return;
+  if (Totalizers.PanelSumRunning[i]) return;
+  IMG_BT_PLAY[i]->setPixmap(IMG_PLAY[1]);
+  IMG_BT_PLAY[i]->setCursor(Qt::ArrowCursor);
+  IMG_BT_STOP[i]->setPixmap(IMG_STOP[0]);
+  IMG_BT_STOP[i]->setCursor(HandCursor());
+  Totalizers.PanelSumRunning[i] = true;
+  CTRL_SUM_PLAY(station, static_cast<int16_t>(i));
+}
+
+void Frm_Channel_Monitor::IMG_BT_STOP_Click(int i) {
+  if (!MonitorAcceptsClick(station)) return;
+  if (!Totalizers.PanelSumRunning[i]) return;
+  IMG_BT_PLAY[i]->setPixmap(IMG_PLAY[0]);
+  IMG_BT_PLAY[i]->setCursor(HandCursor());
+  IMG_BT_STOP[i]->setPixmap(IMG_STOP[1]);
+  IMG_BT_STOP[i]->setCursor(Qt::ArrowCursor);
+  Totalizers.PanelSumRunning[i] = false;
+  CTRL_SUM_STOP(station, static_cast<int16_t>(i));
+}
+
+void Frm_Channel_Monitor::IMG_BT_RESET_Click(int i) {
+  if (!MonitorAcceptsClick(station)) return;
+  Totalizers.PanelSumSeconds[i] = 0;
+  Label_Sum_Time[i]->setText(QString::fromStdString(FormatHMS(0)));
+  CTRL_SUM_RESET(station, static_cast<int16_t>(i));
+}
+
+void Frm_Channel_Monitor::Timer_SUM_Timer() {
+  if (!CountTotalizerSecond(Totalizers, station.platform.Now().second)) return;
+  for (int i = 0; i < kChannelCount; ++i) {
+    if (Totalizers.PanelSumRunning[i]) {
+      Label_Sum_Time[i]->setText(QString::fromStdString(FormatHMS(Totalizers.PanelSumSeconds[i])));
+    }
+  }
+}
+
+void Frm_Channel_Monitor::QueryUnload() {
+  Timer1.SetEnabled(false);
+  Timer2.SetEnabled(false);
+  if (station.MSComm1.PortOpen()) {
+    for (int16_t i = 0; i < kChannelCount; ++i) {
+      if (!station.Channels[i].Present) continue;
+      CTRL_SAFE_OFF(station, i);
+      station.platform.Sleep(kSafeOffSpacingMs);
+    }
+    try {
+      station.MSComm1.SetPortOpen(false);
+    } catch (const RunTimeError&) {
+      // The program ends either way; the system frees the port with it.
+    }
+  }
+  station.platform.EndProgram();
+}
+
+void Frm_Channel_Monitor::closeEvent(QCloseEvent* event) {
+  event->accept();
+  QueryUnload();
+}

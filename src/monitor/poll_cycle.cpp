@@ -1,0 +1,59 @@
+#include "monitor/poll_cycle.h"
+
+#include "app/station.h"
+#include "protocol/frames.h"
+#include "protocol/report_parser.h"
+
+namespace {
+constexpr int kRequestSpacingMs = 50;
+constexpr int kChannelRecordsDelayMs = 300;
+constexpr int kAllChannelReportDelayMs = 500;
+}  // namespace
+
+void ClearReceiveBuffer(Station& station) {
+  if (station.MSComm1.InBufferCount() <= 0) return;
+  Bytes dropped = station.MSComm1.Input();
+  station.Text_Debug = "---------- [ClearRCV]\r\n" + HexDumpFrame(dropped);
+}
+
+int MonitorPoll(Station& station) {
+  if (!station.MSComm1.PortOpen()) return 0;
+  ClearReceiveBuffer(station);
+  switch (station.MODEL_NO) {
+    case 0:
+      for (int16_t channel = 0; channel < kChannelCount; ++channel) {
+        REQUEST_CH_DATA(station, channel);
+        station.platform.Sleep(kRequestSpacingMs);
+      }
+      return kChannelRecordsDelayMs;
+    case 1:
+      REQUEST_ALL_DATA(station);
+      return kAllChannelReportDelayMs;
+    default:
+      return 0;
+  }
+}
+
+void MonitorParse(Station& station) {
+  switch (station.MODEL_NO) {
+    case 0:
+      ParseChannelRecords(station);
+      break;
+    case 1:
+      ParseAllChannelReport(station);
+      break;
+    default:
+      break;
+  }
+}
+
+std::optional<int16_t> ChannelLeavingSafe(const ChannelTable& channels) {
+  for (int16_t i = 0; i < kChannelCount; ++i) {
+    if (channels[i].Present && !channels[i].SafeOn) return i;
+  }
+  return std::nullopt;
+}
+
+void KeepChannelsSafe(Station& station) {
+  if (auto channel = ChannelLeavingSafe(station.Channels)) CTRL_SAFE_ON(station, *channel);
+}

@@ -1,0 +1,136 @@
+#include "monitor/poll_cycle.h"
+
+#include <gtest/gtest.h>
+
+#include "app/station.h"
+#include "monitor/activity_check.h"
+#include "support/controller_reports.h"
+#include "support/fake_serial_port.h"
+#include "support/test_platform.h"
+
+namespace {
+
+struct PollFixture : ::testing::Test {
+  TestPlatform platform;
+  FakeSerialPort port{&platform};
+  Station station{port, platform};
+
+  void SetUp() override {
+    port.SetCommPort(1);
+    port.Open();
+  }
+};
+
+Bytes ChannelRequest(int channel) {
+  const uint8_t a = static_cast<uint8_t>(0x31 + channel);
+  return {0x02, a, 0x52, 0x30, 0x14, static_cast<uint8_t>((a + 0x52 + 0x30 + 0x14) % 256), 0x03};
+}
+
+TEST_F(PollFixture, EachFamilySendsItsRequestsAndNamesTheReadDelay) {
+  struct Case {
+    int16_t model;
+    bool open;
+    std::vector<Bytes> frames;
+    std::vector<int64_t> at_ms;
+    int delay;
+  };
+  std::vector<Bytes> eight;
+  std::vector<int64_t> spaced;
+  for (int ch = 0; ch < 8; ++ch) {
+    eight.push_back(ChannelRequest(ch));
+    spaced.push_back(ch * 50);
+  }
+  const Case cases[] = {
+      {0, true, eight, spaced, 300}, {1, true, {{0x02, 0x00, 0x4D, 0x4D, 0x03}}, {0}, 500},
+      {2, true, {}, {}, 0},          {1, false, {}, {}, 0},
+      {0, false, {}, {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "model " << c.model << " open " << c.open);
+    platform.now_ms = 0;
+    port.sent.clear();
+    port.SetPortOpen(c.open);
+    station.MODEL_NO = c.model;
+    EXPECT_EQ(MonitorPoll(station), c.delay);
+    ASSERT_EQ(port.sent.size(), c.frames.size());
+    for (size_t k = 0; k < c.frames.size(); ++k) {
+      EXPECT_EQ(port.sent[k].frame, c.frames[k]);
+      EXPECT_EQ(port.sent[k].at_ms, c.at_ms[k]);
+    }
+    EXPECT_TRUE(platform.messages.empty());
+  }
+}
+
+TEST_F(PollFixture, BytesWaitingBeforeThePollAreTracedAndDropped) {
+  station.MODEL_NO = 1;
+  station.Text_Debug = "earlier";
+  port.Receive({0x02, 0x00, 0x55, 0x0B});
+  MonitorPoll(station);
+  EXPECT_EQ(station.Text_Debug, "---------- [ClearRCV]\r\n02 00 55 \r\n0B ");
+  EXPECT_TRUE(port.waiting.empty());
+  ASSERT_EQ(port.sent.size(), 1u);
+
+  // Nothing waiting: the trace of the last clearing stays.
+  MonitorPoll(station);
+  EXPECT_EQ(station.Text_Debug, "---------- [ClearRCV]\r\n02 00 55 \r\n0B ");
+}
+
+TEST_F(PollFixture, TheParserFollowsTheFamily) {
+  station.MODEL_NO = 1;
+  const ReportedChannel flowing{.flow = true, .full_scale = 100, .sv = 50, .divisor = 10, .pv = 42};
+  port.Receive(AllChannelReportOf({flowing, std::nullopt, flowing}));
+  MonitorParse(station);
+  EXPECT_TRUE(station.Channels[0].Present);
+  EXPECT_TRUE(station.Channels[2].Present);
+  EXPECT_FALSE(station.Channels[1].Present);
+  EXPECT_DOUBLE_EQ(station.Channels[2].PV, 4.2);
+  EXPECT_DOUBLE_EQ(station.Channels[2].FullScale, 10);
+
+  station.MODEL_NO = 0;
+  port.Receive(ChannelRecordOf(5, {.full_scale = 200, .sv = 100, .divisor = 1}));
+  MonitorParse(station);
+  EXPECT_TRUE(station.Channels[5].Present);
+  EXPECT_FALSE(station.Channels[0].Present);
+  EXPECT_DOUBLE_EQ(station.Channels[5].SV, 100);
+
+  // An unknown family reads nothing.
+  station.MODEL_NO = 3;
+  port.Receive(ChannelRecordOf(1, {}));
+  MonitorParse(station);
+  EXPECT_EQ(port.waiting.size(), 27u);
+  EXPECT_FALSE(station.Channels[1].Present);
+}
+
+TEST_F(PollFixture, SafeKeepingBringsOneChannelPerCallIntoSafe) {
+  station.MODEL_NO = 1;
+  station.Channels[1] = {.Present = true, .SafeOn = false};
+  station.Channels[3] = {.Present = true, .SafeOn = false};
+  station.Channels[0] = {.Present = false, .SafeOn = false};
+  station.Channels[2] = {.Present = true, .SafeOn = true};
+
+  KeepChannelsSafe(station);
+  ASSERT_EQ(port.sent.size(), 1u);
+  EXPECT_EQ(port.sent[0].frame, (Bytes{0x02, 0x01, 0xD0, 0x01, 0xD0, 0x03}));
+
+  station.Channels[1].SafeOn = true;
+  KeepChannelsSafe(station);
+  ASSERT_EQ(port.sent.size(), 2u);
+  EXPECT_EQ(port.sent[1].frame, (Bytes{0x02, 0x03, 0xD0, 0x01, 0xD2, 0x03}));
+
+  station.Channels[3].SafeOn = true;
+  KeepChannelsSafe(station);
+  EXPECT_EQ(port.sent.size(), 2u);
+}
+
+TEST_F(PollFixture, ClicksWhileAnotherWindowIsInControlOnlyBeep) {
+  station.MonitorActive = true;
+  EXPECT_TRUE(MonitorAcceptsClick(station));
+  EXPECT_TRUE(platform.tones.empty());
+  station.MonitorActive = false;
+  EXPECT_FALSE(MonitorAcceptsClick(station));
+  ASSERT_EQ(platform.tones.size(), 1u);
+  EXPECT_EQ(platform.tones[0].hz, 6000);
+  EXPECT_EQ(platform.tones[0].ms, 200);
+}
+
+}  // namespace
