@@ -1,8 +1,10 @@
 #include <QApplication>
+#include <memory>
 
 #include "app/frm_main.h"
 #include "app/qt_platform.h"
 #include "app/station.h"
+#include "monitor/frm_channel_monitor.h"
 #include "protocol/qt_serial_port.h"
 
 int main(int argc, char** argv) {
@@ -13,7 +15,16 @@ int main(int argc, char** argv) {
   Station station(port, platform);
 
   Frm_Main form(station);
-  form.ShowMonitor = [] {};
+  std::unique_ptr<Frm_Channel_Monitor> monitor;
+  form.ShowMonitor = [&] {
+    // A later open shows the same monitor again rather than a second poller on the one port.
+    if (!monitor) {
+      form.Timer1.SetEnabled(false);
+      monitor = std::make_unique<Frm_Channel_Monitor>(station, form.Combo2->currentText());
+    }
+    monitor->show();
+    monitor->raise();
+  };
   form.Form_Load();
   form.show();
   return QApplication::exec();

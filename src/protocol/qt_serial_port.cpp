@@ -111,7 +111,10 @@ void QtSerialPort::Open() {
   port_.setPortName(QString::fromStdString(name));
   Apply(port_, settings_);
   port_.clearError();
-  if (port_.open(QIODevice::ReadWrite)) return;
+  if (port_.open(QIODevice::ReadWrite)) {
+    opened_path_ = path;
+    return;
+  }
 
   const std::string reason = port_.errorString().toStdString();
   switch (port_.error()) {
@@ -136,9 +139,9 @@ void QtSerialPort::Open() {
 
 bool QtSerialPort::PortOpen() {
   if (port_.isOpen() && DeviceLost()) CloseLost();
-  if (lost_) {
-    // A port the operator opened comes back by itself when its device returns (cable plugged in
-    // again).
+  // A port the operator opened comes back by itself when its device returns (cable plugged in
+  // again), but only under the same name: a vanished link must not fall back to /dev/ttyS(N-1).
+  if (lost_ && SerialDevicePath(program_folder_, port_number_) == opened_path_) {
     try {
       Open();
       lost_ = false;

@@ -54,4 +54,5 @@ class QtSerialPort : public SerialPort {
   bool in_call_ = false;
   // Closed because the device went away, not by the operator: PortOpen() tries to open it again.
   bool lost_ = false;
+  std::filesystem::path opened_path_;
 };

@@ -137,8 +137,8 @@ TEST_P(MonitorLinkTest, FaultyRepliesNeverStopThePolling) {
 }
 
 // The adapter closes a port whose device went away; the monitor then stops sending, shows no
-// message and keeps its timers running.
-TEST_P(MonitorLinkTest, AVanishedControllerStopsTheSendingQuietly) {
+// message and keeps its timers running, and polls again once the controller is back.
+TEST_P(MonitorLinkTest, AVanishedControllerStopsTheSendingQuietlyUntilItIsBack) {
   StartSimulator();
   if (IsSkipped()) return;
   Poll();
@@ -152,6 +152,17 @@ TEST_P(MonitorLinkTest, AVanishedControllerStopsTheSendingQuietly) {
   EXPECT_EQ(form->Timer2.Interval(), 0);
   EXPECT_TRUE(form->Timer1.Running());
   EXPECT_EQ(Text(form->Text_FV[2]), "500.");
+
+  ::kill(static_cast<pid_t>(sim.processId()), SIGUSR2);
+  const QDeadlineTimer deadline(5000);
+  while (!port->PortOpen() && !deadline.hasExpired()) QThread::msleep(50);
+  ASSERT_TRUE(port->PortOpen());
+  form->Text_SV_Click(2);
+  form->Text_SV[2]->setText("321");
+  form->BT_Click(2);
+  Poll();
+  EXPECT_EQ(Text(form->Text_SV[2]), "321.");
+  EXPECT_TRUE(platform.messages.empty()) << platform.messages.front();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFamilies, MonitorLinkTest, ::testing::Values(0, 1));
