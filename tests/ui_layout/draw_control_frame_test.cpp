@@ -28,7 +28,7 @@ TEST(DrawControlFrame, FramesTheChildOnItsContainerAndLightensItsCorners) {
                            {Kind::Pixel, 127, 23, 0, 0, 0, corner, {}, {}},
                            {Kind::Pixel, 127, 0, 0, 0, 0, corner, {}, {}},
                        }));
-  EXPECT_EQ(Rgb(r, g, b), corner);
+  EXPECT_EQ((Rgb{r, g, b}), corner);
 }
 
 TEST(DrawControlFrame, LighteningStopsAt255AndKeepsChangingTheCallersColour) {
@@ -48,9 +48,9 @@ TEST(DrawControlFrame, LighteningStopsAt255AndKeepsChangingTheCallersColour) {
     RecordingCanvas box;
     int r = c.in.r, g = c.in.g, b = c.in.b;
     DrawControlFrame(window, box, {}, {0, 0, 4, 4}, r, g, b);
-    EXPECT_EQ(Rgb(r, g, b), c.after_one);
+    EXPECT_EQ((Rgb{r, g, b}), c.after_one);
     DrawControlFrame(window, box, {}, {0, 0, 4, 4}, r, g, b);
-    EXPECT_EQ(Rgb(r, g, b), c.after_two);
+    EXPECT_EQ((Rgb{r, g, b}), c.after_two);
     EXPECT_EQ(window.calls[4].colour, c.after_one) << "second frame drawn in the lightened colour";
   }
 }
