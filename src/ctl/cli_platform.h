@@ -1,0 +1,27 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/platform.h"
+
+// The platform of a command-line run: messages go to stderr and are kept so the run can fail with
+// them, waits really wait, and there is no window to process or tone to sound.
+class CliPlatform : public Platform {
+ public:
+  explicit CliPlatform(std::ostream& err) : err_(err) {}
+
+  void ShowMessage(const std::string& text) override;
+  void Sleep(int ms) override;
+  void DoEvents() override {}
+  void Beep(int, int) override {}
+  LocalTime Now() override;
+  std::filesystem::path ProgramFolder() override;
+  [[noreturn]] void EndProgram() override;
+
+  std::vector<std::string> shown;
+
+ private:
+  std::ostream& err_;
+};

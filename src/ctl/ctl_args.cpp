@@ -1,0 +1,208 @@
+#include "ctl/ctl_args.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <utility>
+
+#include "common/number_text.h"
+#include "common/run_time_error.h"
+
+const char* const kCtlUsage =
+    "kvx-ctl: a command-line companion of the KVX station\n"
+    "\n"
+    "Usage:\n"
+    "  kvx-ctl frame --model M COMMAND [CH] [VALUE] [--scale S] [--flow ON|OFF] [--unit-code U]\n"
+    "      Print the frame COMMAND becomes, as hex, without opening a port.\n"
+    "  kvx-ctl (--port N | --device PATH) --model M [--baud B] read [--csv | --json]\n"
+    "      Poll once as the Channel Monitor does and print the channel table.\n"
+    "  kvx-ctl (--port N | --device PATH) --model M [--baud B] send COMMAND CH [VALUE] [--flow "
+    "ON|OFF]\n"
+    "      Poll once, then send one command with the channel's scale and unit from that poll.\n"
+    "  kvx-ctl (--port N | --device PATH) --model M [--baud B] log --seconds S --out FILE\n"
+    "      Take one sample per second for S seconds into an all-channel CSV logging file.\n"
+    "      Every row reaches the disk as it is taken; Ctrl-C ends the log cleanly.\n"
+    "\n"
+    "Options:\n"
+    "  --model M       0 for the KVX-200 family, 1 for the KVX-1000 family\n"
+    "  --port N        serial port N: the link COMN in the current folder when it exists,\n"
+    "                  else /dev/ttyS(N-1)\n"
+    "  --device PATH   a serial device path instead of a port number\n"
+    "  --baud B        baud rate, default 9600 (no parity, 8 data bits, 1 stop bit)\n"
+    "  --scale S       the channel's decimal scale for SV frames (1, 10, 100, 1000), default 1\n"
+    "  --flow ON|OFF   flow state of SV_FLOW_SET (required for it)\n"
+    "  --unit-code U   the unit a KVX-200 SV_FLOW_SET frame carries, default 0\n"
+    "  --csv, --json   table format of read\n"
+    "\n"
+    "COMMAND: SAFE_ON SAFE_OFF SUM_PLAY SUM_STOP SUM_RESET FLOW_ON FLOW_OFF SV_SET FV_SET\n"
+    "         SV_FLOW_SET UNIT_SET REQUEST_ALL_DATA REQUEST_CH_DATA (the CTRL_ prefix is "
+    "optional)\n"
+    "CH is the channel as operators number it, 1 to 8. VALUE is the typed text of SV_SET, FV_SET\n"
+    "and SV_FLOW_SET, and the unit code (0 sccm, 1 slpm, 2 per) of UNIT_SET.\n"
+    "\n"
+    "Errors print one line on stderr and exit with status 2; nothing is sent then.\n";
+
+namespace {
+
+constexpr std::array kCommands = {
+    Command::SAFE_ON,         Command::SAFE_OFF,    Command::SUM_PLAY, Command::SUM_STOP,
+    Command::SUM_RESET,       Command::FLOW_ON,     Command::FLOW_OFF, Command::SV_SET,
+    Command::FV_SET,          Command::SV_FLOW_SET, Command::UNIT_SET, Command::REQUEST_ALL_DATA,
+    Command::REQUEST_CH_DATA,
+};
+
+std::string Upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return text;
+}
+
+std::optional<Command> CommandByName(const std::string& typed) {
+  std::string name = Upper(typed);
+  for (Command c : kCommands) {
+    std::string full(CommandName(c));
+    if (name == full || (full.starts_with("CTRL_") && name == full.substr(5))) return c;
+  }
+  return std::nullopt;
+}
+
+// A whole number within [low, high], or nullopt.
+std::optional<int32_t> WholeNumber(const std::string& text, int32_t low, int32_t high) {
+  try {
+    int32_t n = StrictToInt32(text);
+    if (TextToNumber(text) != n || n < low || n > high) return std::nullopt;
+    return n;
+  } catch (const RunTimeError&) {
+    return std::nullopt;
+  }
+}
+
+bool TakesValue(Command c) {
+  return c == Command::SV_SET || c == Command::FV_SET || c == Command::SV_FLOW_SET ||
+         c == Command::UNIT_SET;
+}
+
+struct Failure {
+  std::string text;
+};
+
+}  // namespace
+
+CtlParse ParseCtlArgs(const std::vector<std::string>& args) {
+  CtlRequest r;
+  std::vector<std::string> positional;
+  bool have_flow = false;
+  try {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      const std::string& a = args[i];
+      auto next = [&]() -> const std::string& {
+        if (i + 1 >= args.size()) throw Failure{a + " needs a value"};
+        return args[++i];
+      };
+      auto number = [&](int32_t low, int32_t high) {
+        const std::string& text = next();
+        auto n = WholeNumber(text, low, high);
+        if (!n) {
+          throw Failure{a + " takes a whole number from " + std::to_string(low) + " to " +
+                        std::to_string(high) + ", not \"" + text + "\""};
+        }
+        return *n;
+      };
+      if (a == "--help" || a == "-h") {
+        return {CtlRequest{}, ""};
+      } else if (a == "--model") {
+        r.model = static_cast<int16_t>(number(0, 1));
+      } else if (a == "--port") {
+        r.port = static_cast<int16_t>(number(1, 32767));
+      } else if (a == "--device") {
+        r.device = next();
+      } else if (a == "--baud") {
+        r.baud = number(50, 4000000);
+      } else if (a == "--scale") {
+        r.args.scale = static_cast<int16_t>(number(-32768, 32767));
+      } else if (a == "--unit-code") {
+        r.args.unit_code = static_cast<int16_t>(number(-32768, 32767));
+      } else if (a == "--flow") {
+        r.args.flow = Upper(next());
+        if (r.args.flow != "ON" && r.args.flow != "OFF") throw Failure{"--flow takes ON or OFF"};
+        have_flow = true;
+      } else if (a == "--csv") {
+        r.format = CtlRequest::Format::Csv;
+      } else if (a == "--json") {
+        r.format = CtlRequest::Format::Json;
+      } else if (a == "--seconds") {
+        r.seconds = number(1, 2147483647);
+      } else if (a == "--out") {
+        r.out = next();
+      } else if (a.starts_with("--")) {
+        throw Failure{"unknown option " + a};
+      } else {
+        positional.push_back(a);
+      }
+    }
+
+    if (positional.empty()) throw Failure{"no action given (frame, read, send or log); see --help"};
+    const std::string action = positional[0];
+    if (action == "frame") {
+      r.action = CtlRequest::Action::Frame;
+    } else if (action == "read") {
+      r.action = CtlRequest::Action::Read;
+    } else if (action == "send") {
+      r.action = CtlRequest::Action::Send;
+    } else if (action == "log") {
+      r.action = CtlRequest::Action::Log;
+    } else {
+      throw Failure{"unknown action \"" + action + "\"; see --help"};
+    }
+    if (r.model < 0) throw Failure{"--model 0 or 1 is required"};
+
+    bool commands = r.action == CtlRequest::Action::Frame || r.action == CtlRequest::Action::Send;
+    if (commands) {
+      if (positional.size() < 2) throw Failure{"no command given"};
+      auto command = CommandByName(positional[1]);
+      if (!command) throw Failure{"unknown command \"" + positional[1] + "\""};
+      r.command = *command;
+      bool request =
+          r.command == Command::REQUEST_ALL_DATA || r.command == Command::REQUEST_CH_DATA;
+      if (request && r.action == CtlRequest::Action::Send) {
+        throw Failure{"send takes a CTRL_ command; use read to poll"};
+      }
+      std::size_t next = 2;
+      if (r.command != Command::REQUEST_ALL_DATA) {
+        if (positional.size() <= next) throw Failure{"no channel given (1 to 8)"};
+        auto ch = WholeNumber(positional[next], 1, 8);
+        if (!ch) throw Failure{"channel must be 1 to 8, not \"" + positional[next] + "\""};
+        r.channel = static_cast<int16_t>(*ch - 1);
+        ++next;
+      }
+      if (TakesValue(r.command)) {
+        if (positional.size() <= next) throw Failure{"no value given"};
+        const std::string& value = positional[next++];
+        if (r.command == Command::UNIT_SET) {
+          auto unit = WholeNumber(value, -32768, 32767);
+          if (!unit) throw Failure{"unit code must be a whole number, not \"" + value + "\""};
+          r.args.unit = static_cast<int16_t>(*unit);
+        } else {
+          r.args.value = value;
+        }
+      }
+      if (r.command == Command::SV_FLOW_SET && !have_flow) {
+        throw Failure{"SV_FLOW_SET needs --flow ON or --flow OFF"};
+      }
+      if (positional.size() > next) throw Failure{"unexpected \"" + positional[next] + "\""};
+    } else if (positional.size() > 1) {
+      throw Failure{"unexpected \"" + positional[1] + "\""};
+    }
+
+    if (r.action != CtlRequest::Action::Frame) {
+      if ((r.port == 0) == r.device.empty()) throw Failure{"give either --port N or --device PATH"};
+    }
+    if (r.action == CtlRequest::Action::Log) {
+      if (r.seconds <= 0) throw Failure{"log needs --seconds S"};
+      if (r.out.empty()) throw Failure{"log needs --out FILE"};
+    }
+  } catch (const Failure& f) {
+    return {std::nullopt, f.text};
+  }
+  return {r, ""};
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "protocol/frames.h"
+
+// What one kvx-ctl invocation asks for, checked before any port is opened.
+struct CtlRequest {
+  enum class Action { Help, Frame, Read, Send, Log };
+  enum class Format { Table, Csv, Json };
+
+  Action action = Action::Help;
+  int16_t model = -1;
+  int16_t port = 0;    // --port N
+  std::string device;  // --device PATH
+  int32_t baud = 9600;
+  Command command = Command::SAFE_ON;
+  int16_t channel = 0;  // 0 to 7 inside; operators type 1 to 8
+  CommandArgs args;
+  Format format = Format::Table;
+  int32_t seconds = 0;
+  std::string out;
+};
+
+// The request, or the one-line reason it is refused.
+struct CtlParse {
+  std::optional<CtlRequest> request;
+  std::string error;
+};
+
+CtlParse ParseCtlArgs(const std::vector<std::string>& args);
+
+extern const char* const kCtlUsage;

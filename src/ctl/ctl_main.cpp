@@ -1,0 +1,80 @@
+#include <QCoreApplication>
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/station.h"
+#include "common/run_time_error.h"
+#include "ctl/cli_platform.h"
+#include "ctl/ctl_args.h"
+#include "ctl/ctl_run.h"
+#include "protocol/qt_serial_port.h"
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+
+void OnSignal(int) {
+  g_stop = true;
+}
+
+// A device path is reached as port 1 of a private folder holding the link COM1, so the adapter's
+// one naming rule serves both options.
+struct DeviceFolder {
+  std::filesystem::path folder;
+  explicit DeviceFolder(const std::string& device) {
+    if (device.empty()) return;
+    folder = std::filesystem::temp_directory_path() /
+             ("kvx-ctl-" + std::to_string(QCoreApplication::applicationPid()));
+    std::filesystem::create_directories(folder);
+    std::filesystem::remove(folder / "COM1");
+    std::filesystem::create_symlink(std::filesystem::absolute(device), folder / "COM1");
+  }
+  ~DeviceFolder() {
+    std::error_code ignored;
+    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  CtlParse parse = ParseCtlArgs(args);
+  if (!parse.request) {
+    std::cerr << "kvx-ctl: " << parse.error << "\n";
+    return kCtlRefused;
+  }
+  const CtlRequest& request = *parse.request;
+  switch (request.action) {
+    case CtlRequest::Action::Help:
+      std::cout << kCtlUsage;
+      return kCtlOk;
+    case CtlRequest::Action::Frame:
+      return RunCtlFrame(request, std::cout, std::cerr);
+    default:
+      break;
+  }
+
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  try {
+    DeviceFolder device(request.device);
+    CliPlatform platform(std::cerr);
+    QtSerialPort port(device.folder.empty() ? platform.ProgramFolder() : device.folder);
+    Station station(port, platform);
+    int status = RunCtlOnPort(request, station, std::cout, std::cerr, g_stop);
+    if (port.PortOpen()) port.SetPortOpen(false);
+    return status == kCtlOk && !platform.shown.empty() ? kCtlRefused : status;
+  } catch (const std::filesystem::filesystem_error& e) {
+    std::cerr << "kvx-ctl: " << e.what() << "\n";
+  } catch (const RunTimeError& e) {
+    std::cerr << "kvx-ctl: " << e.description << " (" << e.number << ")\n";
+  }
+  return kCtlRefused;
+}

@@ -1,0 +1,120 @@
+#include "ctl/ctl_run.h"
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include "app/station.h"
+#include "common/number_text.h"
+#include "common/run_time_error.h"
+#include "ctl/ctl_table.h"
+#include "ctl/sample_log.h"
+#include "monitor/poll_cycle.h"
+#include "protocol/frames.h"
+
+namespace {
+
+struct Refused {
+  std::string text;
+};
+
+void OpenPort(Station& station, const CtlRequest& r) {
+  station.MODEL_NO = r.model;
+  station.COM_BAUD_RATE = r.baud;
+  try {
+    station.MSComm1.SetCommPort(r.port == 0 ? 1 : r.port);
+    station.MSComm1.SetSettings(" " + NumberText(r.baud) + ",n,8,1");
+    station.MSComm1.SetPortOpen(true);
+  } catch (const RunTimeError& e) {
+    throw Refused{"cannot open the port: " + e.description + " (" + std::to_string(e.number) + ")"};
+  }
+}
+
+// One poll as the monitor makes it: clear, request, wait the read window, parse.
+void Poll(Station& station) {
+  int read_window = MonitorPoll(station);
+  if (read_window == 0) throw Refused{"the port closed"};
+  station.platform.Sleep(read_window);
+  MonitorParse(station);
+}
+
+void SendCommand(Station& station, const CtlRequest& r) {
+  const ChannelState& ch = station.Channels[r.channel];
+  CommandArgs args = r.args;
+  args.scale = ch.Scale;
+  args.unit_code = ch.UnitCode;
+  try {
+    BuildFrame(station.MODEL_NO, r.command, r.channel, args);
+  } catch (const RunTimeError& e) {
+    throw Refused{std::string(CommandName(r.command)) + ": value out of range (" + e.description +
+                  ")"};
+  }
+  using Send = std::function<void(Station&, int16_t, const CommandArgs&)>;
+  auto plain = [](void (*f)(Station&, int16_t)) {
+    return Send([f](Station& s, int16_t c, const CommandArgs&) { f(s, c); });
+  };
+  const std::array<Send, 11> senders = {
+      plain(CTRL_SAFE_ON),
+      plain(CTRL_SAFE_OFF),
+      plain(CTRL_SUM_PLAY),
+      plain(CTRL_SUM_STOP),
+      plain(CTRL_SUM_RESET),
+      plain(CTRL_FLOW_ON),
+      plain(CTRL_FLOW_OFF),
+      [](Station& s, int16_t c, const CommandArgs& a) { CTRL_SV_SET(s, c, a.value); },
+      [](Station& s, int16_t c, const CommandArgs& a) { CTRL_FV_SET(s, c, a.value); },
+      [](Station& s, int16_t c, const CommandArgs& a) { CTRL_SV_FLOW_SET(s, c, a.value, a.flow); },
+      [](Station& s, int16_t c, const CommandArgs& a) { CTRL_UNIT_SET(s, c, a.unit); },
+  };
+  senders[static_cast<std::size_t>(r.command)](station, r.channel, r.args);
+}
+
+}  // namespace
+
+int RunCtlFrame(const CtlRequest& r, std::ostream& out, std::ostream& err) {
+  try {
+    auto frame = BuildFrame(r.model, r.command, r.channel, r.args);
+    if (!frame) {
+      err << "kvx-ctl: no frame shape for model " << r.model << "\n";
+      return kCtlRefused;
+    }
+    // The trace's CR LF breaks become the terminal's own.
+    std::string text = HexDumpFrame(*frame);
+    for (std::size_t p; (p = text.find("\r\n")) != std::string::npos;) text.replace(p, 2, "\n");
+    out << text << (text.ends_with("\n") ? "" : "\n");
+    return kCtlOk;
+  } catch (const RunTimeError& e) {
+    err << "kvx-ctl: " << CommandName(r.command) << ": value out of range (" << e.description
+        << ")\n";
+    return kCtlRefused;
+  }
+}
+
+int RunCtlOnPort(const CtlRequest& r, Station& station, std::ostream& out, std::ostream& err,
+                 const std::atomic<bool>& stop) {
+  try {
+    OpenPort(station, r);
+    switch (r.action) {
+      case CtlRequest::Action::Read:
+        Poll(station);
+        out << ChannelTableText(station.Channels, r.format);
+        break;
+      case CtlRequest::Action::Send:
+        Poll(station);
+        SendCommand(station, r);
+        break;
+      case CtlRequest::Action::Log:
+        LogSamples(station, r.seconds, r.out, stop, [&](int32_t) { Poll(station); });
+        break;
+      default:
+        break;
+    }
+  } catch (const Refused& f) {
+    err << "kvx-ctl: " << f.text << "\n";
+    return kCtlRefused;
+  } catch (const RunTimeError& e) {
+    err << "kvx-ctl: " << e.description << " (" << e.number << ")\n";
+    return kCtlRefused;
+  }
+  return kCtlOk;
+}

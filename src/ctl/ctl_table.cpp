@@ -1,0 +1,75 @@
+#include "ctl/ctl_table.h"
+
+#include <array>
+#include <cstdio>
+#include <vector>
+
+#include "common/number_text.h"
+#include "monitor/value_formats.h"
+
+namespace {
+
+constexpr std::array<const char*, 10> kColumns = {"CH",   "PRESENT", "PV",   "SV",   "FS",
+                                                  "UNIT", "SUM",     "FLOW", "SAFE", "RELAY"};
+
+std::vector<std::string> Row(int index, const ChannelState& c) {
+  std::vector<std::string> row{std::to_string(index + 1), c.Present ? "yes" : "absent"};
+  if (!c.Present) {
+    row.resize(kColumns.size(), "");
+    return row;
+  }
+  std::string unit = UnitLabel(c.UnitCode);
+  if (unit.size() >= 2) unit = unit.substr(1, unit.size() - 2);
+  row.insert(row.end(),
+             {FormatScaled(c.PV, c.Scale), FormatScaled(c.SV, c.Scale),
+              FormatScaled(c.FullScale, c.Scale), unit, NumberText(c.Sum), c.FlowOn ? "ON" : "OFF",
+              c.SafeOn ? "ON" : "OFF", c.RelayOn ? "ON" : "OFF"});
+  return row;
+}
+
+std::string Json(const ChannelTable& table) {
+  std::string text = "[\n";
+  for (int i = 0; i < kChannelCount; ++i) {
+    const ChannelState& c = table[i];
+    auto row = Row(i, c);
+    text += "  {\"channel\": " + row[0] + ", \"present\": " + (c.Present ? "true" : "false");
+    if (c.Present) {
+      text += ", \"pv\": \"" + row[2] + "\", \"sv\": \"" + row[3] + "\", \"fs\": \"" + row[4] +
+              "\", \"unit\": \"" + row[5] + "\", \"sum\": " + row[6] +
+              ", \"flow\": " + (c.FlowOn ? "true" : "false") +
+              ", \"safe\": " + (c.SafeOn ? "true" : "false") +
+              ", \"relay\": " + (c.RelayOn ? "true" : "false");
+    }
+    text += i + 1 < kChannelCount ? "},\n" : "}\n";
+  }
+  return text + "]\n";
+}
+
+}  // namespace
+
+std::string ChannelTableText(const ChannelTable& table, CtlRequest::Format format) {
+  if (format == CtlRequest::Format::Json) return Json(table);
+  std::vector<std::vector<std::string>> rows{{kColumns.begin(), kColumns.end()}};
+  for (int i = 0; i < kChannelCount; ++i) rows.push_back(Row(i, table[i]));
+  std::string text;
+  if (format == CtlRequest::Format::Csv) {
+    for (const auto& row : rows) {
+      for (std::size_t k = 0; k < row.size(); ++k) text += (k ? "," : "") + row[k];
+      text += "\n";
+    }
+    return text;
+  }
+  std::array<std::size_t, kColumns.size()> width{};
+  for (const auto& row : rows) {
+    for (std::size_t k = 0; k < row.size(); ++k) width[k] = std::max(width[k], row[k].size());
+  }
+  for (const auto& row : rows) {
+    std::string line;
+    for (std::size_t k = 0; k < row.size(); ++k) {
+      line += row[k] + std::string(width[k] - row[k].size() + 2, ' ');
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    text += line + "\n";
+  }
+  return text;
+}

@@ -1,0 +1,82 @@
+#include "ctl/ctl_args.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+}  // namespace
+
+TEST(CtlArgs, RefusesBadInvocationsWithOneLine) {
+  struct Case {
+    const char* line;
+    const char* error_part;
+  } cases[] = {
+      {"", "no action"},
+      {"frame SAFE_ON 1", "--model"},
+      {"frame --model 2 SAFE_ON 1", "--model"},
+      {"frame --model 1 SAFE_MAYBE 1", "unknown command"},
+      {"frame --model 1 SAFE_ON 0", "channel must be 1 to 8"},
+      {"frame --model 1 SAFE_ON 9", "channel must be 1 to 8"},
+      {"frame --model 1 SAFE_ON 1.5", "channel must be 1 to 8"},
+      {"frame --model 1 SAFE_ON", "no channel"},
+      {"frame --model 1 SV_SET 1", "no value"},
+      {"frame --model 1 SV_FLOW_SET 1 5", "--flow"},
+      {"frame --model 1 SV_FLOW_SET 1 5 --flow MAYBE", "--flow takes ON or OFF"},
+      {"frame --model 1 UNIT_SET 1 x", "unit code"},
+      {"frame --model 1 SAFE_ON 1 7", "unexpected"},
+      {"frame --model 1 SV_SET 1 5 --scale", "--scale needs a value"},
+      {"fly --model 1", "unknown action"},
+      {"--model 1 read", "--port N or --device PATH"},
+      {"--port 1 --device /dev/null --model 1 read", "--port N or --device PATH"},
+      {"--port 0 --model 1 read", "--port takes"},
+      {"--port 1 --model 1 send REQUEST_ALL_DATA", "use read"},
+      {"--port 1 --model 1 log --out x.csv", "--seconds"},
+      {"--port 1 --model 1 log --seconds 5", "--out"},
+      {"--port 1 --model 1 read --verbose", "unknown option"},
+  };
+  for (const auto& c : cases) {
+    CtlParse p = ParseCtlArgs(Words(c.line));
+    EXPECT_FALSE(p.request.has_value()) << c.line;
+    EXPECT_NE(p.error.find(c.error_part), std::string::npos) << c.line << " -> " << p.error;
+    EXPECT_EQ(p.error.find('\n'), std::string::npos) << c.line;
+  }
+}
+
+TEST(CtlArgs, ReadsCommandsAsOperatorsTypeThem) {
+  CtlParse p = ParseCtlArgs(Words("frame --model 0 ctrl_sv_flow_set 3 50.0 --flow on --scale 10"));
+  ASSERT_TRUE(p.request) << p.error;
+  EXPECT_EQ(p.request->action, CtlRequest::Action::Frame);
+  EXPECT_EQ(p.request->command, Command::SV_FLOW_SET);
+  EXPECT_EQ(p.request->channel, 2);
+  EXPECT_EQ(p.request->args.value, "50.0");
+  EXPECT_EQ(p.request->args.flow, "ON");
+  EXPECT_EQ(p.request->args.scale, 10);
+
+  p = ParseCtlArgs(Words("frame --model 1 REQUEST_ALL_DATA"));
+  ASSERT_TRUE(p.request) << p.error;
+  EXPECT_EQ(p.request->command, Command::REQUEST_ALL_DATA);
+
+  p = ParseCtlArgs(Words("--device /dev/ttyUSB0 --model 1 --baud 19200 read --json"));
+  ASSERT_TRUE(p.request) << p.error;
+  EXPECT_EQ(p.request->device, "/dev/ttyUSB0");
+  EXPECT_EQ(p.request->baud, 19200);
+  EXPECT_EQ(p.request->format, CtlRequest::Format::Json);
+
+  p = ParseCtlArgs(Words("--port 3 --model 0 log --seconds 10 --out run.csv"));
+  ASSERT_TRUE(p.request) << p.error;
+  EXPECT_EQ(p.request->action, CtlRequest::Action::Log);
+  EXPECT_EQ(p.request->seconds, 10);
+
+  p = ParseCtlArgs(Words("--help"));
+  ASSERT_TRUE(p.request);
+  EXPECT_EQ(p.request->action, CtlRequest::Action::Help);
+}

@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int CountOf(const std::string& text, const std::string& word) {
+  int n = 0;
+  for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+  return n;
+}
+
+struct CtlRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// kvx-ctl run as operators run it, against kvx-sim's demo plant linked as COM2 in its working
+// folder. Channel 3: 500 sccm full scale, SV 200, divisor 1; channel 6: 5.000 slpm; channels 4 and
+// 7 absent.
+class CtlLinkTest : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+#if !defined(KVX_SIM_EXE) || !defined(KVX_CTL_EXE)
+    GTEST_SKIP() << "kvx-sim or kvx-ctl is not built";
+#else
+    ASSERT_TRUE(dir.isValid());
+    folder = dir.path().toStdString();
+    sim.start(KVX_SIM_EXE, {"--folder", dir.path(), "--port", "2", "--model",
+                            QString::number(GetParam()), "--log", dir.path() + "/sim.log"});
+    ASSERT_TRUE(sim.waitForStarted(5000));
+    const QDeadlineTimer deadline(5000);
+    while (!fs::exists(folder / "COM2") && !deadline.hasExpired()) QThread::msleep(20);
+    ASSERT_TRUE(fs::exists(folder / "COM2"));
+#endif
+  }
+
+  void TearDown() override {
+    sim.terminate();
+    sim.waitForFinished(5000);
+  }
+
+  QStringList Port() const {
+    return {"--port", "2", "--model", QString::number(GetParam())};
+  }
+
+  CtlRun Ctl(const QStringList& args, int timeout_ms = 15000) {
+#ifdef KVX_CTL_EXE
+    QProcess ctl;
+    ctl.setWorkingDirectory(dir.path());
+    ctl.start(KVX_CTL_EXE, args);
+    EXPECT_TRUE(ctl.waitForFinished(timeout_ms)) << args.join(' ').toStdString();
+    return {ctl.exitCode(), ctl.readAllStandardOutput().toStdString(),
+            ctl.readAllStandardError().toStdString()};
+#else
+    (void)args;
+    (void)timeout_ms;
+    return {};
+#endif
+  }
+
+  std::string SimLog() const {
+    return ReadAll(folder / "sim.log");
+  }
+
+  QTemporaryDir dir;
+  fs::path folder;
+  QProcess sim;
+};
+
+TEST_P(CtlLinkTest, ReadShowsThePolledTableInEachFormat) {
+  CtlRun table = Ctl(Port() << "read");
+  ASSERT_EQ(table.status, 0) << table.err;
+  EXPECT_EQ(table.err, "");
+  std::istringstream lines(table.out);
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(lines, line);) rows.push_back(line);
+  ASSERT_EQ(rows.size(), 9u) << table.out;
+  EXPECT_EQ(rows[0].substr(0, 2), "CH");
+  EXPECT_NE(rows[3].find("500."), std::string::npos) << rows[3];
+  EXPECT_NE(rows[3].find("200."), std::string::npos) << rows[3];
+  EXPECT_NE(rows[3].find("sccm"), std::string::npos) << rows[3];
+  EXPECT_NE(rows[4].find("absent"), std::string::npos) << rows[4];
+  EXPECT_NE(rows[6].find("5.000"), std::string::npos) << rows[6];
+
+  CtlRun csv = Ctl(Port() << "read"
+                          << "--csv");
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  EXPECT_NE(csv.out.find("CH,PRESENT,PV,SV,FS,UNIT,SUM,FLOW,SAFE,RELAY\n"), std::string::npos);
+  EXPECT_NE(csv.out.find("\n4,absent,,,,,,,,\n"), std::string::npos) << csv.out;
+
+  CtlRun json = Ctl(Port() << "read"
+                           << "--json");
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find("{\"channel\": 4, \"present\": false}"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"fs\": \"500.\""), std::string::npos) << json.out;
+}
+
+TEST_P(CtlLinkTest, SendUsesThePolledScaleAndRefusesWhatDoesNotFit) {
+  CtlRun sent = Ctl(Port() << "send"
+                           << "SV_SET"
+                           << "6"
+                           << "2.5");
+  ASSERT_EQ(sent.status, 0) << sent.err;
+  std::string log = SimLog();
+  ASSERT_EQ(CountOf(log, "CTRL_SV_SET"), 1) << log;
+  // Channel 6 has divisor 1000: 2.5 travels as 2500 (09 C4).
+  EXPECT_NE(log.find(GetParam() == 1 ? "02 05 A0 09 C4" : "02 36 53 34 02 09 C4"),
+            std::string::npos)
+      << log;
+  CtlRun after = Ctl(Port() << "read"
+                            << "--csv");
+  EXPECT_NE(after.out.find("\n6,yes,"), std::string::npos);
+  EXPECT_NE(after.out.find(",2.500,5.000,slpm,"), std::string::npos) << after.out;
+
+  // 70 at divisor 1000 is 70000, beyond the two bytes: refused, nothing sent.
+  CtlRun refused = Ctl(Port() << "send"
+                              << "SV_SET"
+                              << "6"
+                              << "70");
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(CountOf(refused.err, "\n"), 1) << refused.err;
+  EXPECT_EQ(CountOf(SimLog(), "CTRL_SV_SET"), 1);
+}
+
+TEST_P(CtlLinkTest, LogWritesOneDurableRowPerSecondAndStopsCleanlyOnCtrlC) {
+  const fs::path out = folder / "run.csv";
+  CtlRun run = Ctl(Port() << "log"
+                          << "--seconds"
+                          << "3"
+                          << "--out" << QString::fromStdString(out));
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string csv = ReadAll(out);
+  EXPECT_TRUE(csv.starts_with("NUM, Time, CH1-SV, CH1-PV, CH2-SV,")) << csv;
+  EXPECT_EQ(CountOf(csv, "\r\n"), 4) << csv;
+  EXPECT_NE(csv.find("\r\n0,0:00:00,"), std::string::npos);
+  EXPECT_NE(csv.find("\r\n2,0:00:02,"), std::string::npos);
+  // Row 1: channel 3's SV 200 in field 6; absent channel 4 logs what the table holds, 0.
+  const std::size_t row1 = csv.find("\r\n1,0:00:01,");
+  ASSERT_NE(row1, std::string::npos);
+  std::vector<std::string> fields;
+  std::istringstream row(csv.substr(row1 + 2, csv.find("\r\n", row1 + 2) - row1 - 2));
+  for (std::string field; std::getline(row, field, ',');) fields.push_back(field);
+  ASSERT_EQ(fields.size(), 18u);
+  EXPECT_EQ(fields[6], "200");
+  EXPECT_EQ(fields[8], "0");
+
+#ifdef KVX_CTL_EXE
+  const fs::path longer = folder / "long.csv";
+  QProcess ctl;
+  ctl.setWorkingDirectory(dir.path());
+  ctl.start(KVX_CTL_EXE, Port() << "log"
+                                << "--seconds"
+                                << "600"
+                                << "--out" << QString::fromStdString(longer));
+  ASSERT_TRUE(ctl.waitForStarted(5000));
+  const QDeadlineTimer deadline(10000);
+  while (CountOf(ReadAll(longer), "\r\n") < 3 && !deadline.hasExpired()) QThread::msleep(50);
+  const int rows_before = CountOf(ReadAll(longer), "\r\n") - 1;
+  ASSERT_GE(rows_before, 2);
+  ::kill(static_cast<pid_t>(ctl.processId()), SIGINT);
+  ASSERT_TRUE(ctl.waitForFinished(5000));
+  EXPECT_EQ(ctl.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(ctl.exitCode(), 0);
+  std::string kept = ReadAll(longer);
+  EXPECT_GE(CountOf(kept, "\r\n") - 1, rows_before);
+  EXPECT_TRUE(kept.ends_with("\r\n"));
+#endif
+}
+
+TEST_P(CtlLinkTest, PortProblemsAndBadArgumentsFailWithOneLineAndSendNothing) {
+  const struct {
+    QStringList args;
+    const char* says;
+  } cases[] = {
+      {QStringList{"--port", "9", "--model", "1", "read"}, "cannot open the port"},
+      {Port() << "send"
+              << "SAFE_MAYBE"
+              << "1",
+       "unknown command"},
+      {Port() << "send"
+              << "SAFE_ON"
+              << "9",
+       "channel must be 1 to 8"},
+      {Port() << "send"
+              << "FLOW_ON",
+       "no channel"},
+  };
+  for (const auto& c : cases) {
+    CtlRun run = Ctl(c.args);
+    EXPECT_EQ(run.status, 2) << c.says;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(CountOf(run.err, "\n"), 1) << run.err;
+  }
+  EXPECT_EQ(CountOf(SimLog(), "accepted"), 0) << SimLog();
+
+#ifdef KVX_CTL_EXE
+  // A port another program holds is busy.
+  QProcess holder;
+  holder.setWorkingDirectory(dir.path());
+  holder.start(KVX_CTL_EXE, Port() << "log"
+                                   << "--seconds"
+                                   << "600"
+                                   << "--out"
+                                   << "held.csv");
+  ASSERT_TRUE(holder.waitForStarted(5000));
+  const QDeadlineTimer deadline(10000);
+  while (!fs::exists(folder / "held.csv") && !deadline.hasExpired()) QThread::msleep(50);
+  CtlRun busy = Ctl(Port() << "read");
+  EXPECT_EQ(busy.status, 2);
+  EXPECT_NE(busy.err.find("Port already open"), std::string::npos) << busy.err;
+  holder.terminate();
+  holder.waitForFinished(5000);
+#endif
+}
+
+TEST_P(CtlLinkTest, FramePrintsTheWorkedFramesWithoutAPort) {
+  CtlRun safe = Ctl({"frame", "--model", "0", "SAFE_ON", "1"});
+  EXPECT_EQ(safe.status, 0);
+  EXPECT_EQ(safe.out, "02 31 53 \n37 02 00 F1 AE 03 \n");
+  CtlRun fv = Ctl({"frame", "--model", "1", "CTRL_FV_SET", "1", "100.0"});
+  EXPECT_EQ(fv.out, "02 00 E0 \n00 00 03 E8 00 0A 01 03 \n");
+  CtlRun flow = Ctl({"frame", "--model", "0", "SV_FLOW_SET", "1", "50.0", "--scale", "10",
+                     "--unit-code", "1", "--flow", "ON"});
+  EXPECT_EQ(flow.out, "02 31 53 \n34 06 01 F4 00 F1 00 F1 95 03 \n");
+  CtlRun too_big = Ctl({"frame", "--model", "1", "SV_SET", "1", "65536"});
+  EXPECT_EQ(too_big.status, 2);
+  EXPECT_EQ(too_big.out, "");
+  EXPECT_EQ(CountOf(SimLog(), "accepted"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFamilies, CtlLinkTest, ::testing::Values(0, 1));
+
+}  // namespace
