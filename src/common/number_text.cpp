@@ -124,24 +124,24 @@ char* ShortDecimalText(double value, char* out) {
     double scaled = magnitude * kPowers[k];
     auto whole = static_cast<int64_t>(scaled);  // below 1e14: exact when scaled is whole
     if (static_cast<double>(whole) != scaled || scaled / kPowers[k] != magnitude) continue;
-    char digits[24];
-    int length =
-        static_cast<int>(std::to_chars(digits, digits + sizeof digits, whole).ptr - digits);
-    while (k > 0 && digits[length - 1] == '0') {
-      --length;
-      --k;
-    }
+    for (; k > 0 && whole % 10 == 0; --k) whole /= 10;
     if (value < 0) *out++ = '-';
+    char* digits = out;
+    char* end = std::to_chars(digits, digits + 24, whole).ptr;
+    int length = static_cast<int>(end - digits);
+    if (k == 0) return end;
     if (length <= k) {
-      *out++ = '0';
-      *out++ = '.';
-      out = std::fill_n(out, k - length, '0');
-      return std::copy_n(digits, length, out);
+      // "0." and leading zeros before the digits.
+      int shift = k - length + 2;
+      for (char* p = end - 1; p >= digits; --p) p[shift] = *p;
+      digits[0] = '0';
+      digits[1] = '.';
+      for (int i = 2; i < shift; ++i) digits[i] = '0';
+      return end + shift;
     }
-    out = std::copy_n(digits, length - k, out);
-    if (k == 0) return out;
-    *out++ = '.';
-    return std::copy_n(digits + length - k, k, out);
+    for (char* p = end - 1; p >= end - k; --p) p[1] = *p;
+    end[-k] = '.';
+    return end + 1;
   }
   return nullptr;
 }

@@ -1,6 +1,8 @@
 #include "storage/data_logging_file.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -36,12 +38,16 @@ constexpr std::size_t kFieldRoom = 32;
 // Room for one row: NUM, Time, 16 values, the commas and CR LF.
 constexpr std::size_t kRowRoom = 18 * (kFieldRoom + 1) + 2;
 
-// A column keeps its value for long stretches (a set value between program steps, a steady flow);
-// its text is kept rather than made again.
-struct ColumnText {
-  double value = 0;
-  char text[kFieldRoom] = {'0'};
-  std::size_t length = 1;
+// A column takes few distinct values over long stretches: a set value between program steps, a
+// reading at the channel's resolution while the flow is steady. Each column keeps the texts of the
+// values it met last, so most values are written without being made again.
+struct ColumnTexts {
+  struct Entry {
+    double value = 0;
+    std::size_t length = 1;
+    char text[kFieldRoom] = {'0'};
+  };
+  std::array<Entry, 256> entries{};
 };
 
 char* WriteField(char* out, std::string_view text) {
@@ -49,17 +55,19 @@ char* WriteField(char* out, std::string_view text) {
   return std::copy_n(text.data(), std::min(text.size(), kFieldRoom), out);
 }
 
-char* WriteValue(char* out, ColumnText& column, double value) {
-  if (value != column.value) {
+char* WriteValue(char* out, ColumnTexts& column, double value) {
+  uint64_t bits = std::bit_cast<uint64_t>(value);
+  ColumnTexts::Entry& entry = column.entries[(bits * 0x9E3779B97F4A7C15u) >> 56];
+  if (std::bit_cast<uint64_t>(entry.value) != bits) {
     std::string text = NumberText(value);
-    column.value = value;
-    column.length = std::min(text.size(), kFieldRoom);
-    std::copy_n(text.data(), column.length, column.text);
+    entry.value = value;
+    entry.length = std::min(text.size(), kFieldRoom);
+    std::copy_n(text.data(), entry.length, entry.text);
   }
   *out++ = ',';
   // A fixed-size copy is cheaper than one of the exact length; the row has room for it.
-  std::memcpy(out, column.text, kFieldRoom);
-  return out + column.length;
+  std::memcpy(out, entry.text, kFieldRoom);
+  return out + entry.length;
 }
 
 std::string YearText(int year) {
@@ -86,7 +94,7 @@ void SaveDataLoggingFile(Station& station, std::string& name) {
     EnsureFolder(path.parent_path());
     std::size_t rows = channels.empty() ? 0 : log.PvSamples.size();
     std::size_t n = 0;
-    std::vector<ColumnText> columns(2 * channels.size());
+    std::vector<ColumnTexts> columns(2 * channels.size());
     ReplaceFile(path, [&](std::string& part) {
       if (n == 0 && !channels.empty()) {
         part.append(channels.size() == 1 ? kChannelHeader : kAllHeader).append(kCrLf);
