@@ -33,9 +33,21 @@ void SetReadings(Station& station, int n) {
   }
 }
 
-void FillLog(Station& station) {
+// The writer's worst case: no value repeats in its column.
+void SetDistinctValues(Station& station, int n) {
+  for (int c = 0; c < 8; ++c) {
+    station.Channels[c].SV = (n * 8 + c) / 1000.0;
+    station.Channels[c].PV = -(n * 8 + c) / 100.0 - 0.125;
+  }
+}
+
+void FillLog(Station& station, bool distinct) {
   for (int n = 0; n < kSamples; ++n) {
-    SetReadings(station, n);
+    if (distinct) {
+      SetDistinctValues(station, n);
+    } else {
+      SetReadings(station, n);
+    }
     AppendSample(station);
     ++station.Logging.SampleCount;
   }
@@ -61,7 +73,7 @@ void BM_SaveDataLoggingFile(benchmark::State& state) {
   FakeSerialPort port{&platform};
   Station station{port, platform};
   station.Logging.StartStamp = "2026-12-15 09_30_00";
-  FillLog(station);
+  FillLog(station, state.range(0) == 1);
   std::string name = "ALL";
   const std::filesystem::path csv = DataLoggingFilePath(station, name);
   SaveDataLoggingFile(station, name);
@@ -88,7 +100,13 @@ void BM_SaveDataLoggingFile(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
   if (!platform.messages.empty()) state.SkipWithError(platform.messages.front().c_str());
 }
-BENCHMARK(BM_SaveDataLoggingFile)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+// 0: readings as a controller gives them; 1: every value distinct.
+BENCHMARK(BM_SaveDataLoggingFile)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_AppendSample(benchmark::State& state) {
   TestPlatform platform;
