@@ -80,7 +80,10 @@ std::string YearText(int year) {
 
 std::filesystem::path DataLoggingFilePath(Station& station, std::string_view name) {
   std::string file = "[" + std::string(name) + "]" + station.Logging.StartStamp + ".CSV";
-  return station.platform.ProgramFolder() / "DATA" / YearText(station.platform.Now().year) / file;
+  std::filesystem::path path =
+      station.platform.ProgramFolder() / "DATA" / YearText(station.platform.Now().year) / file;
+  // The program folder may come with "/" from the toolkit; the operator sees the system's own.
+  return path.make_preferred();
 }
 
 void SaveDataLoggingFile(Station& station, std::string& name) {
