@@ -1,15 +1,21 @@
 #include "common/number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "common/run_time_error.h"
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n';
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // The longest prefix of `text` that forms a number, written for from_chars (no '+', exponent 'e').
 // `digits` counts the mantissa digits read; `rest` is where reading stopped.
@@ -106,22 +112,73 @@ double StrictNumber(std::string_view text) {
   return Convert(scan);
 }
 
+// Most values written to files are short decimals (readings at the channel's resolution, typed set
+// values); they are found directly instead of by the search below. A decimal with at most 14
+// significant digits that reads back to the value is the only such decimal, so this gives the same
+// text as the search.
+char* ShortDecimalText(double value, char* out) {
+  static constexpr double kPowers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+  double magnitude = std::fabs(value);
+  if (!(magnitude >= 1e-4 && magnitude < 1e8)) return nullptr;
+  for (int k = 0; k < static_cast<int>(std::size(kPowers)); ++k) {
+    double scaled = magnitude * kPowers[k];
+    auto whole = static_cast<int64_t>(scaled);  // below 1e14: exact when scaled is whole
+    if (static_cast<double>(whole) != scaled || scaled / kPowers[k] != magnitude) continue;
+    for (; k > 0 && whole % 10 == 0; --k) whole /= 10;
+    if (value < 0) *out++ = '-';
+    char* digits = out;
+    char* end = std::to_chars(digits, digits + 24, whole).ptr;
+    int length = static_cast<int>(end - digits);
+    if (k == 0) return end;
+    if (length <= k) {
+      // "0." and leading zeros before the digits.
+      int shift = k - length + 2;
+      for (char* p = end - 1; p >= digits; --p) p[shift] = *p;
+      digits[0] = '0';
+      digits[1] = '.';
+      for (int i = 2; i < shift; ++i) digits[i] = '0';
+      return end + shift;
+    }
+    for (char* p = end - 1; p >= end - k; --p) p[1] = *p;
+    end[-k] = '.';
+    return end + 1;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
-double TextToNumber(std::string_view text) { return Convert(ScanNumber(text, true)); }
+double TextToNumber(std::string_view text) {
+  return Convert(ScanNumber(text, true));
+}
 
-double RoundHalfEven(double value) { return std::nearbyint(value); }
+double RoundHalfEven(double value) {
+  return std::nearbyint(value);
+}
 
-uint8_t ToByte(double value) { return RoundTo<uint8_t>(value); }
-int16_t ToInt16(double value) { return RoundTo<int16_t>(value); }
-int32_t ToInt32(double value) { return RoundTo<int32_t>(value); }
+uint8_t ToByte(double value) {
+  return RoundTo<uint8_t>(value);
+}
+int16_t ToInt16(double value) {
+  return RoundTo<int16_t>(value);
+}
+int32_t ToInt32(double value) {
+  return RoundTo<int32_t>(value);
+}
 
-int16_t StrictToInt16(std::string_view text) { return ToInt16(StrictNumber(text)); }
-int32_t StrictToInt32(std::string_view text) { return ToInt32(StrictNumber(text)); }
-double StrictToNumber(std::string_view text) { return StrictNumber(text); }
+int16_t StrictToInt16(std::string_view text) {
+  return ToInt16(StrictNumber(text));
+}
+int32_t StrictToInt32(std::string_view text) {
+  return ToInt32(StrictNumber(text));
+}
+double StrictToNumber(std::string_view text) {
+  return StrictNumber(text);
+}
 
 std::string NumberText(double value) {
   if (value == 0.0 || !std::isfinite(value)) return "0";
+  if (char text[32]; char* end = ShortDecimalText(value, text)) return std::string(text, end);
   // Shortest scientific form with at most 15 significant digits that reads back to the value.
   char buf[64];
   char* end = buf;

@@ -1,7 +1,11 @@
 #include "storage/data_logging_file.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "app/station.h"
@@ -28,6 +32,44 @@ std::vector<int> ChannelsOfName(std::string_view name) {
   return {};
 }
 
+// Room for one field: a number text is at most 22 characters ("-1.23456789012345E+308"), the time
+// of a 32-bit count 12 ("596523:14:07").
+constexpr std::size_t kFieldRoom = 32;
+// Room for one row: NUM, Time, 16 values, the commas and CR LF.
+constexpr std::size_t kRowRoom = 18 * (kFieldRoom + 1) + 2;
+
+// A column takes few distinct values over long stretches: a set value between program steps, a
+// reading at the channel's resolution while the flow is steady. Each column keeps the texts of the
+// values it met last, so most values are written without being made again.
+struct ColumnTexts {
+  struct Entry {
+    double value = 0;
+    std::size_t length = 1;
+    char text[kFieldRoom] = {'0'};
+  };
+  std::array<Entry, 256> entries{};
+};
+
+char* WriteField(char* out, std::string_view text) {
+  *out++ = ',';
+  return std::copy_n(text.data(), std::min(text.size(), kFieldRoom), out);
+}
+
+char* WriteValue(char* out, ColumnTexts& column, double value) {
+  uint64_t bits = std::bit_cast<uint64_t>(value);
+  ColumnTexts::Entry& entry = column.entries[(bits * 0x9E3779B97F4A7C15u) >> 56];
+  if (std::bit_cast<uint64_t>(entry.value) != bits) {
+    std::string text = NumberText(value);
+    entry.value = value;
+    entry.length = std::min(text.size(), kFieldRoom);
+    std::copy_n(text.data(), entry.length, entry.text);
+  }
+  *out++ = ',';
+  // A fixed-size copy is cheaper than one of the exact length; the row has room for it.
+  std::memcpy(out, entry.text, kFieldRoom);
+  return out + entry.length;
+}
+
 std::string YearText(int year) {
   char text[16];
   std::snprintf(text, sizeof text, "%04d", year);
@@ -38,7 +80,10 @@ std::string YearText(int year) {
 
 std::filesystem::path DataLoggingFilePath(Station& station, std::string_view name) {
   std::string file = "[" + std::string(name) + "]" + station.Logging.StartStamp + ".CSV";
-  return station.platform.ProgramFolder() / "DATA" / YearText(station.platform.Now().year) / file;
+  std::filesystem::path path =
+      station.platform.ProgramFolder() / "DATA" / YearText(station.platform.Now().year) / file;
+  // The program folder may come with "/" from the toolkit; the operator sees the system's own.
+  return path.make_preferred();
 }
 
 void SaveDataLoggingFile(Station& station, std::string& name) {
@@ -52,18 +97,25 @@ void SaveDataLoggingFile(Station& station, std::string& name) {
     EnsureFolder(path.parent_path());
     std::size_t rows = channels.empty() ? 0 : log.PvSamples.size();
     std::size_t n = 0;
+    std::vector<ColumnTexts> columns(2 * channels.size());
     ReplaceFile(path, [&](std::string& part) {
       if (n == 0 && !channels.empty()) {
         part.append(channels.size() == 1 ? kChannelHeader : kAllHeader).append(kCrLf);
       }
-      for (; n < rows && part.size() < kPartSize; ++n) {
-        part.append(std::to_string(n)).append(",").append(FormatHMS(static_cast<int32_t>(n)));
-        for (int c : channels) {
-          part.append(",").append(NumberText(log.SvSamples[n][c]));
-          part.append(",").append(NumberText(log.PvSamples[n][c]));
+      std::size_t start = part.size();
+      part.resize(start + kPartSize + kRowRoom);
+      char* out = part.data() + start;
+      const char* full = out + kPartSize;
+      for (; n < rows && out < full; ++n) {
+        out = std::to_chars(out, out + kFieldRoom, n).ptr;
+        out = WriteField(out, FormatHMS(static_cast<int32_t>(n)));
+        for (std::size_t i = 0; i < channels.size(); ++i) {
+          out = WriteValue(out, columns[2 * i], log.SvSamples[n][channels[i]]);
+          out = WriteValue(out, columns[2 * i + 1], log.PvSamples[n][channels[i]]);
         }
-        part.append(kCrLf);
+        out = std::copy(kCrLf.begin(), kCrLf.end(), out);
       }
+      part.resize(out - part.data());
       return n < rows;
     });
   } catch (const RunTimeError& error) {

@@ -13,6 +13,15 @@
 
 namespace {
 
+// Folder names outside ASCII (a user's data folder) need the wide call on Windows.
+std::FILE* OpenFile(const std::filesystem::path& path, bool writing) {
+#ifdef _WIN32
+  return _wfopen(path.c_str(), writing ? L"wb" : L"rb");
+#else
+  return std::fopen(path.c_str(), writing ? "wb" : "rb");
+#endif
+}
+
 bool FlushToDisk(std::FILE* file) {
   if (std::fflush(file) != 0) return false;
 #ifdef _WIN32
@@ -68,7 +77,7 @@ RunTimeError InputPastEndError() {
 }
 
 std::string ReadWholeFile(const std::filesystem::path& path) {
-  std::FILE* file = std::fopen(path.string().c_str(), "rb");
+  std::FILE* file = OpenFile(path, false);
   if (!file) throw FileError(errno, true);
   std::string text;
   char buffer[1 << 16];
@@ -84,7 +93,7 @@ void ReplaceFile(const std::filesystem::path& target,
                  const std::function<bool(std::string& part)>& fill) {
   std::filesystem::path temp = target;
   temp += ".tmp";
-  std::FILE* file = std::fopen(temp.string().c_str(), "wb");
+  std::FILE* file = OpenFile(temp, true);
   if (!file) throw FileError(errno, false);
   // The parts are large already; a second buffer would only copy them again.
   std::setvbuf(file, nullptr, _IONBF, 0);

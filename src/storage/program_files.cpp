@@ -72,7 +72,8 @@ std::string ProgramText(const ProgramTable& programs, std::span<const StepField>
   return text;
 }
 
-// The step that "TimerCH<channel>(<g>)" names, g written as the writer writes it; none otherwise.
+// The step g of a key "TimerCH<channel>(<g>)<suffix>", g written as the writer writes it; `key` is
+// left holding the suffix. None for any other key.
 std::optional<int> StepOfKey(std::string_view& key, int channel) {
   std::string prefix = "TimerCH" + std::to_string(channel) + "(";
   if (!key.starts_with(prefix)) return std::nullopt;

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/station.h"
+#include "common/number_text.h"
+#include "monitor/value_formats.h"
 #include "storage/logging_store.h"
 #include "support/fake_serial_port.h"
 #include "support/temp_folder.h"
@@ -16,6 +20,9 @@ namespace {
 
 const std::filesystem::path kFixtures = std::filesystem::path(KVX_FIXTURES) / "storage/fixtures";
 constexpr const char* kStamp = "2026-12-15 09_30_00";
+constexpr const char* kAllHeaderLine =
+    "NUM, Time, CH1-SV, CH1-PV, CH2-SV, CH2-PV, CH3-SV, CH3-PV, CH4-SV, CH4-PV, CH5-SV, CH5-PV, "
+    "CH6-SV, CH6-PV, CH7-SV, CH7-PV, CH8-SV, CH8-PV\r\n";
 
 struct DataLogging : ::testing::Test {
   DataLogging() {
@@ -104,6 +111,33 @@ TEST_F(DataLogging, TimeColumnPassesOneHundredHours) {
                       "360001,100:00:01,0,360001\r\n"),
             std::string::npos);
   EXPECT_TRUE(text.ends_with("360001,100:00:01,0,360001\r\n"));
+}
+
+// Values that come back after others took their place, zeros of both signs, and more distinct
+// values per column than the writer keeps texts for.
+TEST_F(DataLogging, EveryValueIsWrittenAsItsNumberText) {
+  std::vector<double> values = {0.0, -0.0, 1e-5, -2.5e7, 1e20, 1.0 / 3};
+  for (int i = 0; i < 600; ++i) values.push_back((i * 37 % 600) / 100.0 - 1);
+  for (std::size_t n = 0; n < 3000; ++n) {
+    for (int c = 0; c < 8; ++c) {
+      station.Channels[c].SV = values[(n * 7 + c) % values.size()];
+      station.Channels[c].PV = values[(n * n + c) % values.size()];
+    }
+    AppendSample(station);
+    ++station.Logging.SampleCount;
+  }
+  std::string name = "ALL";
+  SaveDataLoggingFile(station, name);
+  std::string want(kAllHeaderLine);
+  const LoggingBuffer& log = station.Logging;
+  for (std::size_t n = 0; n < log.PvSamples.size(); ++n) {
+    want += std::to_string(n) + "," + FormatHMS(static_cast<int32_t>(n));
+    for (int c = 0; c < 8; ++c) {
+      want += "," + NumberText(log.SvSamples[n][c]) + "," + NumberText(log.PvSamples[n][c]);
+    }
+    want += "\r\n";
+  }
+  EXPECT_EQ(ReadBytes(FileOf("ALL")), want);
 }
 
 TEST_F(DataLogging, SecondSaveWithTheSameStampReplacesTheFirst) {
