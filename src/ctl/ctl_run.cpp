@@ -104,7 +104,7 @@ int RunCtlOnPort(const CtlRequest& r, Station& station, std::ostream& out, std::
         SendCommand(station, r);
         break;
       case CtlRequest::Action::Log:
-        LogSamples(station, r.seconds, r.out, stop, [&](int32_t) { Poll(station); });
+        LogSamples(station, r.seconds, r.out, stop, [&] { Poll(station); });
         break;
       default:
         break;

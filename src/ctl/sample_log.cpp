@@ -1,12 +1,15 @@
 #include "ctl/sample_log.h"
 
 #include <unistd.h>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
 #include "app/station.h"
 #include "common/run_time_error.h"
-#include "storage/logging_csv.h"
+#include "storage/data_logging_file.h"
+#include "storage/file_io.h"
+#include "storage/logging_store.h"
 
 namespace {
 
@@ -24,10 +27,11 @@ void WriteDurably(std::FILE* file, const std::string& text) {
 }  // namespace
 
 void LogSamples(Station& station, int32_t seconds, const std::filesystem::path& path,
-                const std::atomic<bool>& stop, const std::function<void(int32_t)>& poll) {
+                const std::atomic<bool>& stop, const std::function<void()>& poll) {
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) throw RunTimeError{kErrPathNotFound, "Path not found: " + path.string()};
-  WriteDurably(file.get(), AllChannelCsvHeader());
+  if (!file) throw FileError(errno, false);
+  WriteDurably(file.get(), DataLoggingHeader("ALL"));
+  ResetLoggingBuffer(station);
 
   int last_second = station.platform.Now().second;
   for (int32_t n = 0; n < seconds && !stop; ++n) {
@@ -35,12 +39,9 @@ void LogSamples(Station& station, int32_t seconds, const std::filesystem::path& 
     while (!stop && station.platform.Now().second == last_second) station.platform.Sleep(20);
     if (stop) break;
     last_second = station.platform.Now().second;
-    poll(n);
-    LogSample sv{}, pv{};
-    for (int c = 0; c < kChannelCount; ++c) {
-      sv[c] = station.Channels[c].SV;
-      pv[c] = station.Channels[c].PV;
-    }
-    WriteDurably(file.get(), AllChannelCsvRow(n, sv, pv));
+    poll();
+    AppendSample(station);
+    station.Logging.SampleCount = n + 1;
+    WriteDurably(file.get(), DataLoggingRow(station.Logging, "ALL", n));
   }
 }

@@ -11,4 +11,4 @@ struct Station;
 // each row on disk before the next poll, until `seconds` samples are taken or `stop` is set. `poll`
 // refreshes the channel table for sample n.
 void LogSamples(Station& station, int32_t seconds, const std::filesystem::path& path,
-                const std::atomic<bool>& stop, const std::function<void(int32_t)>& poll);
+                const std::atomic<bool>& stop, const std::function<void()>& poll);

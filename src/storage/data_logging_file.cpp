@@ -70,6 +70,29 @@ char* WriteValue(char* out, ColumnTexts& column, double value) {
   return out + entry.length;
 }
 
+// Appends data lines from `first` on until `end` or until about `budget` bytes are added; returns
+// the next line to write.
+std::size_t AppendRows(std::string& part, const LoggingBuffer& log,
+                       const std::vector<int>& channels, std::vector<ColumnTexts>& columns,
+                       std::size_t first, std::size_t end, std::size_t budget) {
+  std::size_t start = part.size();
+  part.resize(start + budget + kRowRoom);
+  char* out = part.data() + start;
+  const char* full = out + budget;
+  std::size_t n = first;
+  for (; n < end && out < full; ++n) {
+    out = std::to_chars(out, out + kFieldRoom, n).ptr;
+    out = WriteField(out, FormatHMS(static_cast<int32_t>(n)));
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+      out = WriteValue(out, columns[2 * i], log.SvSamples[n][channels[i]]);
+      out = WriteValue(out, columns[2 * i + 1], log.PvSamples[n][channels[i]]);
+    }
+    out = std::copy(kCrLf.begin(), kCrLf.end(), out);
+  }
+  part.resize(out - part.data());
+  return n;
+}
+
 std::string YearText(int year) {
   char text[16];
   std::snprintf(text, sizeof text, "%04d", year);
@@ -77,6 +100,21 @@ std::string YearText(int year) {
 }
 
 }  // namespace
+
+std::string DataLoggingHeader(std::string_view name) {
+  std::vector<int> channels = ChannelsOfName(name);
+  if (channels.empty()) return "";
+  return std::string(channels.size() == 1 ? kChannelHeader : kAllHeader) + std::string(kCrLf);
+}
+
+std::string DataLoggingRow(const LoggingBuffer& log, std::string_view name, std::size_t n) {
+  std::vector<int> channels = ChannelsOfName(name);
+  if (channels.empty() || n >= log.PvSamples.size() || n >= log.SvSamples.size()) return "";
+  std::vector<ColumnTexts> columns(2 * channels.size());
+  std::string row;
+  AppendRows(row, log, channels, columns, n, n + 1, kRowRoom);
+  return row;
+}
 
 std::filesystem::path DataLoggingFilePath(Station& station, std::string_view name) {
   std::string file = "[" + std::string(name) + "]" + station.Logging.StartStamp + ".CSV";
@@ -99,23 +137,8 @@ void SaveDataLoggingFile(Station& station, std::string& name) {
     std::size_t n = 0;
     std::vector<ColumnTexts> columns(2 * channels.size());
     ReplaceFile(path, [&](std::string& part) {
-      if (n == 0 && !channels.empty()) {
-        part.append(channels.size() == 1 ? kChannelHeader : kAllHeader).append(kCrLf);
-      }
-      std::size_t start = part.size();
-      part.resize(start + kPartSize + kRowRoom);
-      char* out = part.data() + start;
-      const char* full = out + kPartSize;
-      for (; n < rows && out < full; ++n) {
-        out = std::to_chars(out, out + kFieldRoom, n).ptr;
-        out = WriteField(out, FormatHMS(static_cast<int32_t>(n)));
-        for (std::size_t i = 0; i < channels.size(); ++i) {
-          out = WriteValue(out, columns[2 * i], log.SvSamples[n][channels[i]]);
-          out = WriteValue(out, columns[2 * i + 1], log.PvSamples[n][channels[i]]);
-        }
-        out = std::copy(kCrLf.begin(), kCrLf.end(), out);
-      }
-      part.resize(out - part.data());
+      if (n == 0) part += DataLoggingHeader(name);
+      n = AppendRows(part, log, channels, columns, n, rows, kPartSize);
       return n < rows;
     });
   } catch (const RunTimeError& error) {

@@ -4,7 +4,16 @@
 #include <string>
 #include <string_view>
 
+#include "storage/logging_buffer.h"
+
 struct Station;
+
+// The header line of the logging file for `name` ("ALL", "CH1" to "CH8"), CR LF included; empty for
+// any other name.
+std::string DataLoggingHeader(std::string_view name);
+
+// Data line n of that file, CR LF included; empty when the name selects nothing or n is not stored.
+std::string DataLoggingRow(const LoggingBuffer& log, std::string_view name, std::size_t n);
 
 // Where the logging file of `name` (blanks already removed) goes: program folder, DATA, the current
 // year, then "[name]" + StartStamp + ".CSV"; shown to the operator with the platform's separators.

@@ -68,6 +68,18 @@ TEST_F(DataLogging, FilesMatchTheGoldenFiles) {
   EXPECT_TRUE(platform.messages.empty());
 }
 
+// A log written line by line as samples come (kvx-ctl) is the same file as one saved at the end.
+TEST_F(DataLogging, HeaderAndRowsOneByOneMakeTheSavedFile) {
+  TakeGoldenSamples();
+  for (std::string name : {"ALL", "CH3"}) {
+    std::string text = DataLoggingHeader(name);
+    for (std::size_t n = 0; n < 3; ++n) text += DataLoggingRow(station.Logging, name, n);
+    EXPECT_EQ(text, ReadBytes(kFixtures / (name + ".CSV"))) << name;
+  }
+  EXPECT_EQ(DataLoggingHeader("CH9"), "");
+  EXPECT_EQ(DataLoggingRow(station.Logging, "ALL", 3), "");
+}
+
 TEST_F(DataLogging, EmptyBufferGivesTheHeaderAndOneRowOfZeros) {
   std::string name = "CH1";
   SaveDataLoggingFile(station, name);
