@@ -96,19 +96,6 @@ std::optional<std::string> CheckSumError(int model, const Bytes& frame) {
   return "checksum " + Hex(frame[frame.size() - 2]) + ", expected " + Hex(*expected);
 }
 
-uint16_t DivisorOfCode(uint8_t code) {
-  switch (code) {
-    case 0xF3:
-      return 1000;
-    case 0xF2:
-      return 100;
-    case 0xF1:
-      return 10;
-    default:
-      return 1;
-  }
-}
-
 std::optional<uint8_t> CodeOfDivisor(uint16_t divisor) {
   switch (divisor) {
     case 1:
@@ -177,7 +164,7 @@ std::optional<DeviceCommand> Kvx200Command(const Bytes& f, std::string& reason) 
       if (f[6] == 0x00 || (f[6] >= 0xF0 && f[6] <= 0xF3)) {
         picked = Command::FV_SET;
         c.decimal_code = f[6];
-        c.divisor = DivisorOfCode(f[6]);
+        c.divisor = static_cast<uint16_t>(DivisorOfDecimalCode(f[6]));
         c.full_scale = Word(f, 7);
       }
       break;

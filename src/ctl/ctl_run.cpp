@@ -23,7 +23,10 @@ void OpenPort(Station& station, const CtlRequest& r) {
   station.COM_BAUD_RATE = r.baud;
   try {
     station.MSComm1.SetCommPort(r.port == 0 ? 1 : r.port);
-    station.MSComm1.SetSettings(" " + NumberText(r.baud) + ",n,8,1");
+    std::string settings = " ";
+    settings += NumberText(r.baud);
+    settings += ",n,8,1";
+    station.MSComm1.SetSettings(settings);
     station.MSComm1.SetPortOpen(true);
   } catch (const RunTimeError& e) {
     throw Refused{"cannot open the port: " + e.description + " (" + std::to_string(e.number) + ")"};

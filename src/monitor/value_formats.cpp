@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -87,13 +88,20 @@ std::string FormatExponent(double value) {
 }
 
 std::string FormatHMS(int32_t seconds) {
+  // Built in place: the logging files write one of these per line, a million lines per save.
+  char text[32];
+  char* out = text;
+  const int64_t s = seconds;
+  out = std::to_chars(out, std::end(text), s / 3600).ptr;
   // Truncating division keeps the sign on every part, as the pictures write it.
-  auto two_digits = [](int64_t part) {
-    std::string digits = std::to_string(std::llabs(part));
-    if (digits.size() < 2) digits.insert(0, "0");
-    return (part < 0 ? "-" : "") + digits;
-  };
-  int64_t s = seconds;
-  return std::to_string(s / 3600) + ":" + two_digits(s % 3600 / 60) + ":" +
-         two_digits(s % 3600 % 60);
+  for (int64_t part : {s % 3600 / 60, s % 3600 % 60}) {
+    *out++ = ':';
+    if (part < 0) {
+      *out++ = '-';
+      part = -part;
+    }
+    if (part < 10) *out++ = '0';
+    out = std::to_chars(out, std::end(text), part).ptr;
+  }
+  return std::string(text, out);
 }

@@ -276,6 +276,19 @@ std::optional<Bytes> BuildFrame(int16_t model, Command command, int16_t channel,
   return std::nullopt;
 }
 
+int16_t DivisorOfDecimalCode(uint8_t code) {
+  switch (code) {
+    case 0xF3:
+      return 1000;
+    case 0xF2:
+      return 100;
+    case 0xF1:
+      return 10;
+    default:
+      return 1;
+  }
+}
+
 uint8_t AddCheckSum(const Bytes& frame) {
   unsigned sum = 0;
   for (std::size_t i = 1; i + 2 < frame.size(); ++i) sum += frame[i];

@@ -42,6 +42,9 @@ std::string_view CommandName(Command command);
 std::optional<Bytes> BuildFrame(int16_t model, Command command, int16_t channel,
                                 const CommandArgs& args = {});
 
+// The divisor a decimal code stands for: F3 1000, F2 100, F1 10, any other byte 1.
+int16_t DivisorOfDecimalCode(uint8_t code);
+
 uint8_t AddCheckSum(const Bytes& frame);
 uint8_t XorCheckSum(const Bytes& frame);
 std::string HexDumpFrame(const Bytes& bytes);

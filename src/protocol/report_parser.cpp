@@ -88,19 +88,6 @@ void StoreBlock(Station& station, const Bytes& report, int i, std::string_view& 
   Commit(station, channel, r);
 }
 
-int16_t ScaleOfCode(uint8_t code) {
-  switch (code) {
-    case 0xF3:
-      return 1000;
-    case 0xF2:
-      return 100;
-    case 0xF1:
-      return 10;
-    default:
-      return 1;
-  }
-}
-
 void StoreRecord(Station& station, const Bytes& bytes, std::size_t a, std::string_view& stage) {
   if (ByteAt(bytes, a) != 0x02 || ByteAt(bytes, a + 2) != 0x52) return;
   const int index = ByteAt(bytes, a + 1) - 0x31;
@@ -118,7 +105,7 @@ void StoreRecord(Station& station, const Bytes& bytes, std::size_t a, std::strin
   stage = kStageSV;
   r.sv = BigEndian(bytes, a + 15, 2);
   stage = kStageScale;
-  r.scale = ScaleOfCode(ByteAt(bytes, a + 12));
+  r.scale = DivisorOfDecimalCode(ByteAt(bytes, a + 12));
   stage = kStagePV;
   r.pv = BigEndian(bytes, a + 9, 2);
   stage = kStageSum;
