@@ -1,84 +1,32 @@
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QThread>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/frm_main.h"
+#include "frame_decoder.h"
 #include "protocol/frames.h"
 #include "protocol/qt_serial_port.h"
+#include "support/qt_sim_process.h"
 #include "support/test_platform.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-std::string Hex(const Bytes& frame) {
-  std::string out;
-  for (uint8_t b : frame) {
-    char two[4];
-    std::snprintf(two, sizeof two, "%02X ", b);
-    out += two;
-  }
-  out.pop_back();
-  return out;
-}
-
-std::vector<std::string> LinesWith(const fs::path& log, const std::string& word) {
-  std::ifstream in(log);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) {
-    if (line.find(word) != std::string::npos) lines.push_back(line);
-  }
-  return lines;
-}
 
 // The main window with the real serial adapter, against kvx-sim on a pseudo-terminal.
 class MainWindowLinkTest : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-#ifndef KVX_SIM_EXE
-    GTEST_SKIP() << "kvx-sim is not built";
-#else
-    ASSERT_TRUE(dir.isValid());
-    platform.folder = dir.path().toStdString();
-    sim.start(KVX_SIM_EXE,
-              {"--folder", dir.path(), "--port", "1", "--model", QString::number(GetParam()),
-               "--channels", "1,2,3,4,5,6,7,8", "--log", dir.path() + "/sim.log"});
-    ASSERT_TRUE(sim.waitForStarted(5000));
-    const QDeadlineTimer deadline(5000);
-    while (!fs::exists(platform.folder / "COM1") && !deadline.hasExpired()) QThread::msleep(20);
-    ASSERT_TRUE(fs::exists(platform.folder / "COM1"));
-#endif
-  }
-  void TearDown() override {
-    sim.terminate();
-    sim.waitForFinished(5000);
+    ASSERT_TRUE(sim.Start(GetParam(), 1, {"--channels", "1,2,3,4,5,6,7,8"})) << sim.failure;
+    platform.folder = sim.Folder();
   }
 
   // Waits until the simulator has logged `count` frames of `command`.
   std::vector<std::string> Logged(Command command, size_t count) const {
-    const fs::path log = platform.folder / "sim.log";
-    const std::string name(CommandName(command));
-    const QDeadlineTimer deadline(5000);
-    std::vector<std::string> lines = LinesWith(log, name);
-    while (lines.size() < count && !deadline.hasExpired()) {
-      QThread::msleep(20);
-      lines = LinesWith(log, name);
-    }
-    return lines;
+    return sim.WaitForLogLines(std::string(CommandName(command)), count);
   }
 
-  QTemporaryDir dir;
+  SimProcess sim;
   TestPlatform platform;
-  QProcess sim;
 };
 
 TEST_P(MainWindowLinkTest, OpeningAndTheCloseBoxReachTheControllerChannelByChannel) {
@@ -100,7 +48,7 @@ TEST_P(MainWindowLinkTest, OpeningAndTheCloseBoxReachTheControllerChannelByChann
   const std::vector<std::string> on = Logged(Command::SAFE_ON, 8);
   ASSERT_EQ(on.size(), 8u);
   for (int16_t ch = 0; ch < 8; ++ch) {
-    EXPECT_NE(on[ch].find(Hex(*BuildFrame(model, Command::SAFE_ON, ch))), std::string::npos)
+    EXPECT_NE(on[ch].find(HexLine(*BuildFrame(model, Command::SAFE_ON, ch))), std::string::npos)
         << on[ch];
     EXPECT_NE(on[ch].find("accepted"), std::string::npos) << on[ch];
   }
@@ -110,7 +58,7 @@ TEST_P(MainWindowLinkTest, OpeningAndTheCloseBoxReachTheControllerChannelByChann
   const std::vector<std::string> off = Logged(Command::SAFE_OFF, 8);
   ASSERT_EQ(off.size(), 8u);
   for (int16_t ch = 0; ch < 8; ++ch) {
-    EXPECT_NE(off[ch].find(Hex(*BuildFrame(model, Command::SAFE_OFF, ch))), std::string::npos)
+    EXPECT_NE(off[ch].find(HexLine(*BuildFrame(model, Command::SAFE_OFF, ch))), std::string::npos)
         << off[ch];
   }
 }

@@ -2,7 +2,6 @@
 
 #include <QDeadlineTimer>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
 #include <filesystem>
@@ -10,6 +9,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/qt_sim_process.h"
 
 namespace {
 
@@ -40,23 +41,10 @@ struct CtlRun {
 class CtlLinkTest : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-#if !defined(KVX_SIM_EXE) || !defined(KVX_CTL_EXE)
-    GTEST_SKIP() << "kvx-sim or kvx-ctl is not built";
-#else
-    ASSERT_TRUE(dir.isValid());
-    folder = dir.path().toStdString();
-    sim.start(KVX_SIM_EXE, {"--folder", dir.path(), "--port", "2", "--model",
-                            QString::number(GetParam()), "--log", dir.path() + "/sim.log"});
-    ASSERT_TRUE(sim.waitForStarted(5000));
-    const QDeadlineTimer deadline(5000);
-    while (!fs::exists(folder / "COM2") && !deadline.hasExpired()) QThread::msleep(20);
-    ASSERT_TRUE(fs::exists(folder / "COM2"));
+#ifndef KVX_CTL_EXE
+    GTEST_SKIP() << "kvx-ctl is not built";
 #endif
-  }
-
-  void TearDown() override {
-    sim.terminate();
-    sim.waitForFinished(5000);
+    ASSERT_TRUE(sim.Start(GetParam(), 2)) << sim.failure;
   }
 
   QStringList Port() const {
@@ -66,7 +54,7 @@ class CtlLinkTest : public ::testing::TestWithParam<int> {
   CtlRun Ctl(const QStringList& args, int timeout_ms = 15000) {
 #ifdef KVX_CTL_EXE
     QProcess ctl;
-    ctl.setWorkingDirectory(dir.path());
+    ctl.setWorkingDirectory(sim.FolderText());
     ctl.start(KVX_CTL_EXE, args);
     EXPECT_TRUE(ctl.waitForFinished(timeout_ms)) << args.join(' ').toStdString();
     return {ctl.exitCode(), ctl.readAllStandardOutput().toStdString(),
@@ -79,12 +67,10 @@ class CtlLinkTest : public ::testing::TestWithParam<int> {
   }
 
   std::string SimLog() const {
-    return ReadAll(folder / "sim.log");
+    return ReadAll(sim.Folder() / "sim.log");
   }
 
-  QTemporaryDir dir;
-  fs::path folder;
-  QProcess sim;
+  SimProcess sim;
 };
 
 TEST_P(CtlLinkTest, ReadShowsThePolledTableInEachFormat) {
@@ -143,7 +129,7 @@ TEST_P(CtlLinkTest, SendUsesThePolledScaleAndRefusesWhatDoesNotFit) {
 }
 
 TEST_P(CtlLinkTest, LogWritesOneDurableRowPerSecondAndStopsCleanlyOnCtrlC) {
-  const fs::path out = folder / "run.csv";
+  const fs::path out = sim.Folder() / "run.csv";
   CtlRun run = Ctl(Port() << "log"
                           << "--seconds"
                           << "3"
@@ -165,9 +151,9 @@ TEST_P(CtlLinkTest, LogWritesOneDurableRowPerSecondAndStopsCleanlyOnCtrlC) {
   EXPECT_EQ(fields[8], "0");
 
 #ifdef KVX_CTL_EXE
-  const fs::path longer = folder / "long.csv";
+  const fs::path longer = sim.Folder() / "long.csv";
   QProcess ctl;
-  ctl.setWorkingDirectory(dir.path());
+  ctl.setWorkingDirectory(sim.FolderText());
   ctl.start(KVX_CTL_EXE, Port() << "log"
                                 << "--seconds"
                                 << "600"
@@ -216,7 +202,7 @@ TEST_P(CtlLinkTest, PortProblemsAndBadArgumentsFailWithOneLineAndSendNothing) {
 #ifdef KVX_CTL_EXE
   // A port another program holds is busy.
   QProcess holder;
-  holder.setWorkingDirectory(dir.path());
+  holder.setWorkingDirectory(sim.FolderText());
   holder.start(KVX_CTL_EXE, Port() << "log"
                                    << "--seconds"
                                    << "600"
@@ -224,7 +210,7 @@ TEST_P(CtlLinkTest, PortProblemsAndBadArgumentsFailWithOneLineAndSendNothing) {
                                    << "held.csv");
   ASSERT_TRUE(holder.waitForStarted(5000));
   const QDeadlineTimer deadline(10000);
-  while (!fs::exists(folder / "held.csv") && !deadline.hasExpired()) QThread::msleep(50);
+  while (!fs::exists(sim.Folder() / "held.csv") && !deadline.hasExpired()) QThread::msleep(50);
   CtlRun busy = Ctl(Port() << "read");
   EXPECT_EQ(busy.status, 2);
   EXPECT_NE(busy.err.find("Port already open"), std::string::npos) << busy.err;

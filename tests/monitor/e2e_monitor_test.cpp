@@ -1,36 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/station.h"
 #include "monitor/frm_channel_monitor.h"
 #include "protocol/qt_serial_port.h"
+#include "support/qt_sim_process.h"
 #include "support/test_platform.h"
 #include "ui_layout/qt_control_colours.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 std::string Text(const QLineEdit* box) {
   return box->text().toStdString();
-}
-
-std::vector<std::string> LogLinesWith(const fs::path& log, const std::string& word) {
-  std::ifstream in(log);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) {
-    if (line.find(word) != std::string::npos) lines.push_back(line);
-  }
-  return lines;
 }
 
 // The monitor with the real serial adapter, against kvx-sim's demo plant on a pseudo-terminal.
@@ -39,19 +26,9 @@ std::vector<std::string> LogLinesWith(const fs::path& log, const std::string& wo
 class MonitorLinkTest : public ::testing::TestWithParam<int> {
  protected:
   void StartSimulator(const QStringList& faults = {}) {
-#ifndef KVX_SIM_EXE
-    GTEST_SKIP() << "kvx-sim is not built";
-#else
-    ASSERT_TRUE(dir.isValid());
-    platform.folder = dir.path().toStdString();
-    sim.start(KVX_SIM_EXE,
-              QStringList{"--folder", dir.path(), "--port", "1", "--model",
-                          QString::number(GetParam()), "--log", dir.path() + "/sim.log"} +
-                  faults);
-    ASSERT_TRUE(sim.waitForStarted(5000));
-    const QDeadlineTimer deadline(5000);
-    while (!fs::exists(platform.folder / "COM1") && !deadline.hasExpired()) QThread::msleep(20);
-    ASSERT_TRUE(fs::exists(platform.folder / "COM1"));
+    sim = std::make_unique<SimProcess>();
+    ASSERT_TRUE(sim->Start(GetParam(), 1, faults)) << sim->failure;
+    platform.folder = sim->Folder();
     port = std::make_unique<QtSerialPort>(platform.folder);
     station = std::make_unique<Station>(*port, platform);
     station->MODEL_NO = static_cast<int16_t>(GetParam());
@@ -60,14 +37,12 @@ class MonitorLinkTest : public ::testing::TestWithParam<int> {
     port->SetPortOpen(true);
     form =
         std::make_unique<Frm_Channel_Monitor>(*station, GetParam() == 1 ? "KVX-1000" : "KVX-200");
-#endif
   }
 
   void TearDown() override {
     form.reset();
     if (port && port->PortOpen()) port->SetPortOpen(false);
-    sim.terminate();
-    sim.waitForFinished(5000);
+    sim.reset();
   }
 
   // One poll as the timers make it, waiting in real time for the reply the read delay allows.
@@ -79,9 +54,8 @@ class MonitorLinkTest : public ::testing::TestWithParam<int> {
     form->Timer2_Timer();
   }
 
-  QTemporaryDir dir;
+  std::unique_ptr<SimProcess> sim;
   TestPlatform platform;
-  QProcess sim;
   std::unique_ptr<QtSerialPort> port;
   std::unique_ptr<Station> station;
   std::unique_ptr<Frm_Channel_Monitor> form;
@@ -89,7 +63,7 @@ class MonitorLinkTest : public ::testing::TestWithParam<int> {
 
 TEST_P(MonitorLinkTest, PanelsShowTheControllerAndAnSvEditReachesIt) {
   StartSimulator();
-  if (IsSkipped()) return;
+  if (HasFatalFailure()) return;
   Poll();
   ASSERT_TRUE(platform.messages.empty()) << platform.messages.front();
   EXPECT_EQ(Text(form->Text_FV[2]), "500.");
@@ -109,8 +83,7 @@ TEST_P(MonitorLinkTest, PanelsShowTheControllerAndAnSvEditReachesIt) {
   EXPECT_EQ(form->Timer1.Interval(), 2000);
   Poll();
   EXPECT_EQ(Text(form->Text_SV[2]), "123.");
-  const std::vector<std::string> set =
-      LogLinesWith(dir.path().toStdString() + "/sim.log", "CTRL_SV_SET");
+  const std::vector<std::string> set = sim->LogLinesWith("CTRL_SV_SET");
   ASSERT_EQ(set.size(), 1u);
   EXPECT_NE(set[0].find("accepted"), std::string::npos) << set[0];
   EXPECT_TRUE(platform.messages.empty());
@@ -128,7 +101,7 @@ TEST_P(MonitorLinkTest, FaultyRepliesNeverStopThePolling) {
     TearDown();
     platform.messages.clear();
     StartSimulator(fault);
-    if (IsSkipped()) return;
+    if (HasFatalFailure()) return;
     for (int k = 0; k < 4; ++k) Poll();
     EXPECT_LE(platform.messages.size(), 4u);
     EXPECT_TRUE(form->Timer1.Running());
@@ -140,11 +113,11 @@ TEST_P(MonitorLinkTest, FaultyRepliesNeverStopThePolling) {
 // message and keeps its timers running, and polls again once the controller is back.
 TEST_P(MonitorLinkTest, AVanishedControllerStopsTheSendingQuietlyUntilItIsBack) {
   StartSimulator();
-  if (IsSkipped()) return;
+  if (HasFatalFailure()) return;
   Poll();
   ASSERT_EQ(Text(form->Text_FV[2]), "500.");
 
-  ::kill(static_cast<pid_t>(sim.processId()), SIGUSR1);
+  ::kill(static_cast<pid_t>(sim->Pid()), SIGUSR1);
   QThread::msleep(300);
   for (int k = 0; k < 3; ++k) form->Timer1_Timer();
   EXPECT_TRUE(platform.messages.empty()) << platform.messages.front();
@@ -153,7 +126,7 @@ TEST_P(MonitorLinkTest, AVanishedControllerStopsTheSendingQuietlyUntilItIsBack) 
   EXPECT_TRUE(form->Timer1.Running());
   EXPECT_EQ(Text(form->Text_FV[2]), "500.");
 
-  ::kill(static_cast<pid_t>(sim.processId()), SIGUSR2);
+  ::kill(static_cast<pid_t>(sim->Pid()), SIGUSR2);
   const QDeadlineTimer deadline(5000);
   while (!port->PortOpen() && !deadline.hasExpired()) QThread::msleep(50);
   ASSERT_TRUE(port->PortOpen());
