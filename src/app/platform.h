@@ -16,10 +16,10 @@ struct LocalTime {
 struct Platform {
   virtual ~Platform() = default;
   virtual void ShowMessage(const std::string& text) = 0;  // modal box with an OK button
-  virtual void Sleep(int ms) = 0;                          // blocking wait
-  virtual void DoEvents() = 0;                             // process pending window events
-  virtual void Beep(int hz, int ms) = 0;                   // a tone
-  virtual LocalTime Now() = 0;                             // local date and time
-  virtual std::filesystem::path ProgramFolder() = 0;       // settings, program files and DATA
+  virtual void Sleep(int ms) = 0;                         // blocking wait
+  virtual void DoEvents() = 0;                            // process pending window events
+  virtual void Beep(int hz, int ms) = 0;                  // a tone
+  virtual LocalTime Now() = 0;                            // local date and time
+  virtual std::filesystem::path ProgramFolder() = 0;      // settings, program files and DATA
   [[noreturn]] virtual void EndProgram() = 0;
 };

@@ -4,9 +4,9 @@
 #include <QPixmap>
 
 // Pictures drawn by the project itself, crisp at the sizes the layouts use.
-QPixmap LogoPicture();               // Image1 of the monitor
-QPixmap PlayPicture(int look);       // IMG_PLAY(0) enabled look, IMG_PLAY(1) disabled look
-QPixmap StopPicture(int look);       // IMG_STOP(0) enabled look, IMG_STOP(1) disabled look
-QPixmap ResetPicture();              // IMG_BT_RESET
+QPixmap LogoPicture();          // Image1 of the monitor
+QPixmap PlayPicture(int look);  // IMG_PLAY(0) enabled look, IMG_PLAY(1) disabled look
+QPixmap StopPicture(int look);  // IMG_STOP(0) enabled look, IMG_STOP(1) disabled look
+QPixmap ResetPicture();         // IMG_BT_RESET
 QPixmap MainBackgroundPicture(int width, int height);
-QCursor HandCursor();                // every clickable control
+QCursor HandCursor();  // every clickable control

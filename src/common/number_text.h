@@ -25,6 +25,6 @@ int32_t StrictToInt32(std::string_view text);
 double StrictToNumber(std::string_view text);
 
 // The general number text every file writer uses: shortest form that reads back to the value, at
-// most 15 significant digits, "." as decimal point, exponent form ("1.5E+20", "1E-05") only for very
-// large and very small magnitudes.
+// most 15 significant digits, "." as decimal point, exponent form ("1.5E+20", "1E-05") only for
+// very large and very small magnitudes.
 std::string NumberText(double value);

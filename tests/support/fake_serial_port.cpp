@@ -6,8 +6,8 @@
 #include "support/test_platform.h"
 
 void FakeSerialPort::SetPortOpen(bool open) {
-  if (open && std::find(existing_ports.begin(), existing_ports.end(), port_) ==
-                  existing_ports.end()) {
+  if (open &&
+      std::find(existing_ports.begin(), existing_ports.end(), port_) == existing_ports.end()) {
     throw RunTimeError{8002, "Invalid port number"};
   }
   open_ = open;
