@@ -7,8 +7,15 @@
 
 void CliPlatform::ShowMessage(const std::string& text) {
   shown.push_back(text);
-  std::string line = text;
-  for (std::size_t p; (p = line.find("\r\n")) != std::string::npos;) line.replace(p, 2, " ");
+  // One line per message: the message box's line break becomes a blank.
+  std::string line;
+  for (char c : text) {
+    if (c == '\n') {
+      line += ' ';
+    } else if (c != '\r') {
+      line += c;
+    }
+  }
   err_ << "kvx-ctl: " << line << "\n";
 }
 
