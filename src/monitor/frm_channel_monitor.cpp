@@ -92,7 +92,8 @@ void Frm_Channel_Monitor::BuildControls() {
   auto value_box = [](QtPictureBox* frame, Rgb fore, double points) {
     auto* box = new QLineEdit(frame);
     box->setFrame(false);
-    box->setAlignment(Qt::AlignCenter);
+    // The frame shows only the box's upper part, so the text sits at the top to be seen centred.
+    box->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     box->setFont(Tahoma(points));
     SetForeColor(box, fore);
     return box;
