@@ -209,6 +209,9 @@ void Frm_Channel_Monitor::Form_Load() {
   BTBOX[1]->setVisible(station.MODEL_NO == 1);
   Timer1.SetInterval(kPollMs);
   Timer_SUM.SetInterval(kTotalizerTickMs);
+  // Its tick counts only changes of the wall-clock second; a hundred idle wake-ups a second would
+  // cost more than the whole poll.
+  Timer_SUM.WakeOnSecondChange();
   EditMode = 0;
 }
 
