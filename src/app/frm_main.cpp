@@ -88,6 +88,10 @@ Frm_Main::Frm_Main(Station& station, QWidget* parent)
     BT[i] = new QPushButton(captions[i], BT_BOX[i]);
     BT[i]->setCursor(HandCursor());
     BT[i]->setAutoDefault(false);
+    // The style would shade and pale the back colour that tells the port's state; a flat button
+    // shows it as given, inside the frame its box draws. Pressed, it still sinks.
+    BT[i]->setFlat(true);
+    BT[i]->setAutoFillBackground(true);
     connect(BT[i], &QPushButton::clicked, this, [this, i] { BT_Click(i); });
   }
   BT[0]->setFont(Font("Tahoma", 12));

@@ -8,10 +8,11 @@
 #include <QScreen>
 #include <functional>
 
+#include "ui_layout/monitor_layout.h"
+
 namespace {
 
-constexpr int kButtonWidth = 24;
-constexpr int kButtonHeight = 18;
+constexpr int kButton = kTotalizerImageSize;
 
 qreal ScreenRatio() {
   const QScreen* screen = QGuiApplication::primaryScreen();
@@ -33,8 +34,8 @@ QPixmap Draw(int width, int height, const std::function<void(QPainter&)>& paint)
 
 // The rounded face every totalizer button shares; a disabled look is flat grey.
 void ButtonFace(QPainter& p, QColor top, QColor bottom) {
-  const QRectF face(0.5, 0.5, kButtonWidth - 1, kButtonHeight - 1);
-  QLinearGradient fill(0, 0, 0, kButtonHeight);
+  const QRectF face(0.5, 0.5, kButton - 1, kButton - 1);
+  QLinearGradient fill(0, 0, 0, kButton);
   fill.setColorAt(0, top);
   fill.setColorAt(1, bottom);
   p.setPen(QPen(bottom.darker(140), 1));
@@ -84,12 +85,12 @@ QPixmap LogoPicture() {
 }
 
 QPixmap PlayPicture(int look) {
-  return Draw(kButtonWidth, kButtonHeight, [look](QPainter& p) {
+  return Draw(kButton, kButton, [look](QPainter& p) {
     EnabledOrDisabledFace(p, look, QColor(30, 160, 60));
     QPainterPath triangle;
-    triangle.moveTo(9, 4.5);
-    triangle.lineTo(17, 9);
-    triangle.lineTo(9, 13.5);
+    triangle.moveTo(6.5, 4.5);
+    triangle.lineTo(13.5, 9);
+    triangle.lineTo(6.5, 13.5);
     triangle.closeSubpath();
     p.setPen(Qt::NoPen);
     p.setBrush(SymbolColour(look));
@@ -98,26 +99,26 @@ QPixmap PlayPicture(int look) {
 }
 
 QPixmap StopPicture(int look) {
-  return Draw(kButtonWidth, kButtonHeight, [look](QPainter& p) {
+  return Draw(kButton, kButton, [look](QPainter& p) {
     EnabledOrDisabledFace(p, look, QColor(200, 40, 40));
     p.setPen(Qt::NoPen);
     p.setBrush(SymbolColour(look));
-    p.drawRoundedRect(QRectF(8, 5, 8, 8), 1, 1);
+    p.drawRoundedRect(QRectF(5, 5, 8, 8), 1, 1);
   });
 }
 
 QPixmap ResetPicture() {
-  return Draw(kButtonWidth, kButtonHeight, [](QPainter& p) {
+  return Draw(kButton, kButton, [](QPainter& p) {
     ButtonFace(p, QColor(110, 150, 230), QColor(40, 80, 170));
     // A circular arrow: most of a ring with a head at its open end.
-    const QRectF ring(7, 4, 10, 10);
+    const QRectF ring(4, 4, 10, 10);
     p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);
     p.drawArc(ring, 60 * 16, 290 * 16);
     QPainterPath head;
-    head.moveTo(14.2, 2.6);
-    head.lineTo(17.6, 6.4);
-    head.lineTo(12.6, 7.0);
+    head.moveTo(11.2, 2.6);
+    head.lineTo(14.6, 6.4);
+    head.lineTo(9.6, 7.0);
     head.closeSubpath();
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::white);

@@ -18,11 +18,18 @@ class WindowTimer : public QObject {
   // Whether a tick is due to come: both Enabled and a non-zero Interval.
   bool Running() const { return enabled_ && interval_ != 0; }
 
+  // For a tick that acts only when the wall-clock second has changed: after its first tick the
+  // timer sleeps until just past the next change instead of waking every Interval to find the
+  // same second. The ticks that act come as before; only the idle wake-ups are gone.
+  void WakeOnSecondChange();
+
  private:
   void Restart();
+  void Tick();
 
   QTimer timer_;
   std::function<void()> on_tick_;
   int interval_ = 0;
   bool enabled_ = true;
+  bool on_second_change_ = false;
 };

@@ -92,7 +92,8 @@ void Frm_Channel_Monitor::BuildControls() {
   auto value_box = [](QtPictureBox* frame, Rgb fore, double points) {
     auto* box = new QLineEdit(frame);
     box->setFrame(false);
-    box->setAlignment(Qt::AlignCenter);
+    // The frame shows only the box's upper part, so the text sits at the top to be seen centred.
+    box->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     box->setFont(Tahoma(points));
     SetForeColor(box, fore);
     return box;
@@ -208,6 +209,9 @@ void Frm_Channel_Monitor::Form_Load() {
   BTBOX[1]->setVisible(station.MODEL_NO == 1);
   Timer1.SetInterval(kPollMs);
   Timer_SUM.SetInterval(kTotalizerTickMs);
+  // Its tick counts only changes of the wall-clock second; a hundred idle wake-ups a second would
+  // cost more than the whole poll.
+  Timer_SUM.WakeOnSecondChange();
   EditMode = 0;
 }
 

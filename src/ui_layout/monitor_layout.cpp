@@ -10,7 +10,7 @@ constexpr ControlRect kFullScaleLabel{0, 0, 120, 15};
 constexpr ControlRect kSumLabel{0, 0, 30, 15};
 constexpr ControlRect kSumTimeLabel{0, 0, 55, 15};
 constexpr ControlRect kUnitLabel{0, 0, 60, 20};
-constexpr ControlRect kTotalizerImage{0, 0, 18, 18};
+constexpr ControlRect kTotalizerImage{0, 0, kTotalizerImageSize, kTotalizerImageSize};
 constexpr ControlRect kChannelLabel{0, 0, 120, 20};
 constexpr int kPanelTops[2] = {100, 416};
 

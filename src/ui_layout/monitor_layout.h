@@ -29,6 +29,8 @@ inline constexpr int kTextFvHeight = 37;
 inline constexpr int kTextSumHeight = 37;
 inline constexpr int kSetBoxWidth = 33;
 inline constexpr int kSetBoxHeight = 27;
+// The PLAY, STOP and RESET pictures are drawn at this size so they are shown unscaled.
+inline constexpr int kTotalizerImageSize = 18;
 
 MonitorPanelLayout LayoutMonitorPanel(int panel_width);
 MonitorWindowLayout LayoutMonitorWindow(int window_width, int panel_width);

@@ -107,6 +107,12 @@ TEST_F(FrmMainTest, FirstStartPreparesFoldersListsAndTexts) {
   EXPECT_EQ(form.windowTitle(), "KVX-1000");
   EXPECT_EQ(form.BT[0]->text(), "Port Open");
   EXPECT_EQ(ButtonBack(), Rgb(255, 155, 0));
+  // What the operator sees inside the box, beside the caption, is that colour itself.
+  const QImage shown = form.BT[0]->grab().toImage();
+  for (const QPoint at : {QPoint(4, 4), QPoint(shown.width() - 5, shown.height() - 5)}) {
+    const QColor c = shown.pixelColor(at);
+    EXPECT_EQ(Rgb(c.red(), c.green(), c.blue()), Rgb(255, 155, 0)) << at.x() << "," << at.y();
+  }
   EXPECT_TRUE(platform.messages.empty());
   EXPECT_FALSE(std::filesystem::exists(SettingsPath())) << "loading writes nothing";
 }

@@ -4,19 +4,24 @@
 
 #include <QImage>
 
+#include "ui_layout/monitor_layout.h"
+
 TEST(Pictures, HaveTheirLayoutSizesAndTheTwoLooksDiffer) {
   struct Case {
     const char* name;
     QPixmap picture;
     QSize size;
   };
+  // The totalizer pictures are shown unscaled in the places the monitor layout gives them.
+  const ControlRect play = LayoutMonitorPanel(kMonitorPanelWidth).IMG_BT_PLAY;
+  const QSize button{play.width, play.height};
   const Case cases[] = {
       {"logo", LogoPicture(), {180, 50}},
-      {"play 0", PlayPicture(0), {24, 18}},
-      {"play 1", PlayPicture(1), {24, 18}},
-      {"stop 0", StopPicture(0), {24, 18}},
-      {"stop 1", StopPicture(1), {24, 18}},
-      {"reset", ResetPicture(), {24, 18}},
+      {"play 0", PlayPicture(0), button},
+      {"play 1", PlayPicture(1), button},
+      {"stop 0", StopPicture(0), button},
+      {"stop 1", StopPicture(1), button},
+      {"reset", ResetPicture(), button},
       {"main", MainBackgroundPicture(794, 422), {794, 422}},
   };
   for (const Case& c : cases) {

@@ -278,6 +278,34 @@ TEST_F(FrmChannelMonitorTest, RefreshPaintsPresentPanelsAndGreysAbsentOnes) {
   }
 }
 
+// Each frame shows only the upper part of its value box; the digits must sit whole and about
+// centred in what the frame shows, not run into its lower edge.
+TEST_F(FrmChannelMonitorTest, ValueDigitsSitWholeInsideTheVisiblePartOfTheirFrames) {
+  Make(1);
+  station.Channels[0] = {.Present = true, .FullScale = 5000, .SV = 1500, .PV = 1501, .Sum = 1.5e7};
+  form->Data_Refresh();
+  QCoreApplication::processEvents();
+  for (QtPictureBox* frame :
+       {form->Pic_PV[0], form->Pic_SV[0], form->Pic_FV[0], form->Pic_SUM[0]}) {
+    const QImage shown = frame->grab().toImage();
+    int first = -1;
+    int last = -1;
+    for (int y = 0; y < shown.height(); ++y) {
+      for (int x = 1; x + 1 < shown.width(); ++x) {
+        if (qGray(shown.pixel(x, y)) > 140) {
+          if (first < 0) first = y;
+          last = y;
+          break;
+        }
+      }
+    }
+    ASSERT_GE(first, 0) << "digits drawn";
+    const int below = shown.height() - 1 - last;
+    EXPECT_GE(below, 3) << frame->height();
+    EXPECT_LE(std::abs(first - below), 4) << "top " << first << ", bottom " << below;
+  }
+}
+
 TEST_F(FrmChannelMonitorTest, RefreshSendsSafeOnToOneChannelAtATime) {
   Make(1);
   ReportedChannel unsafe{.safe = false};

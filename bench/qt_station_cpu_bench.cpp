@@ -1,0 +1,160 @@
+// The station's own CPU use while it monitors the simulated controller: the windows wired as main()
+// wires them, the real Qt serial adapter on kvx-sim's pseudo-terminal, "Port Open" pressed, then a
+// minute of the event loop in wall time. Reported as CPU seconds per wall second of this process.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QThread>
+#include <QTimer>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/frm_main.h"
+#include "app/qt_platform.h"
+#include "app/station.h"
+#include "monitor/frm_channel_monitor.h"
+#include "protocol/qt_serial_port.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWatchSeconds = 60;
+
+// The real platform, kept in a temporary folder; a message box would wait for a click that never
+// comes, so messages are counted and printed instead.
+class BenchPlatform : public QtPlatform {
+ public:
+  explicit BenchPlatform(fs::path folder) : folder_(std::move(folder)) {}
+  void ShowMessage(const std::string& text) override {
+    ++messages;
+    std::fprintf(stderr, "message: %s\n", text.c_str());
+  }
+  fs::path ProgramFolder() override { return folder_; }
+
+  int messages = 0;
+
+ private:
+  fs::path folder_;
+};
+
+struct CpuTime {
+  double user = 0;
+  double system = 0;
+};
+
+CpuTime CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
+}
+
+int CountLines(const fs::path& log, const std::string& word) {
+  std::ifstream in(log);
+  int count = 0;
+  for (std::string line; std::getline(in, line);) count += line.find(word) != std::string::npos;
+  return count;
+}
+
+void BM_StationCpuWhileMonitoring(benchmark::State& state) {
+  const int model = static_cast<int>(state.range(0));
+  TempFolder folder;
+  {
+    std::ofstream settings(folder.path / "MainSetting.Set", std::ios::binary);
+    settings << "[SETTING VALUE]\r\nMODEL_NO=" << model
+             << "\r\nCOM_PORT=1\r\nCOM_BAUD_RATE=9600\r\n";
+  }
+  const QString dir = QString::fromStdString(folder.path.string());
+  QProcess sim;
+  sim.start(KVX_SIM_EXE, {"--folder", dir, "--port", "1", "--model", QString::number(model),
+                          "--log", dir + "/sim.log"});
+  const QDeadlineTimer deadline(5000);
+  while (!fs::exists(folder.path / "COM1") && !deadline.hasExpired()) QThread::msleep(20);
+  if (!fs::exists(folder.path / "COM1")) {
+    state.SkipWithError("kvx-sim made no COM1");
+    return;
+  }
+
+  BenchPlatform platform(folder.path);
+  QtSerialPort port(platform.ProgramFolder());
+  Station station(port, platform);
+  auto form = std::make_unique<Frm_Main>(station);
+  std::unique_ptr<Frm_Channel_Monitor> monitor;
+  form->ShowMonitor = [&] {
+    if (!monitor) {
+      form->Timer1.SetEnabled(false);
+      monitor = std::make_unique<Frm_Channel_Monitor>(station, form->Combo2->currentText());
+    }
+    monitor->show();
+    monitor->raise();
+  };
+  form->Form_Load();
+  form->show();
+  form->BT_Click(0);
+  if (!port.PortOpen() || !monitor) {
+    state.SkipWithError("the port did not open");
+    return;
+  }
+
+  CpuTime cpu;
+  double wall = 0;
+  for (auto _ : state) {
+    const CpuTime before = CpuSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    // The application's quit would close the windows, and closing the monitor ends the program.
+    QEventLoop loop;
+    QTimer::singleShot(kWatchSeconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    wall = double(clock.nsecsElapsed()) / 1e9;
+    const CpuTime after = CpuSeconds();
+    cpu = {after.user - before.user, after.system - before.system};
+  }
+  const int polls =
+      CountLines(folder.path / "sim.log", model == 1 ? "REQUEST_ALL_DATA" : "REQUEST_CH_DATA CH1 ");
+  const bool shown = !monitor->Text_PV[0]->text().isEmpty();
+
+  monitor.reset();
+  form.reset();
+  if (port.PortOpen()) port.SetPortOpen(false);
+  sim.terminate();
+  sim.waitForFinished(5000);
+
+  if (!shown || polls == 0 || platform.messages != 0) {
+    state.SkipWithError("the monitor did not show the simulator's values without messages");
+    return;
+  }
+  state.counters["cpu_s_per_wall_s"] = (cpu.user + cpu.system) / wall;
+  state.counters["cpu_percent_of_core"] = 100 * (cpu.user + cpu.system) / wall;
+  state.counters["user_percent"] = 100 * cpu.user / wall;
+  state.counters["system_percent"] = 100 * cpu.system / wall;
+  state.counters["polls"] = polls;
+}
+BENCHMARK(BM_StationCpuWhileMonitoring)
+    ->ArgName("model")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
