@@ -15,6 +15,7 @@
 #include "common/number_text.h"
 #include "common/run_time_error.h"
 #include "protocol/frames.h"
+#include "protocol/serial_settings.h"
 #include "storage/logging_store.h"
 #include "ui_layout/qt_main_layout.h"
 
@@ -252,7 +253,7 @@ void Frm_Main::OpenPort() {
   SerialPort& port = station_.MSComm1;
   port.SetCommPort(ToInt16(TextToNumber(Combo1->currentText().toStdString())));
   const double baud = TextToNumber(Text[1]->text().toStdString());
-  port.SetSettings((baud < 0 ? "" : " ") + NumberText(baud) + ",n,8,1");
+  port.SetSettings(SerialSettingsText(baud));
   port.SetPortOpen(true);
 
   station_.COM_PORT = port.CommPort();

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "app/station.h"
-#include "common/number_text.h"
 #include "common/run_time_error.h"
 #include "ctl/ctl_table.h"
 #include "ctl/sample_log.h"
 #include "monitor/poll_cycle.h"
 #include "protocol/frames.h"
+#include "protocol/serial_settings.h"
 
 namespace {
 
@@ -23,10 +23,7 @@ void OpenPort(Station& station, const CtlRequest& r) {
   station.COM_BAUD_RATE = r.baud;
   try {
     station.MSComm1.SetCommPort(r.port == 0 ? 1 : r.port);
-    std::string settings = " ";
-    settings += NumberText(r.baud);
-    settings += ",n,8,1";
-    station.MSComm1.SetSettings(settings);
+    station.MSComm1.SetSettings(SerialSettingsText(r.baud));
     station.MSComm1.SetPortOpen(true);
   } catch (const RunTimeError& e) {
     throw Refused{"cannot open the port: " + e.description + " (" + std::to_string(e.number) + ")"};

@@ -5,6 +5,8 @@
 #include <limits>
 #include <utility>
 
+#include "common/number_text.h"
+
 namespace {
 
 RunTimeError InvalidPropertyValue() {
@@ -74,4 +76,11 @@ SerialSettings ParseSerialSettings(std::string_view text) {
   if (settings.data_bits < 5 || settings.data_bits > 8) throw InvalidPropertyValue();
   settings.stop_bits = StopBits(fields[3]);
   return settings;
+}
+
+std::string SerialSettingsText(double baud) {
+  std::string text(baud < 0 ? "" : " ");
+  text += NumberText(baud);
+  text += ",n,8,1";
+  return text;
 }

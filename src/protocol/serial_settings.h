@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "common/run_time_error.h"
@@ -24,3 +25,7 @@ inline constexpr int kErrInvalidPropertyValue = 380;
 // parity is one of n e o m s in either case, data bits 5 to 8, stop bits 1, 1.5 or 2. Anything else
 // raises 380 "Invalid property value".
 SerialSettings ParseSerialSettings(std::string_view text);
+
+// The settings text the station opens its port with: the baud in the general number form with one
+// leading sign position (a blank when positive), then ",n,8,1".
+std::string SerialSettingsText(double baud);

@@ -67,4 +67,14 @@ TEST(SerialSettings, RejectsMalformedTextWith380) {
   }
 }
 
+// The text the station opens its port with reads back as the settings it stands for.
+TEST(SerialSettingsText, LeadingSignPositionThenNoParityEightOne) {
+  const struct {
+    double baud;
+    const char* text;
+  } cases[] = {{9600, " 9600,n,8,1"}, {115200, " 115200,n,8,1"}, {-5, "-5,n,8,1"}, {0, " 0,n,8,1"}};
+  for (const auto& c : cases) EXPECT_EQ(SerialSettingsText(c.baud), c.text) << c.baud;
+  EXPECT_EQ(ParseSerialSettings(SerialSettingsText(19200)).baud, 19200);
+}
+
 }  // namespace
