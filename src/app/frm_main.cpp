@@ -261,23 +261,24 @@ void Frm_Main::OpenPort() {
   station_.MODEL_NO = static_cast<int16_t>(Combo2->currentIndex());
   SaveMainSettingFile(station_);
 
-  for (int16_t channel = 0; channel < kChannels; ++channel) {
-    CTRL_SAFE_ON(station_, channel);
-    station_.platform.DoEvents();
-    station_.platform.Sleep(kSafePauseMs);
-  }
+  SendToEveryChannel(CTRL_SAFE_ON);
   ShowMonitor();
   setWindowTitle(Combo2->currentText());
   SetPortButtonLook("Port Close", kOpen, true);
   station_.platform.DoEvents();
 }
 
-void Frm_Main::ClosePort() {
+// Channels 0 to 7 in order, whatever their state, the window kept alive between the paced frames.
+void Frm_Main::SendToEveryChannel(void (*command)(Station&, int16_t)) {
   for (int16_t channel = 0; channel < kChannels; ++channel) {
-    CTRL_SAFE_OFF(station_, channel);
+    command(station_, channel);
     station_.platform.DoEvents();
     station_.platform.Sleep(kSafePauseMs);
   }
+}
+
+void Frm_Main::ClosePort() {
+  SendToEveryChannel(CTRL_SAFE_OFF);
   station_.MSComm1.SetPortOpen(false);
   SetPortButtonLook("Port Open", kClosed, true);
 }
@@ -285,11 +286,7 @@ void Frm_Main::ClosePort() {
 void Frm_Main::QueryUnload() {
   try {
     if (station_.MSComm1.PortOpen()) {
-      for (int16_t channel = 0; channel < kChannels; ++channel) {
-        CTRL_SAFE_OFF(station_, channel);
-        station_.platform.DoEvents();
-        station_.platform.Sleep(kSafePauseMs);
-      }
+      SendToEveryChannel(CTRL_SAFE_OFF);
       station_.MSComm1.SetPortOpen(false);
     }
   } catch (const RunTimeError& error) {

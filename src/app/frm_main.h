@@ -63,6 +63,7 @@ class Frm_Main : public QWidget {
   void PortOpenOrClose();
   void OpenPort();
   void ClosePort();
+  void SendToEveryChannel(void (*command)(Station&, int16_t));
   void SetPortButtonLook(const char* caption, Rgb back, bool enabled);
   void SelectStoredEntries();
 

@@ -1,7 +1,5 @@
 #include "ctl/ctl_run.h"
 
-#include <array>
-#include <functional>
 #include <string>
 
 #include "app/station.h"
@@ -49,24 +47,7 @@ void SendCommand(Station& station, const CtlRequest& r) {
     throw Refused{std::string(CommandName(r.command)) + ": value out of range (" + e.description +
                   ")"};
   }
-  using Send = std::function<void(Station&, int16_t, const CommandArgs&)>;
-  auto plain = [](void (*f)(Station&, int16_t)) {
-    return Send([f](Station& s, int16_t c, const CommandArgs&) { f(s, c); });
-  };
-  const std::array<Send, 11> senders = {
-      plain(CTRL_SAFE_ON),
-      plain(CTRL_SAFE_OFF),
-      plain(CTRL_SUM_PLAY),
-      plain(CTRL_SUM_STOP),
-      plain(CTRL_SUM_RESET),
-      plain(CTRL_FLOW_ON),
-      plain(CTRL_FLOW_OFF),
-      [](Station& s, int16_t c, const CommandArgs& a) { CTRL_SV_SET(s, c, a.value); },
-      [](Station& s, int16_t c, const CommandArgs& a) { CTRL_FV_SET(s, c, a.value); },
-      [](Station& s, int16_t c, const CommandArgs& a) { CTRL_SV_FLOW_SET(s, c, a.value, a.flow); },
-      [](Station& s, int16_t c, const CommandArgs& a) { CTRL_UNIT_SET(s, c, a.unit); },
-  };
-  senders[static_cast<std::size_t>(r.command)](station, r.channel, r.args);
+  SendControlCommand(station, r.command, r.channel, r.args);
 }
 
 }  // namespace

@@ -207,8 +207,20 @@ void AppendHex(std::string& text, uint8_t byte) {
   text += ' ';
 }
 
-// The common steps of every CTRL_ command; errors are trapped here and nothing is sent after one.
-void SendCommand(Station& station, Command command, int16_t channel, CommandArgs args) {
+void SendRequest(Station& station, Command command, int16_t channel) {
+  if (!station.MSComm1.PortOpen()) {
+    station.platform.ShowMessage(PortClosedMessage(CommandName(Command::REQUEST_ALL_DATA)));
+    return;
+  }
+  Bytes frame = *BuildFrame(station.MODEL_NO, command, channel);
+  station.Text_Debug2 = HexDumpFrame(frame);
+  station.platform.DoEvents();
+  station.MSComm1.Output(frame);
+}
+
+}  // namespace
+
+void SendControlCommand(Station& station, Command command, int16_t channel, CommandArgs args) {
   const std::string_view name = CommandName(command);
   try {
     if (command == Command::SV_SET || command == Command::SV_FLOW_SET) {
@@ -238,19 +250,6 @@ void SendCommand(Station& station, Command command, int16_t channel, CommandArgs
     station.platform.ShowMessage(ErrMessage(name, error));
   }
 }
-
-void SendRequest(Station& station, Command command, int16_t channel) {
-  if (!station.MSComm1.PortOpen()) {
-    station.platform.ShowMessage(PortClosedMessage(CommandName(Command::REQUEST_ALL_DATA)));
-    return;
-  }
-  Bytes frame = *BuildFrame(station.MODEL_NO, command, channel);
-  station.Text_Debug2 = HexDumpFrame(frame);
-  station.platform.DoEvents();
-  station.MSComm1.Output(frame);
-}
-
-}  // namespace
 
 std::string_view CommandName(Command command) {
   return kCommandNames[static_cast<std::size_t>(command)];
@@ -320,47 +319,47 @@ std::string HexDumpRecords(const Bytes& bytes) {
 }
 
 void CTRL_SAFE_ON(Station& station, int16_t channel) {
-  SendCommand(station, Command::SAFE_ON, channel, {});
+  SendControlCommand(station, Command::SAFE_ON, channel, {});
 }
 void CTRL_SAFE_OFF(Station& station, int16_t channel) {
-  SendCommand(station, Command::SAFE_OFF, channel, {});
+  SendControlCommand(station, Command::SAFE_OFF, channel, {});
 }
 void CTRL_SUM_PLAY(Station& station, int16_t channel) {
-  SendCommand(station, Command::SUM_PLAY, channel, {});
+  SendControlCommand(station, Command::SUM_PLAY, channel, {});
 }
 void CTRL_SUM_STOP(Station& station, int16_t channel) {
-  SendCommand(station, Command::SUM_STOP, channel, {});
+  SendControlCommand(station, Command::SUM_STOP, channel, {});
 }
 void CTRL_SUM_RESET(Station& station, int16_t channel) {
-  SendCommand(station, Command::SUM_RESET, channel, {});
+  SendControlCommand(station, Command::SUM_RESET, channel, {});
 }
 void CTRL_FLOW_ON(Station& station, int16_t channel) {
-  SendCommand(station, Command::FLOW_ON, channel, {});
+  SendControlCommand(station, Command::FLOW_ON, channel, {});
 }
 void CTRL_FLOW_OFF(Station& station, int16_t channel) {
-  SendCommand(station, Command::FLOW_OFF, channel, {});
+  SendControlCommand(station, Command::FLOW_OFF, channel, {});
 }
 void CTRL_SV_SET(Station& station, int16_t channel, const std::string& value) {
   CommandArgs args;
   args.value = value;
-  SendCommand(station, Command::SV_SET, channel, args);
+  SendControlCommand(station, Command::SV_SET, channel, args);
 }
 void CTRL_FV_SET(Station& station, int16_t channel, const std::string& value) {
   CommandArgs args;
   args.value = value;
-  SendCommand(station, Command::FV_SET, channel, args);
+  SendControlCommand(station, Command::FV_SET, channel, args);
 }
 void CTRL_SV_FLOW_SET(Station& station, int16_t channel, const std::string& value,
                       const std::string& flow) {
   CommandArgs args;
   args.value = value;
   args.flow = flow;
-  SendCommand(station, Command::SV_FLOW_SET, channel, args);
+  SendControlCommand(station, Command::SV_FLOW_SET, channel, args);
 }
 void CTRL_UNIT_SET(Station& station, int16_t channel, int16_t unit) {
   CommandArgs args;
   args.unit = unit;
-  SendCommand(station, Command::UNIT_SET, channel, args);
+  SendControlCommand(station, Command::UNIT_SET, channel, args);
 }
 
 void REQUEST_ALL_DATA(Station& station) {
