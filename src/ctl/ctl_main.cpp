@@ -1,10 +1,10 @@
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "app/station.h"
@@ -23,20 +23,16 @@ void OnSignal(int) {
 }
 
 // A device path is reached as port 1 of a private folder holding the link COM1, so the adapter's
-// one naming rule serves both options.
+// one naming rule serves both options. The folder is made fresh and unguessable.
 struct DeviceFolder {
+  QTemporaryDir dir;
   std::filesystem::path folder;
   explicit DeviceFolder(const std::string& device) {
     if (device.empty()) return;
-    folder = std::filesystem::temp_directory_path() /
-             ("kvx-ctl-" + std::to_string(QCoreApplication::applicationPid()));
-    std::filesystem::create_directories(folder);
-    std::filesystem::remove(folder / "COM1");
+    if (!dir.isValid())
+      throw RunTimeError{kErrPathFileAccess, "No temporary folder for the device"};
+    folder = dir.path().toStdString();
     std::filesystem::create_symlink(std::filesystem::absolute(device), folder / "COM1");
-  }
-  ~DeviceFolder() {
-    std::error_code ignored;
-    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
   }
 };
 
