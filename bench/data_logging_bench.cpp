@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/station.h"
+#include "station/station.h"
 #include "storage/data_logging_file.h"
 #include "storage/logging_store.h"
 #include "support/fake_serial_port.h"

@@ -4,9 +4,9 @@
 
 #include <QApplication>
 
-#include "app/station.h"
 #include "monitor/frm_channel_monitor.h"
 #include "protocol/report_parser.h"
+#include "station/station.h"
 #include "support/controller_reports.h"
 #include "support/fake_serial_port.h"
 #include "support/test_platform.h"

@@ -19,9 +19,9 @@
 
 #include "app/frm_main.h"
 #include "app/qt_platform.h"
-#include "app/station.h"
 #include "monitor/frm_channel_monitor.h"
 #include "protocol/qt_serial_port.h"
+#include "station/station.h"
 #include "support/temp_folder.h"
 
 namespace {

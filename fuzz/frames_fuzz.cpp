@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/station.h"
 #include "common/run_time_error.h"
 #include "protocol/frames.h"
+#include "station/station.h"
 #include "support/fake_serial_port.h"
 #include "support/test_platform.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "app/station.h"
+#include "station/station.h"
 #include "storage/program_files.h"
 #include "support/fake_serial_port.h"
 #include "support/temp_folder.h"

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/station.h"
 #include "protocol/report_parser.h"
+#include "station/station.h"
 #include "support/fake_serial_port.h"
 #include "support/test_platform.h"
 

@@ -4,7 +4,7 @@
 #include <random>
 #include <string>
 
-#include "protocol/serial_port.h"
+#include "station/serial_port.h"
 
 // Line and device faults to show the station; 0 switches a fault off.
 struct FaultConfig {

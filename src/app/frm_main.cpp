@@ -10,14 +10,15 @@
 #include <system_error>
 
 #include "app/main_settings_file.h"
-#include "app/qt_pictures.h"
 #include "common/messages.h"
 #include "common/number_text.h"
 #include "common/run_time_error.h"
 #include "protocol/frames.h"
 #include "protocol/serial_settings.h"
 #include "storage/logging_store.h"
-#include "ui_layout/qt_main_layout.h"
+#include "ui_layout/main_layout.h"
+#include "widgets/qt_pictures.h"
+#include "widgets/qt_placement.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ constexpr Rgb kClosedAtStart{255, 155, 0};
 constexpr Rgb kBusy{200, 200, 200};
 constexpr Rgb kOpen{100, 255, 100};
 constexpr Rgb kClosed{250, 200, 100};
+constexpr Rgb kFrameGrey{100, 100, 100};
 
 QFont Font(const QString& family, double points, bool bold = false) {
   QFont font(family);
@@ -68,6 +70,8 @@ void SyncText(QLabel* label, const std::string& text) {
 
 }  // namespace
 
+// The window stays in the task bar: "Minimized" minimizes it, and on most desktops a minimized
+// window that is not listed there can no longer be found or restored.
 Frm_Main::Frm_Main(Station& station, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
@@ -325,6 +329,34 @@ void Frm_Main::paintEvent(QPaintEvent*) {
 }
 
 void Frm_Main::resizeEvent(QResizeEvent* event) {
-  LayoutMainWindow(*this);
+  Form_Resize();
   QWidget::resizeEvent(event);
+}
+
+void Frm_Main::Form_Resize() {
+  MainLayoutInput in;
+  in.inner_width = width();
+  for (int i = 0; i < 3; ++i) in.BT_BOX[i] = PlaceOf(BT_BOX[i]);
+  for (int i = 0; i < 2; ++i) in.TEXT_BOX[i] = PlaceOf(TEXT_BOX[i]);
+  for (int i = 0; i < 3; ++i) in.Label[i] = PlaceOf(Label[i]);
+  in.Combo1 = PlaceOf(Combo1);
+  in.Combo2 = PlaceOf(Combo2);
+  const MainWindowLayout layout = LayoutMainWindow(in);
+
+  for (int i = 0; i < 3; ++i) Place(Label[i], layout.Label[i]);
+  Place(Lab_Ver, layout.Lab_Ver);
+  Place(Combo1, layout.Combo1);
+  Place(Combo2, layout.Combo2);
+  for (int i = 0; i < 3; ++i) {
+    Place(BT_BOX[i], layout.BT_BOX[i]);
+    Place(BT[i], layout.BT[i]);
+    Frame(drawing_, BT_BOX[i], layout.BT_BOX[i], kFrameGrey);
+  }
+  for (int i = 0; i < 2; ++i) {
+    Place(TEXT_BOX[i], layout.TEXT_BOX[i]);
+    Place(Text[i], layout.Text[i]);
+    // The box's own visibility flag counts, not its hidden container's.
+    if (Text[i]->isVisibleTo(TEXT_BOX[i]))
+      Frame(drawing_, TEXT_BOX[i], layout.TEXT_BOX[i], kFrameGrey);
+  }
 }

@@ -10,10 +10,10 @@
 #include <array>
 #include <functional>
 
-#include "app/qt_window_timer.h"
-#include "app/station.h"
-#include "ui_layout/qt_canvas.h"
-#include "ui_layout/qt_picture_box.h"
+#include "station/station.h"
+#include "widgets/qt_canvas.h"
+#include "widgets/qt_picture_box.h"
+#include "widgets/qt_window_timer.h"
 
 // The first window: prepares the folders and settings, picks the port, opens and closes it with the
 // safe-state commands, and holds the hidden trace controls the other windows write into.
@@ -28,6 +28,8 @@ class Frm_Main : public QWidget {
   // The close box: leaves SAFE on every channel if the port is open, then ends the program.
   void QueryUnload();
   void Timer_Beep_Timer();
+  // Places the controls for the inner width and frames the button and text boxes.
+  void Form_Resize();
   // Copies the station's trace texts into the hidden trace controls.
   void SyncTraces();
 

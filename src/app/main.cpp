@@ -3,9 +3,9 @@
 
 #include "app/frm_main.h"
 #include "app/qt_platform.h"
-#include "app/station.h"
 #include "monitor/frm_channel_monitor.h"
 #include "protocol/qt_serial_port.h"
+#include "station/station.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/station.h"
 #include "common/messages.h"
 #include "common/number_text.h"
+#include "station/station.h"
 #include "storage/file_io.h"
 #include "storage/text_items.h"
 

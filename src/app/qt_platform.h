@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/platform.h"
+#include "station/platform.h"
 
 // The operating-system services on Qt: message boxes, a blocking sleep of the UI thread, event
 // processing, tones, the local clock and the program folder.

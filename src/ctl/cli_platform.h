@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/platform.h"
+#include "station/platform.h"
 
 // The platform of a command-line run: messages go to stderr and are kept so the run can fail with
 // them, waits really wait, and there is no window to process or tone to sound.

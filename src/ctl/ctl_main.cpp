@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "app/station.h"
 #include "common/run_time_error.h"
 #include "ctl/cli_platform.h"
 #include "ctl/ctl_args.h"
 #include "ctl/ctl_run.h"
 #include "protocol/qt_serial_port.h"
+#include "station/station.h"
 
 namespace {
 

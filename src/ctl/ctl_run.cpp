@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "app/station.h"
 #include "common/run_time_error.h"
 #include "ctl/ctl_table.h"
 #include "ctl/sample_log.h"
 #include "monitor/poll_cycle.h"
 #include "protocol/frames.h"
 #include "protocol/serial_settings.h"
+#include "station/station.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "ctl/ctl_args.h"
-#include "monitor/channel_table.h"
+#include "station/channel_table.h"
 
 // The channel table as a script reads it: an aligned table, CSV or JSON. Channels are numbered 1 to
 // 8; PV, SV and FS stand in the channel's picture, SUM as received.

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/station.h"
 #include "common/run_time_error.h"
+#include "station/station.h"
 #include "storage/data_logging_file.h"
 #include "storage/file_io.h"
 #include "storage/logging_store.h"

@@ -1,6 +1,6 @@
 #include "monitor/activity_check.h"
 
-#include "app/station.h"
+#include "station/station.h"
 
 bool MonitorAcceptsClick(Station& station) {
   if (station.MonitorActive) return true;

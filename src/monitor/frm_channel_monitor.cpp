@@ -1,13 +1,14 @@
 #include "monitor/frm_channel_monitor.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QFocusEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 
-#include "app/qt_pictures.h"
-#include "app/station.h"
 #include "common/messages.h"
 #include "monitor/activity_check.h"
 #include "monitor/edit_limits.h"
@@ -16,9 +17,11 @@
 #include "monitor/poll_cycle.h"
 #include "monitor/value_formats.h"
 #include "protocol/frames.h"
+#include "station/station.h"
 #include "ui_layout/monitor_layout.h"
-#include "ui_layout/qt_control_colours.h"
-#include "ui_layout/qt_monitor_layout.h"
+#include "widgets/qt_control_colours.h"
+#include "widgets/qt_pictures.h"
+#include "widgets/qt_placement.h"
 
 namespace {
 
@@ -34,6 +37,26 @@ QFont Tahoma(double points, bool bold = false) {
   font.setPointSizeF(points);
   font.setBold(bold);
   return font;
+}
+
+constexpr Rgb kWindowBack{255, 255, 255};
+constexpr Rgb kPanelFrame{100, 100, 100};
+constexpr Rgb kValueFrame{255, 255, 255};
+
+// The model name must end before the title starts; where Tahoma is missing a wider face stands in,
+// so the name's font shrinks until it fits.
+void FitText(QLabel* label) {
+  QFont font = label->font();
+  while (font.pointSizeF() > 8 &&
+         QFontMetrics(font).horizontalAdvance(label->text()) > label->width()) {
+    font.setPointSizeF(font.pointSizeF() - 0.25);
+  }
+  label->setFont(font);
+}
+
+bool OperatorGaveFocus(Qt::FocusReason reason) {
+  return reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
+         reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
 }
 
 std::string TextOf(const QLineEdit* box) {
@@ -55,7 +78,13 @@ Frm_Channel_Monitor::Frm_Channel_Monitor(Station& station, QString model_name, Q
       Timer3([this] { Timer3_Timer(); }, this),
       Timer_SUM([this] { Timer_SUM_Timer(); }, this) {
   BuildControls();
+  InstallHandOver();
   Form_Load();
+}
+
+Frm_Channel_Monitor::~Frm_Channel_Monitor() {
+  station.SetMonitorTimersEnabled = [](bool) {};
+  station.ArmMonitorRefresh = [] {};
 }
 
 void Frm_Channel_Monitor::BuildControls() {
@@ -155,7 +184,10 @@ bool Frm_Channel_Monitor::eventFilter(QObject* watched, QEvent* event) {
                      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
                      widget->isEnabled();
   const bool key_up = event->type() == QEvent::KeyRelease;
-  const bool focus = event->type() == QEvent::FocusIn;
+  // Qt also moves the focus by itself (a window activated again, a focused control hidden); only
+  // focus the operator gave with the mouse or a key ends an edit.
+  const bool focus = event->type() == QEvent::FocusIn &&
+                     OperatorGaveFocus(static_cast<QFocusEvent*>(event)->reason());
   if (!click && !key_up && !focus) return false;
   for (int i = 0; i < kChannelCount; ++i) {
     if (watched == Text_PV[i]) {
@@ -221,7 +253,73 @@ void Frm_Channel_Monitor::resizeEvent(QResizeEvent* event) {
 }
 
 void Frm_Channel_Monitor::Form_Resize() {
-  LayoutChannelMonitor(*this);
+  const bool upper_lamps = station.MODEL_NO == 1;
+  const MonitorWindowLayout window = LayoutMonitorWindow(width(), kMonitorPanelWidth);
+  const MonitorPanelLayout panel = LayoutMonitorPanel(kMonitorPanelWidth);
+
+  Surface->setGeometry(0, 0, width(), height());
+  Surface->lower();
+  Surface->Canvas().Clear(kWindowBack);
+
+  Place(Image1, window.Image1);
+  Place(Label1[0], window.Label1_Model);
+  Place(Label1[1], window.Label1_Title);
+  FitText(Label1[0]);
+  Place(BTBOX[1], window.BTBOX_History);
+  for (int k = 1; k <= 2; ++k) {
+    const QRect box = BTBOX[k]->geometry();
+    Place(BT[k], ButtonInBox({box.left(), box.top(), box.width(), box.height()}));
+    if (!BTBOX[k]->isHidden()) {
+      Frame(Surface->Canvas(), BTBOX[k], {box.left(), box.top(), box.width(), box.height()},
+            kPanelFrame);
+    }
+  }
+
+  for (int i = 0; i < kChannelCount; ++i) {
+    Place(Pic_CH[i], window.Pic_CH[i]);
+    Place(Label_CH[i], window.Label_CH[i]);
+    Label_CH[i]->setText(QString("Channel - %1").arg(i + 1));
+
+    Place(Label_LED1[i], panel.Label_LED1);
+    Place(Label_LED2[i], panel.Label_LED2);
+    Place(Label_LED3[i], panel.Label_LED3);
+    Place(Label_LED4[i], panel.Label_LED4);
+    Place(Pic_PV[i], panel.Pic_PV);
+    Place(Label_PV[i], panel.Label_PV);
+    Place(Pic_SV[i], panel.Pic_SV);
+    Place(Label_SV[i], panel.Label_SV);
+    Place(Lab_Unit[i], panel.Lab_Unit);
+    Place(Pic_FV[i], panel.Pic_FV);
+    Place(Label_FV[i], panel.Label_FV);
+    Place(Pic_SUM[i], panel.Pic_SUM);
+    Place(Label_SUM[i], panel.Label_SUM);
+    Place(Label_Sum_Time[i], panel.Label_Sum_Time);
+    Place(IMG_BT_RESET[i], panel.IMG_BT_RESET);
+    Place(IMG_BT_STOP[i], panel.IMG_BT_STOP);
+    Place(IMG_BT_PLAY[i], panel.IMG_BT_PLAY);
+    Place(Text_PV[i], ValueBoxInFrame(panel.Pic_PV));
+    Place(Text_SV[i], ValueBoxInFrame(panel.Pic_SV));
+    Place(Text_FV[i], ValueBoxInFrame(panel.Pic_FV));
+    Place(Text_SUM[i], ValueBoxInFrame(panel.Pic_SUM));
+
+    Label_LED1[i]->setText("REMOTE");
+    Label_LED2[i]->setText("RELAY");
+    Label_LED3[i]->setText("SAFE");
+    Label_LED4[i]->setText("FLOW");
+    SetForeColor(Label_LED4[i], {0, 0, 0});
+    SetForeColor(Lab_Unit[i], {200, 50, 50});
+
+    Frame(Surface->Canvas(), Pic_CH[i], window.Pic_CH[i], kPanelFrame);
+    for (QLabel* label : {Label_LED1[i], Label_LED2[i], Label_LED3[i]}) {
+      label->setVisible(upper_lamps);
+    }
+    ::Canvas& lamps = Pic_CH[i]->Canvas();
+    DrawPanelLamps(lamps, LampLook::Layout, station.MODEL_NO, station.Channels[i], panel);
+    Frame(Pic_CH[i]->Canvas(), Pic_PV[i], panel.Pic_PV, kValueFrame);
+    Frame(Pic_CH[i]->Canvas(), Pic_SV[i], panel.Pic_SV, kValueFrame);
+    Frame(Pic_CH[i]->Canvas(), Pic_FV[i], panel.Pic_FV, kValueFrame);
+    Frame(Pic_CH[i]->Canvas(), Pic_SUM[i], panel.Pic_SUM, kValueFrame);
+  }
 }
 
 void Frm_Channel_Monitor::Timer1_Timer() {
@@ -260,10 +358,7 @@ void Frm_Channel_Monitor::Data_Refresh() {
                                                               {Pic_SV[i], layout.Pic_SV},
                                                               {Pic_FV[i], layout.Pic_FV},
                                                               {Pic_SUM[i], layout.Pic_SUM}};
-      for (const auto& [frame, place] : frames) {
-        int r = 0, g = 0, b = 0;
-        DrawControlFrame(panel, frame->Canvas(), frame->BackColor(), place, r, g, b);
-      }
+      for (const auto& [frame, place] : frames) Frame(panel, frame, place, {0, 0, 0});
     }
     KeepChannelsSafe(station);
   } catch (const RunTimeError& error) {
@@ -295,6 +390,19 @@ void Frm_Channel_Monitor::ApplyPanelLook(int i) {
   if (look.unit) Lab_Unit[i]->setText(QString::fromStdString(*look.unit));
 }
 
+void Frm_Channel_Monitor::InstallHandOver() {
+  station.SetMonitorTimersEnabled = [this](bool enabled) {
+    if (enabled) {
+      ResumeAfterOtherWindow();
+    } else {
+      PauseForOtherWindow();
+    }
+  };
+  station.ArmMonitorRefresh = [this] {
+    if (isVisible()) Timer3.SetInterval(1);
+  };
+}
+
 void Frm_Channel_Monitor::PauseForOtherWindow() {
   Timer1.SetEnabled(false);
   Timer2.SetEnabled(false);
@@ -322,7 +430,7 @@ void Frm_Channel_Monitor::BT_Click(int index) {
       Text_FV[EditChannel]->setReadOnly(true);
       CTRL_FV_SET(station, EditChannel, TextOf(Text_FV[EditChannel]));
     }
-    BTBOX[2]->hide();
+    HideSetBox();
     EditMode = 0;
     Timer1.SetInterval(kPollMs);
     Form_Resize();
@@ -381,6 +489,13 @@ void Frm_Channel_Monitor::EndEdit() {
   Text_SV[EditChannel]->setReadOnly(true);
   Text_FV[EditChannel]->setReadOnly(true);
   EditMode = 0;
+  HideSetBox();
+}
+
+// Hiding the focused "Set" button would make Qt hand the focus on to the next box as if the
+// operator had tabbed there; the window's own surface takes it first.
+void Frm_Channel_Monitor::HideSetBox() {
+  if (BTBOX[2]->isAncestorOf(QApplication::focusWidget())) Surface->setFocus(Qt::OtherFocusReason);
   BTBOX[2]->hide();
 }
 

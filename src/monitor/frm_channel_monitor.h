@@ -9,9 +9,9 @@
 #include <array>
 #include <functional>
 
-#include "app/qt_window_timer.h"
 #include "monitor/panel_totalizers.h"
-#include "ui_layout/qt_picture_box.h"
+#include "widgets/qt_picture_box.h"
+#include "widgets/qt_window_timer.h"
 
 struct Station;
 
@@ -21,6 +21,7 @@ class Frm_Channel_Monitor : public QWidget {
   Q_OBJECT
  public:
   Frm_Channel_Monitor(Station& station, QString model_name, QWidget* parent = nullptr);
+  ~Frm_Channel_Monitor() override;
 
   // The windows this one opens; main() wires them. While unset the click only pauses and resumes
   // polling. OpenChannelView gets the channel index 0 to 7 (ViewChannel is already set).
@@ -90,6 +91,8 @@ class Frm_Channel_Monitor : public QWidget {
   void BuildControls();
   void ApplyPanelLook(int i);
   void EndEdit();
+  void HideSetBox();
+  void InstallHandOver();
   void StartEdit(int16_t mode, int i);
   void OpenChannel(int i);
   void PauseForOtherWindow();

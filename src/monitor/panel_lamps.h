@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "monitor/channel_table.h"
+#include "station/channel_table.h"
 #include "ui_layout/canvas.h"
 #include "ui_layout/monitor_layout.h"
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "monitor/channel_table.h"
+#include "station/channel_table.h"
 #include "ui_layout/canvas.h"
 
 // What one refresh shows on a channel panel, decided from the table alone so the window only

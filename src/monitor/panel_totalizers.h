@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "monitor/channel_table.h"
+#include "station/channel_table.h"
 
 // The monitor's own totalizer clocks, one per panel; they count wall-clock seconds while running.
 struct PanelTotalizers {

@@ -1,8 +1,8 @@
 #include "monitor/poll_cycle.h"
 
-#include "app/station.h"
 #include "protocol/frames.h"
 #include "protocol/report_parser.h"
+#include "station/station.h"
 
 namespace {
 constexpr int kRequestSpacingMs = 50;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "monitor/channel_table.h"
+#include "station/channel_table.h"
 
 struct Station;
 

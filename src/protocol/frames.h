@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "protocol/serial_port.h"
+#include "station/serial_port.h"
 
 struct Station;
 

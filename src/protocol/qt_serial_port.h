@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "protocol/serial_port.h"
 #include "protocol/serial_settings.h"
+#include "station/serial_port.h"
 
 // Error numbers raised by the adapter, besides 380 for a malformed settings text:
 inline constexpr int kErrPortOpenedAlready = 8000;  // the port number changed while open

@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/station.h"
 #include "common/messages.h"
 #include "common/number_text.h"
 #include "common/run_time_error.h"
 #include "protocol/frames.h"
+#include "station/station.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "app/station.h"
 #include "common/messages.h"
 #include "common/number_text.h"
 #include "monitor/value_formats.h"
+#include "station/station.h"
 #include "storage/file_io.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "storage/logging_buffer.h"
+#include "station/logging_buffer.h"
 
 struct Station;
 

@@ -1,7 +1,7 @@
 #include "storage/logging_store.h"
 
-#include "app/station.h"
 #include "common/run_time_error.h"
+#include "station/station.h"
 
 void AppendSample(Station& station) {
   LoggingBuffer& log = station.Logging;

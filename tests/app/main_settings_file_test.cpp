@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/station.h"
+#include "station/station.h"
 #include "support/fake_serial_port.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"

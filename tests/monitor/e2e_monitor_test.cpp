@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "app/station.h"
 #include "monitor/frm_channel_monitor.h"
 #include "protocol/qt_serial_port.h"
+#include "station/station.h"
 #include "support/qt_sim_process.h"
 #include "support/test_platform.h"
-#include "ui_layout/qt_control_colours.h"
+#include "widgets/qt_control_colours.h"
 
 namespace {
 

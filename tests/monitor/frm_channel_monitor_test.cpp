@@ -6,14 +6,15 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTest>
 #include <memory>
 
-#include "app/station.h"
+#include "station/station.h"
 #include "support/controller_reports.h"
 #include "support/fake_serial_port.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
-#include "ui_layout/qt_control_colours.h"
+#include "widgets/qt_control_colours.h"
 
 namespace {
 
@@ -402,6 +403,62 @@ TEST_F(FrmChannelMonitorTest, LeavingAnEditThroughPvOrSumSendsNothingAndPollingR
     EXPECT_EQ(form->Timer1.Interval(), 2000);
     EXPECT_TRUE(form->Timer1.Running());
     EXPECT_TRUE(port.sent.empty());
+  }
+}
+
+// The operator's own road through the edit, with the focus moves Qt makes on its own: the "Set"
+// button hides while it holds the focus, and Qt would hand that on to the first PV box.
+TEST_F(FrmChannelMonitorTest, SetPressedByARealClickKeepsTheCommittedValue) {
+  Make(1);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  Poll(AllChannelReportOf({ReportedChannel{}, ReportedChannel{.safe = false}}));
+  port.sent.clear();
+
+  QTest::mouseClick(form->Text_SV[0], Qt::LeftButton, {}, QPoint(5, 5));
+  ASSERT_EQ(form->EditMode, 1);
+  port.sent.clear();  // the edit's own refresh brought channel 2 into SAFE
+  form->Text_SV[0]->selectAll();
+  QTest::keyClicks(form->Text_SV[0], "12.5");
+  QTest::mouseClick(form->BT[2], Qt::LeftButton);
+  QCoreApplication::processEvents();
+
+  EXPECT_EQ(form->EditMode, 0);
+  EXPECT_FALSE(form->Text_PV[0]->hasFocus());
+  EXPECT_EQ(Text(form->Text_SV[0]), "12.5") << "the box shows what was sent until the next poll";
+  ASSERT_EQ(port.sent.size(), 1u) << "the SV frame only, no SAFE_ON nobody asked for";
+  EXPECT_EQ(port.sent[0].frame,
+            (Bytes{0x02, 0x00, 0xA0, 0x00, 0x7D, static_cast<uint8_t>(0x00 ^ 0xA0 ^ 0x7D), 0x03}));
+}
+
+// Another window in control, or a message box closed: Qt gives the focus back to the PV box that
+// last held it. That is not the operator's doing and must not reach the port.
+TEST_F(FrmChannelMonitorTest, ReactivatingTheWindowSendsNothing) {
+  Make(1);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  Poll(AllChannelReportOf({ReportedChannel{.safe = false}}));
+  QWidget other;
+  other.resize(200, 100);
+  form->OpenChannelView = [&](int) {
+    other.show();
+    other.activateWindow();
+  };
+  QTest::mouseClick(form->Text_PV[0], Qt::LeftButton, {}, QPoint(5, 5));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  ASSERT_FALSE(station.MonitorActive);
+
+  for (bool port_open : {true, false}) {
+    SCOPED_TRACE(port_open);
+    port.SetPortOpen(port_open);
+    port.sent.clear();
+    platform.messages.clear();
+    for (int round = 0; round < 3; ++round) {
+      form->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+      other.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    }
+    EXPECT_TRUE(port.sent.empty());
+    EXPECT_LE(platform.messages.size(), 1u);
   }
 }
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/station.h"
 #include "monitor/activity_check.h"
+#include "station/station.h"
 #include "support/controller_reports.h"
 #include "support/fake_serial_port.h"
 #include "support/test_platform.h"

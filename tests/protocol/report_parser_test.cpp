@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/station.h"
 #include "common/run_time_error.h"
 #include "monitor/value_formats.h"
 #include "protocol/frames.h"
+#include "station/station.h"
 #include "support/fake_serial_port.h"
 #include "support/test_platform.h"
 

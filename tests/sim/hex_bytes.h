@@ -3,7 +3,7 @@
 #include <sstream>
 #include <string>
 
-#include "protocol/serial_port.h"
+#include "station/serial_port.h"
 
 // "02 00 4D 4D 03" as bytes, so test tables read like the line.
 inline Bytes HexBytes(const std::string& text) {

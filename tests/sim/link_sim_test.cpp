@@ -13,11 +13,11 @@
 #include <memory>
 #include <thread>
 
-#include "app/station.h"
 #include "protocol/frames.h"
 #include "protocol/qt_serial_port.h"
 #include "protocol/report_parser.h"
 #include "simulator.h"
+#include "station/station.h"
 #include "support/test_platform.h"
 
 namespace fs = std::filesystem;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/station.h"
 #include "common/number_text.h"
 #include "monitor/value_formats.h"
+#include "station/station.h"
 #include "storage/logging_store.h"
 #include "support/fake_serial_port.h"
 #include "support/temp_folder.h"

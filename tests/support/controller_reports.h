@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "protocol/serial_port.h"
+#include "station/serial_port.h"
 
 // What the controller reports about one channel, in device integers.
 struct ReportedChannel {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/serial_port.h"
+#include "station/serial_port.h"
 
 class TestPlatform;
 

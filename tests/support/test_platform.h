@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/platform.h"
+#include "station/platform.h"
 
 // Thrown by TestPlatform::EndProgram so a test can see the program end without it ending.
 struct ProgramEnded {};

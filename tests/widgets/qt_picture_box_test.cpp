@@ -1,4 +1,4 @@
-#include "ui_layout/qt_picture_box.h"
+#include "widgets/qt_picture_box.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include "ui_layout/qt_canvas.h"
+#include "widgets/qt_canvas.h"
 
 // A picture box: a container whose drawing persists across repaints and resizes; child controls
 // placed in it are clipped to it.

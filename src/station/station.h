@@ -5,11 +5,11 @@
 #include <functional>
 #include <string>
 
-#include "app/platform.h"
-#include "monitor/channel_table.h"
-#include "protocol/serial_port.h"
-#include "storage/logging_buffer.h"
-#include "storage/program_table.h"
+#include "station/channel_table.h"
+#include "station/logging_buffer.h"
+#include "station/platform.h"
+#include "station/program_table.h"
+#include "station/serial_port.h"
 
 // The station's shared stores, created once in main() and passed to every procedure. Windows keep a
 // reference; nothing here is global, so each test starts from a fresh Station.
@@ -46,4 +46,10 @@ struct Station {
 
   // Arms the main window's one-shot beep timer; the shell installs it, tests may observe it.
   std::function<void()> ArmBeepTimer = [] {};
+
+  // The Channel Monitor's side of the hand-over to the working windows, installed by the monitor:
+  // its poll and totalizer timers (Timer1, Timer2, Timer_SUM) on or off, and its one-shot refresh
+  // from the channel table (Timer3, 1 ms), armed only while it is visible.
+  std::function<void(bool)> SetMonitorTimersEnabled = [](bool) {};
+  std::function<void()> ArmMonitorRefresh = [] {};
 };

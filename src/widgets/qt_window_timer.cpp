@@ -1,4 +1,4 @@
-#include "app/qt_window_timer.h"
+#include "widgets/qt_window_timer.h"
 
 #include <QTime>
 

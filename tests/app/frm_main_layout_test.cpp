@@ -1,4 +1,4 @@
-#include "ui_layout/qt_main_layout.h"
+#include "app/frm_main.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ class MainLayoutTest : public ::testing::Test {
 };
 
 TEST_F(MainLayoutTest, ControlsSitWhereTheLayoutPutsThem) {
-  LayoutMainWindow(form);
+  form.Form_Resize();
   const int w = form.width();
   ASSERT_EQ(w, kMainWidth);
 
@@ -59,7 +59,7 @@ TEST_F(MainLayoutTest, ControlsSitWhereTheLayoutPutsThem) {
 }
 
 TEST_F(MainLayoutTest, FramesAreDrawnRoundButtonBoxesAndTheHiddenTextBoxes) {
-  LayoutMainWindow(form);
+  form.Form_Resize();
   const QImage& surface = form.Surface();
   const Rgb grey{100, 100, 100};
   const QtPictureBox* boxes[] = {form.BT_BOX[0], form.BT_BOX[1], form.BT_BOX[2], form.TEXT_BOX[0],

@@ -1,4 +1,4 @@
-#include "app/qt_pictures.h"
+#include "widgets/qt_pictures.h"
 
 #include <QGuiApplication>
 #include <QLinearGradient>

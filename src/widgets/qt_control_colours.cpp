@@ -1,8 +1,8 @@
-#include "ui_layout/qt_control_colours.h"
+#include "widgets/qt_control_colours.h"
 
 #include <QLineEdit>
 
-#include "ui_layout/qt_canvas.h"
+#include "widgets/qt_canvas.h"
 
 namespace {
 

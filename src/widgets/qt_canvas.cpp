@@ -1,4 +1,4 @@
-#include "ui_layout/qt_canvas.h"
+#include "widgets/qt_canvas.h"
 
 #include <QPainter>
 
