@@ -3,10 +3,10 @@
 #include <array>
 #include <vector>
 
-#include "app/station.h"
 #include "common/messages.h"
 #include "common/number_text.h"
 #include "common/run_time_error.h"
+#include "station/station.h"
 
 namespace {
 
@@ -207,6 +207,13 @@ void AppendHex(std::string& text, uint8_t byte) {
   text += ' ';
 }
 
+// Reads the typed value as the command will (a number too large for any reading fails here),
+// before the port is asked.
+void ReadValue(Command command, const CommandArgs& args) {
+  if (command == Command::SV_SET || command == Command::SV_FLOW_SET) DeviceSetValue(args);
+  if (command == Command::FV_SET) ReadFullScale(args.value);
+}
+
 void SendRequest(Station& station, Command command, int16_t channel) {
   if (!station.MSComm1.PortOpen()) {
     station.platform.ShowMessage(PortClosedMessage(CommandName(Command::REQUEST_ALL_DATA)));
@@ -229,11 +236,13 @@ void SendControlCommand(Station& station, Command command, int16_t channel, Comm
       args.scale = state.Scale;
       args.unit_code = state.UnitCode;
     }
-    std::optional<Bytes> frame = BuildFrame(station.MODEL_NO, command, channel, args);
+    ReadValue(command, args);
     if (!station.MSComm1.PortOpen()) {
       station.platform.ShowMessage(PortClosedMessage(name));
       return;
     }
+    // The value's range is the frame's to check, after the port.
+    std::optional<Bytes> frame = BuildFrame(station.MODEL_NO, command, channel, args);
     if (!frame) {
       station.platform.ShowMessage("[" + std::string(name) + "] Unknown MODEL_NO " +
                                    std::to_string(station.MODEL_NO));

@@ -1,14 +1,15 @@
 #include "storage/program_files.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
-#include "app/station.h"
 #include "common/messages.h"
 #include "common/number_text.h"
+#include "station/station.h"
 #include "storage/file_io.h"
 #include "storage/text_items.h"
 
@@ -81,6 +82,9 @@ std::optional<int> StepOfKey(std::string_view& key, int channel) {
   std::size_t close = key.find(')');
   if (close == std::string_view::npos || close == 0) return std::nullopt;
   std::string_view digits = key.substr(0, close);
+  // Only the writer's own digits: no sign, no leading zero.
+  if (!std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
   if (digits.size() > 1 && digits.front() == '0') return std::nullopt;
   int step = -1;
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), step);

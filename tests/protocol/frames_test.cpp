@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/station.h"
 #include "common/run_time_error.h"
+#include "station/station.h"
 #include "support/fake_serial_port.h"
 #include "support/test_platform.h"
 
@@ -256,9 +256,9 @@ TEST_F(Frames, ValuesThatDoNotFitAreRefusedAndNothingIsSent) {
   }
 }
 
-TEST_F(Frames, BadValueIsReportedBeforeThePortIsChecked) {
+TEST_F(Frames, OnlyAValueThatCannotBeReadAtAllComesBeforeThePortCheck) {
   port.SetPortOpen(false);
-  CTRL_SV_SET(station, 0, "-5");
+  CTRL_SV_SET(station, 0, "1e999");
   EXPECT_EQ(platform.messages, std::vector<std::string>{"CTRL_SV_SET [ERR:6] \r\nOverflow"});
 }
 
@@ -294,6 +294,11 @@ TEST_F(Frames, ClosedPortRefusesEveryCommandAndKeepsTheTrace) {
       {[](Station& s) { CTRL_FV_SET(s, 0, "1"); }, "[CTRL_FV_SET] Port Closed"},
       {[](Station& s) { CTRL_SV_FLOW_SET(s, 0, "1", "ON"); }, "[CTRL_SV_FLOW_SET] Port Closed"},
       {[](Station& s) { CTRL_UNIT_SET(s, 0, 1); }, "[CTRL_UNIT_SET] Port Closed"},
+      // Values the frame could not hold: the port is asked first.
+      {[](Station& s) { CTRL_SV_SET(s, 0, "-5"); }, "[CTRL_SV_SET] Port Closed"},
+      {[](Station& s) { CTRL_SV_SET(s, 0, "70000"); }, "[CTRL_SV_SET] Port Closed"},
+      {[](Station& s) { CTRL_FV_SET(s, 0, "99999999"); }, "[CTRL_FV_SET] Port Closed"},
+      {[](Station& s) { CTRL_SV_FLOW_SET(s, 0, "-1", "ON"); }, "[CTRL_SV_FLOW_SET] Port Closed"},
       {[](Station& s) { REQUEST_ALL_DATA(s); }, "[REQUEST_ALL_DATA] Port Closed"},
       {[](Station& s) { REQUEST_CH_DATA(s, 0); }, "[REQUEST_ALL_DATA] Port Closed"},
   };

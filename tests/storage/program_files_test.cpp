@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/station.h"
 #include "common/run_time_error.h"
+#include "station/station.h"
 #include "support/fake_serial_port.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
@@ -118,8 +118,9 @@ TEST_F(ProgramFiles, ReaderRules) {
        "[Channel-2 old]\r\nTimerCH2(0)HH=4\r\n",
        [](const ProgramTable& p) { return p[2][0].HH == 4; },
        {}},
-      {"step 20, lower-case suffix and a padded step",
-       c0 + "TimerCH0(20)HH=1\r\nTimerCH0(0)hh=1\r\nTimerCH0(00)HH=1\r\nTimerCH0(-1)HH=1\r\n",
+      {"step 20, lower-case suffix, a padded step and signed steps",
+       c0 + "TimerCH0(20)HH=1\r\nTimerCH0(0)hh=1\r\nTimerCH0(00)HH=1\r\nTimerCH0(-1)HH=1\r\n" +
+           "TimerCH0(-0)HH=7\r\nTimerCH0(+0)HH=7\r\n",
        [](const ProgramTable& p) { return p == ProgramTable{}; },
        {}},
       {"later = signs stay in FL",
