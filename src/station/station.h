@@ -9,6 +9,7 @@
 #include "station/logging_buffer.h"
 #include "station/platform.h"
 #include "station/program_table.h"
+#include "station/rgb.h"
 #include "station/serial_port.h"
 
 // The station's shared stores, created once in main() and passed to every procedure. Windows keep a
@@ -36,6 +37,8 @@ struct Station {
 
   LoggingBuffer Logging;
   ProgramTable Programs{};
+  // The trend colour of each channel, filled by both trend windows and used by both graphs.
+  std::array<Rgb, 8> ChannelColorTable{};
   int16_t ReceiveCounter = 0;
 
   // The main window's hidden trace controls.

@@ -3,12 +3,7 @@
 #include <cstdint>
 #include <string>
 
-struct Rgb {
-  int r = 0;
-  int g = 0;
-  int b = 0;
-  friend bool operator==(const Rgb&, const Rgb&) = default;
-};
+#include "station/rgb.h"
 
 // What graphs, lamps and frames draw through: the Qt canvas paints into a picture box's image,
 // tests record the primitives and compare coordinates. Coordinates are pixels of the drawing
