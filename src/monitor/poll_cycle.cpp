@@ -16,6 +16,34 @@ void ClearReceiveBuffer(Station& station) {
   station.Text_Debug = "---------- [ClearRCV]\r\n" + HexDumpFrame(dropped);
 }
 
+void ClearReceiveBufferNewestFirst(Station& station) {
+  if (station.MSComm1.InBufferCount() <= 0) return;
+  Bytes dropped = station.MSComm1.Input();
+  station.Text_Debug =
+      "---------- [ClearRCV]\r\n" + HexDumpFrame(dropped) + "\r\n\r\n" + station.Text_Debug;
+}
+
+bool LoggingPoll(Station& station, int16_t& last_poll_second, LoggingRequests requests) {
+  const auto second = static_cast<int16_t>(station.platform.Now().second);
+  if (second == last_poll_second) return false;
+  // A closed port cannot be asked for its waiting bytes; asking would raise an error every tick.
+  if (!station.MSComm1.PortOpen()) return false;
+  ClearReceiveBufferNewestFirst(station);
+  bool sent = true;
+  if (requests == LoggingRequests::AllChannel || station.MODEL_NO == 1) {
+    REQUEST_ALL_DATA(station);
+  } else if (station.MODEL_NO == 0) {
+    for (int16_t channel = 0; channel < kChannelCount; ++channel) {
+      REQUEST_CH_DATA(station, channel);
+      station.platform.Sleep(kRequestSpacingMs);
+    }
+  } else {
+    sent = false;
+  }
+  last_poll_second = second;
+  return sent;
+}
+
 int MonitorPoll(Station& station) {
   if (!station.MSComm1.PortOpen()) return 0;
   ClearReceiveBuffer(station);

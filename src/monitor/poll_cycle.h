@@ -11,6 +11,20 @@ struct Station;
 // starts with the reply.
 void ClearReceiveBuffer(Station& station);
 
+// The logging windows' form of the same: the dropped bytes' trace goes in front of Text_Debug,
+// newest first, with a blank line after it.
+void ClearReceiveBufferNewestFirst(Station& station);
+
+// Which requests a logging window's poll sends: the family's own (eight KVX-200 requests 50 ms
+// apart, or one all-channel request), or always the all-channel request.
+enum class LoggingRequests { OfFamily, AllChannel };
+
+// A logging window's poll tick: at most one poll per wall-clock second. With the port open it drops
+// waiting bytes, sends the requests and records the second in `last_poll_second`; with the port
+// closed nothing happens and the second is not recorded, so the next tick tries again. True when
+// requests went out and the answer is to be read. Port errors propagate.
+bool LoggingPoll(Station& station, int16_t& last_poll_second, LoggingRequests requests);
+
 // One poll as the monitor makes it: clear the receive buffer and send the family's requests (the
 // eight KVX-200 requests 50 ms apart). Returns the delay before the answer is read: 300 (KVX-200),
 // 500 (KVX-1000), or 0 when nothing was sent (port closed, unknown family). Port errors propagate.

@@ -134,3 +134,46 @@ TEST_F(PollFixture, ClicksWhileAnotherWindowIsInControlOnlyBeep) {
 }
 
 }  // namespace
+
+TEST_F(PollFixture, LoggingPollAtMostOncePerSecondAndOnlyWithThePortOpen) {
+  struct Case {
+    const char* name;
+    int16_t model;
+    LoggingRequests requests;
+    bool open;
+    int16_t last;
+    bool polled;
+    size_t frames;
+    int16_t last_after;
+  };
+  // The fake clock starts at 09:30:00, so the second is 0.
+  const Case cases[] = {
+      {"KVX-200 family", 0, LoggingRequests::OfFamily, true, 59, true, 8, 0},
+      {"KVX-1000 family", 1, LoggingRequests::OfFamily, true, 59, true, 1, 0},
+      {"all channels whatever the family", 0, LoggingRequests::AllChannel, true, 59, true, 1, 0},
+      {"unknown family: nothing sent, second kept", 5, LoggingRequests::OfFamily, true, 59, false,
+       0, 0},
+      {"same second", 1, LoggingRequests::OfFamily, true, 0, false, 0, 0},
+      {"port closed: second not recorded", 1, LoggingRequests::OfFamily, false, 59, false, 0, 59},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform.now_ms = 0;
+    port.sent.clear();
+    port.SetPortOpen(c.open);
+    station.MODEL_NO = c.model;
+    int16_t last = c.last;
+    EXPECT_EQ(LoggingPoll(station, last, c.requests), c.polled);
+    EXPECT_EQ(port.sent.size(), c.frames);
+    EXPECT_EQ(last, c.last_after);
+  }
+}
+
+TEST_F(PollFixture, LoggingPollPutsTheDroppedBytesTraceInFront) {
+  station.Text_Debug = "older";
+  port.Receive({0x02, 0x00, 0x55});
+  station.MODEL_NO = 1;
+  int16_t last = 59;
+  ASSERT_TRUE(LoggingPoll(station, last, LoggingRequests::OfFamily));
+  EXPECT_EQ(station.Text_Debug, "---------- [ClearRCV]\r\n02 00 55 \r\n\r\n\r\nolder");
+}
