@@ -11,8 +11,10 @@
 #include "channel_view/trend_drawing.h"
 #include "common/messages.h"
 #include "common/number_text.h"
+#include "history_view/all_channel_logging.h"
 #include "history_view/history_graph.h"
 #include "history_view/view_scale.h"
+#include "monitor/poll_cycle.h"
 #include "protocol/frames.h"
 #include "protocol/report_parser.h"
 #include "station/station.h"
@@ -27,6 +29,9 @@
 namespace {
 
 constexpr int kReportDelayMs = 800;
+constexpr int kLoggingTickMs = 20;
+constexpr int kFlowBeepHz = 800;
+constexpr int kFlowBeepMs = 100;
 constexpr int kPreambleWaits = 21;
 constexpr int kPreambleWaitMs = 100;
 // The check box's caption beside its tick mark.
@@ -40,6 +45,7 @@ constexpr Rgb kGraphFrame{0, 0, 0};
 constexpr Rgb kBoxFrame{100, 100, 100};
 constexpr Rgb kUnselected{150, 150, 150};
 constexpr Rgb kLoggingIdle{200, 220, 200};
+constexpr Rgb kLoggingRuns{0, 255, 0};
 constexpr Rgb kScaleIdle{150, 170, 150};
 constexpr Rgb kScaleSelected{0, 255, 0};
 constexpr Rgb kStepText{150, 50, 50};
@@ -90,8 +96,10 @@ Frm_History_View::Frm_History_View(Station& station, HistoryViewState& state, QW
       state(state),
       monitor(monitor),
       Timer_Flow([this] { Timer_Flow_Timer(); }, this),
-      Timer_Logging([] {}, this),
-      Timer_Receive([] {}, this) {
+      Timer_Logging([this] { Timer_Logging_Timer(); }, this),
+      Timer_Receive([this] { Timer_Receive_Timer(); }, this) {
+  // The logging tick acts only when the wall-clock second changes.
+  Timer_Logging.WakeOnSecondChange();
   BuildControls();
   BuildTimerSetPanel();
   Form_Load();
@@ -152,6 +160,7 @@ void Frm_History_View::BuildControls() {
     connect(BT_CH[i], &QPushButton::clicked, this, [this, i] { BT_CH_Click(i); });
     BTBOX_FLOW[i] = new QtPictureBox(Surface);
     BT_FLOW[i] = BoxedButton("Flow", BTBOX_FLOW[i], Tahoma(8.25, true));
+    connect(BT_FLOW[i], &QPushButton::clicked, this, [this, i] { BT_FLOW_Click(i); });
     IMG_Time_Set[i] = new QLabel(Surface);
     IMG_Time_Set[i]->setCursor(HandCursor());
     IMG_Time_Set[i]->installEventFilter(this);
@@ -433,6 +442,13 @@ void Frm_History_View::ButtonPreamble() {
 void Frm_History_View::BT_Click(int index) {
   ButtonPreamble();
   switch (index) {
+    case 0:
+      if (Timer_Logging.Interval() == 0) {
+        StartLogging();
+      } else {
+        StopLogging();
+      }
+      break;
     case 1:
       close();
       break;
@@ -483,14 +499,83 @@ void Frm_History_View::BT_X_Click(int k) {
   Draw_History_Graph();
 }
 
+void Frm_History_View::SetFlowPointers(const QCursor& cursor) {
+  for (QPushButton* button : BT_FLOW) button->setCursor(cursor);
+}
+
+void Frm_History_View::BT_FLOW_Click(int i) {
+  const bool logging = Timer_Logging.Interval() != 0;
+  const FlowClick click =
+      BeginFlowRequest(Flow, station.Channels, static_cast<int16_t>(i), logging);
+  if (click == FlowClick::Beep) {
+    station.platform.Beep(kFlowBeepHz, kFlowBeepMs);
+    return;
+  }
+  SetFlowPointers(Qt::WaitCursor);
+  if (click == FlowClick::NextReceive) return;
+  if (SendFlowRequestNow(station, Flow)) {
+    Timer_Flow.SetInterval(kReportDelayMs);
+  } else {
+    SetFlowPointers(HandCursor());
+  }
+}
+
 void Frm_History_View::Timer_Flow_Timer() {
   if (FlowTimerTick(Flow)) {
     Timer_Flow.SetInterval(0);
-    for (QPushButton* button : BT_FLOW) button->setCursor(HandCursor());
+    SetFlowPointers(HandCursor());
   }
   ParseAllChannelReport(station);
   Form_Resize();
   Draw_History_Graph();
+}
+
+// ---- All-channel logging ----
+
+void Frm_History_View::StartLogging() {
+  Timer_Logging.SetInterval(kLoggingTickMs);
+  SetBackColor(BT[0], kLoggingRuns);
+  BT[0]->setText("Data Logging Stop");
+  StartAllChannelLogging(station, state);
+}
+
+// A receive tick still armed would put a sample into the buffer just emptied; it is cancelled.
+void Frm_History_View::StopLogging() {
+  Timer_Logging.SetInterval(0);
+  Timer_Receive.SetInterval(0);
+  SetBackColor(BT[0], kLoggingIdle);
+  BT[0]->setText("Data Logging Start");
+  station.platform.ShowMessage(SaveAllChannelLog(station));
+  ResetLoggingBuffer(station);
+  Label2->clear();
+}
+
+void Frm_History_View::Timer_Logging_Timer() {
+  if (logging_tick_busy_) return;
+  logging_tick_busy_ = true;
+  try {
+    if (LoggingPoll(station, LastPollSecond, LoggingRequests::AllChannel)) {
+      Timer_Receive.SetInterval(kReportDelayMs);
+    }
+  } catch (const RunTimeError& error) {
+    station.platform.ShowMessage(ErrMessage("Timer_Logging_Timer", error));
+    if (error.number == kErrEndProgram) station.platform.EndProgram();
+  }
+  logging_tick_busy_ = false;
+}
+
+void Frm_History_View::Timer_Receive_Timer() {
+  Timer_Receive.SetInterval(0);
+  try {
+    const ReceiveTick tick = AllChannelReceiveTick(station, state.Schedule, Flow);
+    Label2->setText(QString::fromStdString(tick.status));
+    if (tick.flow_served) SetFlowPointers(HandCursor());
+  } catch (const RunTimeError& error) {
+    station.platform.ShowMessage(ErrMessage("Timer_Receive_Timer", error));
+  }
+  Form_Resize();
+  Draw_History_Graph();
+  station.ArmMonitorRefresh();
 }
 
 // ---- The timer-set editor ----

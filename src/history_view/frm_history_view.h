@@ -44,8 +44,11 @@ class Frm_History_View : public QWidget {
 
   void BT_Click(int index);
   void BT_CH_Click(int i);
+  void BT_FLOW_Click(int i);
   void BT_X_Click(int k);
   void Timer_Flow_Timer();
+  void Timer_Logging_Timer();
+  void Timer_Receive_Timer();
 
   // The timer-set editor.
   void IMG_Time_Set_Click(int i);
@@ -124,10 +127,14 @@ class Frm_History_View : public QWidget {
   void ShowFlowText(int r, const std::string& text);
   void ShowLoopMarks();
   void ShowScaleButton(int k);
+  void StartLogging();
+  void StopLogging();
+  void SetFlowPointers(const QCursor& cursor);
   void StepChanged(StepField field, int r, const QLineEdit* box);
   void LimitTime(QLineEdit* box, int limit);
   void TimerSetClear();
   SequenceStep& Step(int r);
 
   QEventLoop* modal_loop_ = nullptr;
+  bool logging_tick_busy_ = false;  // a tick's error message is up; further ticks wait for it
 };

@@ -9,7 +9,12 @@
 
 #include "app/main_settings_file.h"
 #include "channel_view/trend_drawing.h"
+#include "common/run_time_error.h"
+#include "history_view/all_channel_logging.h"
+#include "monitor/frm_channel_monitor.h"
+#include "protocol/frames.h"
 #include "station/station.h"
+#include "storage/data_logging_file.h"
 #include "storage/logging_store.h"
 #include "support/controller_reports.h"
 #include "support/fake_serial_port.h"
@@ -45,14 +50,15 @@ class FrmHistoryViewTest : public ::testing::Test {
     station.SetMonitorTimersEnabled = [this](bool enabled) { monitor_timers.push_back(enabled); };
   }
 
-  void Make() {
-    form = std::make_unique<Frm_History_View>(station, state, monitor);
+  void Make(QWidget* monitor_window = nullptr) {
+    form = std::make_unique<Frm_History_View>(station, state,
+                                              monitor_window ? *monitor_window : monitor);
     form->SaveMainSettings = [this] { SaveMainSettingFile(station); };
   }
 
   // Shown and active, so clicks and keys go where an operator's would.
-  void MakeShown() {
-    Make();
+  void MakeShown(QWidget* monitor_window = nullptr) {
+    Make(monitor_window);
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
   }
@@ -376,6 +382,256 @@ TEST_F(FrmHistoryViewTest, ClosingGivesTheMonitorBackAndDropsTheSamples) {
     EXPECT_EQ(station.Logging.PvSamples.size(), 1u);
     EXPECT_EQ(form->Timer_Logging.Interval(), 0);
   }
+}
+
+// ---- Flow buttons and all-channel logging, on the fake clock ----
+
+Bytes Frame(Command command, int16_t channel, const char* value = "", const char* flow = "") {
+  CommandArgs args;
+  args.value = value;
+  args.flow = flow;
+  return *BuildFrame(1, command, channel, args);
+}
+
+class HistoryLoggingTest : public FrmHistoryViewTest {
+ protected:
+  // Shown with the load's report sequence over and channels 1 to 3 reporting.
+  void Start(QWidget* monitor_window = nullptr) {
+    MakeShown(monitor_window);
+    port.Receive(Report());
+    form->Timer_Flow_Timer();
+    form->Timer_Flow_Timer();
+    port.sent.clear();
+  }
+
+  Bytes Report() const {
+    return AllChannelReportOf({ReportedChannel{.flow = true, .sv = 250, .divisor = 10, .pv = 240},
+                               ReportedChannel{.flow = false, .sv = 0, .divisor = 1, .pv = 0},
+                               ReportedChannel{.flow = false, .sv = 7, .divisor = 1, .pv = 1}});
+  }
+
+  // One logged second: the clock moves on, the logging tick asks, the answer comes, the receive
+  // tick takes the sample.
+  void Second() {
+    platform.now_ms += 1000;
+    form->Timer_Logging_Timer();
+    ASSERT_EQ(form->Timer_Receive.Interval(), 800);
+    port.Receive(Report());
+    form->Timer_Receive_Timer();
+  }
+
+  std::filesystem::path AllFile() const {
+    return folder.path / "DATA" / "2026" / ("[ALL]" + station.Logging.StartStamp + ".CSV");
+  }
+};
+
+TEST_F(HistoryLoggingTest, StartStopBeforeTheFirstSampleWritesOneRowOfZeros) {
+  Start();
+  QTest::mouseClick(form->BT[0], Qt::LeftButton);
+  EXPECT_EQ(form->Timer_Logging.Interval(), 20);
+  EXPECT_EQ(form->BT[0]->text(), "Data Logging Stop");
+  EXPECT_EQ(BackColor(form->BT[0]), (Rgb{0, 255, 0}));
+  EXPECT_EQ(station.Logging.StartStamp, "2026-12-15 09_30_00");
+  const std::filesystem::path file = AllFile();
+
+  QTest::mouseClick(form->BT[0], Qt::LeftButton);
+  EXPECT_EQ(form->Timer_Logging.Interval(), 0);
+  EXPECT_EQ(form->BT[0]->text(), "Data Logging Start");
+  EXPECT_EQ(BackColor(form->BT[0]), (Rgb{200, 220, 200}));
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_EQ(platform.messages[0], file.string() + "\r\n\r\nSave Complete");
+  EXPECT_EQ(ReadBytes(file),
+            DataLoggingHeader("ALL") + "0,0:00:00,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r\n");
+  EXPECT_TRUE(form->Label2->text().isEmpty());
+}
+
+TEST_F(HistoryLoggingTest, EachSecondOneRequestAndOneSampleWithItsStatusLine) {
+  Frm_Channel_Monitor monitor_window(station, "KVX-1000");
+  Start(&monitor_window);
+  form->BT_Click(0);
+  platform.now_ms += 1000;
+  form->Timer_Logging_Timer();
+  form->Timer_Logging_Timer();  // the same second: nothing more
+  EXPECT_EQ(Sent(), std::vector<Bytes>{kRequestAll});
+  EXPECT_EQ(form->Timer_Receive.Interval(), 800);
+  port.Receive(Report());
+  form->Timer_Receive_Timer();
+  EXPECT_EQ(form->Timer_Receive.Interval(), 0);
+  EXPECT_EQ(station.Logging.SampleCount, 1);
+  EXPECT_EQ(station.Logging.PvSamples[0][0], 24);
+  EXPECT_EQ(station.Logging.SvSamples[0][2], 7);
+  EXPECT_EQ(form->Label2->text(),
+            "[Start Date-Time / 2026-12-15 09_30_00]      [Now Time / 0:00:00]");
+  // The hidden monitor is left alone; a visible one is asked to mirror the table.
+  EXPECT_EQ(monitor_window.Timer3.Interval(), 0);
+  monitor_window.show();
+  Second();
+  EXPECT_EQ(monitor_window.Timer3.Interval(), 1);
+  EXPECT_TRUE(form->Label2->text().endsWith("[Now Time / 0:00:01]"));
+
+  // A report that never comes repeats the previous values; the line and the index go on.
+  platform.now_ms += 1000;
+  form->Timer_Logging_Timer();
+  form->Timer_Receive_Timer();
+  EXPECT_EQ(station.Logging.SampleCount, 3);
+  EXPECT_EQ(station.Logging.PvSamples[2][0], 24);
+
+  // With the port closed nothing is asked and no sample is taken, without a message.
+  port.SetPortOpen(false);
+  platform.now_ms += 1000;
+  form->Timer_Logging_Timer();
+  EXPECT_EQ(form->Timer_Receive.Interval(), 0);
+  EXPECT_EQ(station.Logging.SampleCount, 3);
+  EXPECT_TRUE(platform.messages.empty());
+}
+
+TEST_F(HistoryLoggingTest, LoggingTickErrorsAreShownAnd8021EndsTheProgram) {
+  Start();
+  form->BT_Click(0);
+  port.fail_output_with = 8005;
+  platform.now_ms += 1000;
+  form->Timer_Logging_Timer();
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_EQ(platform.messages[0].rfind("Timer_Logging_Timer [ERR:8005] \r\n", 0), 0u);
+  EXPECT_EQ(form->Timer_Receive.Interval(), 0);
+  port.fail_output_with = kErrEndProgram;
+  EXPECT_THROW(form->Timer_Logging_Timer(), ProgramEnded);
+}
+
+TEST_F(HistoryLoggingTest, AFlowClickWhileLoggingTakesTheNextTickAndTheEventWaits) {
+  station.Programs[0][0] = {.HH = 0, .MM = 0, .SS = 1, .SV = 5, .FL = "ON", .LO = false};
+  station.Channels[0].Present = true;
+  Start();
+  form->BT_Click(0);
+  Second();  // sample 0
+  EXPECT_EQ(Sent(), std::vector<Bytes>{kRequestAll});
+  port.sent.clear();
+
+  QTest::mouseClick(form->BT_FLOW[2], Qt::LeftButton);
+  EXPECT_TRUE(form->Flow.FlowRequestPending);
+  EXPECT_EQ(form->BT_FLOW[2]->cursor().shape(), Qt::WaitCursor);
+  QTest::mouseClick(form->BT_FLOW[0], Qt::LeftButton);  // only beeps
+  ASSERT_EQ(platform.tones.size(), 1u);
+  EXPECT_EQ(platform.tones[0].hz, 800);
+  EXPECT_EQ(platform.tones[0].ms, 100);
+  EXPECT_TRUE(port.sent.empty());
+
+  Second();  // sample 1: the event of second 1 is due, the flow command goes instead
+  EXPECT_EQ(Sent(), (std::vector<Bytes>{kRequestAll, Frame(Command::FLOW_ON, 2)}));
+  EXPECT_FALSE(form->Flow.FlowRequestPending);
+  EXPECT_NE(form->BT_FLOW[2]->cursor().shape(), Qt::WaitCursor);
+  port.sent.clear();
+  Second();
+  // SV 5 at the channel's scale of 10: 50 in the frame.
+  EXPECT_EQ(Sent(), (std::vector<Bytes>{kRequestAll, Frame(Command::SV_FLOW_SET, 0, "50", "ON")}));
+  EXPECT_TRUE(platform.messages.empty());
+}
+
+TEST_F(HistoryLoggingTest, AFlowClickOutsideLoggingSendsAsksAndFreesTheButtonsAfterTwoTicks) {
+  Start();
+  port.Receive({0xAA, 0x55});  // stray bytes that came with the command
+  platform.on_do_events = [] {};
+  QTest::mouseClick(form->BT_FLOW[0], Qt::LeftButton);
+  EXPECT_EQ(Sent(), (std::vector<Bytes>{Frame(Command::FLOW_OFF, 0), kRequestAll}));
+  EXPECT_EQ(platform.sleeps.back(), 500);
+  EXPECT_EQ(station.Text_Debug.rfind("---------- [ClearRCV]\r\nAA 55 ", 0), 0u);
+  EXPECT_EQ(form->Timer_Flow.Interval(), 800);
+  QTest::mouseClick(form->BT_FLOW[1], Qt::LeftButton);
+  EXPECT_EQ(platform.tones.size(), 1u);
+  form->Timer_Flow_Timer();
+  EXPECT_TRUE(form->Flow.FlowRequestPending);
+  form->Timer_Flow_Timer();
+  EXPECT_FALSE(form->Flow.FlowRequestPending);
+  EXPECT_EQ(form->Timer_Flow.Interval(), 0);
+  EXPECT_NE(form->BT_FLOW[0]->cursor().shape(), Qt::WaitCursor);
+}
+
+TEST_F(HistoryLoggingTest, AFlowClickRefusedByAClosedPortFreesTheButtons) {
+  Start();
+  port.SetPortOpen(false);
+  QTest::mouseClick(form->BT_FLOW[1], Qt::LeftButton);
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_EQ(platform.messages[0], "[CTRL_FLOW_ON] Port Closed");
+  EXPECT_FALSE(form->Flow.FlowRequestPending);
+  EXPECT_EQ(form->Timer_Flow.Interval(), 0);
+  EXPECT_NE(form->BT_FLOW[1]->cursor().shape(), Qt::WaitCursor);
+
+  // Once the port is back the button works again instead of only beeping.
+  port.Open();
+  QTest::mouseClick(form->BT_FLOW[1], Qt::LeftButton);
+  EXPECT_TRUE(platform.tones.empty());
+  EXPECT_EQ(Sent(), (std::vector<Bytes>{Frame(Command::FLOW_ON, 1), kRequestAll}));
+  EXPECT_EQ(form->Timer_Flow.Interval(), 800);
+}
+
+TEST_F(HistoryLoggingTest, AReceiveTickArmedAtTheStopAddsNothingAfterIt) {
+  Start();
+  form->BT_Click(0);
+  Second();
+  platform.now_ms += 1000;
+  form->Timer_Logging_Timer();
+  port.Receive(Report());
+  ASSERT_EQ(form->Timer_Receive.Interval(), 800);
+  form->BT_Click(0);
+  EXPECT_EQ(form->Timer_Receive.Interval(), 0);
+  QTest::qWait(1000);
+  EXPECT_EQ(station.Logging.SampleCount, 0);
+  EXPECT_EQ(station.Logging.PvSamples.size(), 1u);
+  EXPECT_TRUE(form->Label2->text().isEmpty());
+}
+
+TEST_F(HistoryLoggingTest, AFailedSaveLeavesEverySampleInARecoveryFile) {
+  struct Case {
+    const char* name;
+    std::function<bool(const std::filesystem::path& year)> break_folder;
+  };
+  SmallDisk disk(64 * 1024);
+  const Case cases[] = {
+      {"a read-only disk",
+       [&](const std::filesystem::path& year) {
+         if (!disk.mounted || !disk.MakeReadOnly()) return false;
+         std::filesystem::create_directory_symlink(disk.folder.path, year);
+         return true;
+       }},
+      {"a file where the folder should be",
+       [](const std::filesystem::path& year) {
+         WriteBytes(year, "");
+         return true;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(folder.path / "DATA");
+    std::filesystem::create_directories(folder.path / "DATA");
+    if (!c.break_folder(folder.path / "DATA" / "2026")) continue;
+    platform.messages.clear();
+    Start();
+    form->BT_Click(0);
+    for (int k = 0; k < 3; ++k) Second();
+    const LoggingBuffer log = station.Logging;
+    const std::filesystem::path recovery = folder.path / ("[ALL]" + log.StartStamp + ".CSV");
+    form->BT_Click(0);
+    ASSERT_EQ(platform.messages.size(), 2u);
+    EXPECT_EQ(platform.messages[0].rfind("SaveDataLoggingFile [ERR:", 0), 0u);
+    EXPECT_EQ(platform.messages[1].find("Save Complete"), std::string::npos);
+    EXPECT_NE(platform.messages[1].find("Save Failed"), std::string::npos);
+    EXPECT_NE(platform.messages[1].find(recovery.string()), std::string::npos);
+    std::string want = DataLoggingHeader("ALL");
+    for (size_t n = 0; n < 3; ++n) want += DataLoggingRow(log, "ALL", n);
+    EXPECT_EQ(ReadBytes(recovery), want);
+    EXPECT_EQ(station.Logging.SampleCount, 0);
+  }
+}
+
+TEST_F(HistoryLoggingTest, ClosingWhileLoggingDropsTheSamplesWithoutAFile) {
+  Start();
+  form->BT_Click(0);
+  Second();
+  form->close();
+  EXPECT_EQ(form->Timer_Logging.Interval(), 0);
+  EXPECT_EQ(station.Logging.SampleCount, 0);
+  EXPECT_FALSE(std::filesystem::exists(folder.path / "DATA"));
+  EXPECT_TRUE(platform.messages.empty());
 }
 
 }  // namespace
