@@ -56,7 +56,7 @@ ReceiveTick AllChannelReceiveTick(Station& station, ProgramSchedule& schedule, F
     flow.FlowRequestPending = false;
     tick.flow_served = true;
   } else {
-    tick.event = Run_Program_Step(station, schedule);
+    tick.event = Run_Program_Step(station, schedule, log.SampleCount);
   }
   return tick;
 }

@@ -38,9 +38,10 @@ void Build_Program_Schedule(ProgramSchedule& schedule, const ProgramTable& progr
   schedule.EventList = std::move(events);
 }
 
-std::optional<ProgramEvent> Run_Program_Step(Station& station, ProgramSchedule& schedule) {
+std::optional<ProgramEvent> Run_Program_Step(Station& station, ProgramSchedule& schedule,
+                                             int32_t sample_count) {
   for (ProgramEvent& event : schedule.EventList) {
-    if (event.EventDone || event.EventTime >= station.Logging.SampleCount) continue;
+    if (event.EventDone || event.EventTime >= sample_count) continue;
     CTRL_SV_FLOW_SET(station, event.EventChannel, event.EventSV, event.EventFlow);
     event.EventDone = true;
     const ProgramEvent sent = event;

@@ -38,7 +38,9 @@ struct ProgramSchedule {
 void Build_Program_Schedule(ProgramSchedule& schedule, const ProgramTable& programs,
                             const std::array<bool, kChannelCount>& selected);
 
-// Sends the first event not yet sent whose time lies below SampleCount, at most one per call, with
-// CTRL_SV_FLOW_SET. A loop-marked event moves every event of its channel one loop period on and
-// makes them due again. Returns the event sent.
-std::optional<ProgramEvent> Run_Program_Step(Station& station, ProgramSchedule& schedule);
+// Sends the first event not yet sent whose time lies below `sample_count`, the number of samples
+// taken with the current one, at most one per call, with CTRL_SV_FLOW_SET. A loop-marked event
+// moves every event of its channel one loop period on and makes them due again. Returns the event
+// sent.
+std::optional<ProgramEvent> Run_Program_Step(Station& station, ProgramSchedule& schedule,
+                                             int32_t sample_count);

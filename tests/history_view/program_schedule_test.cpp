@@ -31,9 +31,8 @@ class ProgramScheduleTest : public ::testing::Test {
   std::vector<std::string> Run(int first, int last) {
     std::vector<std::string> sent;
     for (int n = first; n <= last; ++n) {
-      station.Logging.SampleCount = n + 1;
       const size_t frames = port.sent.size();
-      if (auto event = Run_Program_Step(station, schedule)) {
+      if (auto event = Run_Program_Step(station, schedule, n + 1)) {
         EXPECT_EQ(port.sent.size(), frames + 1);
         sent.push_back(std::to_string(n) + ":" + std::to_string(event->EventChannel) + ":" +
                        event->EventSV + ":" + event->EventFlow);
