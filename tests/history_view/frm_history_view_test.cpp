@@ -181,6 +181,7 @@ TEST_F(FrmHistoryViewTest, ChannelAndScaleButtonsRedrawAndTheScaleIsStored) {
 TEST_F(FrmHistoryViewTest, TheEditorShowsTheChannelsProgramOverTheGraph) {
   station.Programs[2][0] = {.HH = 1, .MM = 2, .SS = 30, .SV = 12.5, .FL = "ON", .LO = true};
   station.Programs[2][1].FL = "OFF";
+  station.Programs[2][2].SV = 123.456;  // longer than the box takes by typing
   MakeShown();
   QTest::mouseClick(form->IMG_Time_Set[2], Qt::LeftButton);
   EXPECT_TRUE(state.TimerSetOpen);
@@ -207,6 +208,10 @@ TEST_F(FrmHistoryViewTest, TheEditorShowsTheChannelsProgramOverTheGraph) {
   EXPECT_EQ(form->BOX_SV[19]->geometry(), QRect(136, 21 * 19 + 50, 35, 16));
   EXPECT_EQ(form->TXT_SV[19]->geometry(), QRect(1, 2, 33, 13));
   EXPECT_EQ(station.Programs[2][0].SV, 12.5);  // opening wrote the same values back
+  EXPECT_EQ(Text(form->TXT_SV[2]), "123.456");
+  EXPECT_EQ(station.Programs[2][2].SV, 123.456);
+  // The layout pass cleared the graph; it is drawn again beside the panel.
+  EXPECT_EQ(At(form->BB->Image(), 80, 30), (Rgb{255, 255, 255}));
 
   // Another channel's icon switches the panel to that channel.
   QTest::mouseClick(form->IMG_Time_Set[5], Qt::LeftButton);
@@ -496,6 +501,44 @@ TEST_F(HistoryLoggingTest, LoggingTickErrorsAreShownAnd8021EndsTheProgram) {
   EXPECT_EQ(form->Timer_Receive.Interval(), 0);
   port.fail_output_with = kErrEndProgram;
   EXPECT_THROW(form->Timer_Logging_Timer(), ProgramEnded);
+}
+
+// A message box runs its own event loop, in which the 20 ms logging timer goes on ticking.
+class TickingDuringMessages : public TestPlatform {
+ public:
+  void ShowMessage(const std::string& text) override {
+    TestPlatform::ShowMessage(text);
+    if (during_message) during_message();
+  }
+  std::function<void()> during_message;
+};
+
+TEST(HistoryLoggingMessages, ALoggingErrorShowsOneMessageWhileItIsUp) {
+  TickingDuringMessages platform;
+  FakeSerialPort port{&platform};
+  Station station{port, platform};
+  HistoryViewState state;
+  QWidget monitor;
+  port.SetCommPort(1);
+  Frm_History_View form(station, state, monitor);
+  port.Open();
+  form.BT_Click(0);
+  platform.during_message = [&] {
+    platform.now_ms += 1000;
+    port.fail_output_with = 8005;
+    form.Timer_Logging_Timer();
+  };
+  platform.now_ms += 1000;
+  port.fail_output_with = 8005;
+  form.Timer_Logging_Timer();
+  EXPECT_EQ(platform.messages.size(), 1u);
+
+  // Once it is closed the next tick asks again.
+  platform.during_message = nullptr;
+  port.fail_output_with = 0;
+  form.Timer_Logging_Timer();
+  EXPECT_EQ(port.sent.size(), 1u);
+  form.BT_Click(0);
 }
 
 TEST_F(HistoryLoggingTest, AFlowClickWhileLoggingTakesTheNextTickAndTheEventWaits) {
