@@ -504,17 +504,8 @@ TEST_F(HistoryLoggingTest, LoggingTickErrorsAreShownAnd8021EndsTheProgram) {
 }
 
 // A message box runs its own event loop, in which the 20 ms logging timer goes on ticking.
-class TickingDuringMessages : public TestPlatform {
- public:
-  void ShowMessage(const std::string& text) override {
-    TestPlatform::ShowMessage(text);
-    if (during_message) during_message();
-  }
-  std::function<void()> during_message;
-};
-
 TEST(HistoryLoggingMessages, ALoggingErrorShowsOneMessageWhileItIsUp) {
-  TickingDuringMessages platform;
+  TestPlatform platform;
   FakeSerialPort port{&platform};
   Station station{port, platform};
   HistoryViewState state;
@@ -523,7 +514,7 @@ TEST(HistoryLoggingMessages, ALoggingErrorShowsOneMessageWhileItIsUp) {
   Frm_History_View form(station, state, monitor);
   port.Open();
   form.BT_Click(0);
-  platform.during_message = [&] {
+  platform.on_message = [&] {
     platform.now_ms += 1000;
     port.fail_output_with = 8005;
     form.Timer_Logging_Timer();
@@ -534,7 +525,7 @@ TEST(HistoryLoggingMessages, ALoggingErrorShowsOneMessageWhileItIsUp) {
   EXPECT_EQ(platform.messages.size(), 1u);
 
   // Once it is closed the next tick asks again.
-  platform.during_message = nullptr;
+  platform.on_message = nullptr;
   port.fail_output_with = 0;
   form.Timer_Logging_Timer();
   EXPECT_EQ(port.sent.size(), 1u);
