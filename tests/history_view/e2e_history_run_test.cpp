@@ -39,19 +39,12 @@ class RealClockPlatform : public TestPlatform {
 
 constexpr int kSeconds = 30;
 
-// The commands a simulator received after line `from` of its log, each with the logged second it
-// came in: the number of report requests before it, less the one of its own second.
-std::vector<std::string> CommandsBySecond(const SimProcess& sim, size_t from) {
-  std::vector<std::string> lines = sim.LogLinesWith("  ");
+// The set-value commands a simulator received, in their order.
+std::vector<std::string> SetValueCommands(const SimProcess& sim) {
   std::vector<std::string> commands;
-  int requests = 0;
-  for (size_t k = from; k < lines.size(); ++k) {
-    if (lines[k].find("REQUEST_ALL_DATA") != std::string::npos) {
-      ++requests;
-    } else if (lines[k].find("CTRL_SV_FLOW_SET") != std::string::npos) {
-      const std::string meaning = lines[k].substr(lines[k].find("CTRL_SV_FLOW_SET"));
-      commands.push_back(std::to_string(requests - 1) + " " + meaning);
-    }
+  for (const std::string& line : sim.LogLinesWith("CTRL_SV_FLOW_SET")) {
+    const std::string meaning = line.substr(line.find("CTRL_SV_FLOW_SET"));
+    commands.push_back(meaning.substr(0, meaning.find("  ")));
   }
   return commands;
 }
@@ -67,6 +60,20 @@ std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
     rows.push_back(fields);
   }
   return rows;
+}
+
+// The SV a channel reported at each logged second, as the file holds it: an event sent in the
+// receive tick of second T shows from the sample of second T + 1 on.
+std::vector<std::string> SetValues(const std::vector<std::vector<std::string>>& rows, int channel) {
+  std::vector<std::string> values;
+  for (size_t n = 1; n < rows.size(); ++n) values.push_back(rows[n].at(2 + 2 * channel));
+  return values;
+}
+
+std::vector<std::string> Seconds(std::initializer_list<std::pair<int, const char*>> runs) {
+  std::vector<std::string> values;
+  for (const auto& [count, value] : runs) values.insert(values.end(), count, value);
+  return values;
 }
 
 // Three channels with programs and one loop mark, logged for 30 s by the History View against
@@ -124,7 +131,6 @@ TEST(HistoryRunLink, ProgramsReachTheControllerInTheirSecondsAndEverySecondIsLog
   ASSERT_TRUE(ctl.waitForStarted(5000));
 #endif
 
-  const size_t before_logging = sim.LogLinesWith("  ").size();
   view.BT_Click(0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return station.Logging.SampleCount >= kSeconds; },
                               (kSeconds + 10) * 1000));
@@ -133,18 +139,21 @@ TEST(HistoryRunLink, ProgramsReachTheControllerInTheirSecondsAndEverySecondIsLog
   ASSERT_EQ(platform.messages.size(), 1u);
   EXPECT_TRUE(platform.messages[0].ends_with("Save Complete")) << platform.messages[0];
 
+  // Channel 1 loops 10 (at 5 s), 20 (at 10 s) every 10 s; channel 3's step at 15 s waits a second
+  // for channel 1's; channel 5, not selected, keeps its own set value.
   const std::vector<std::string> want = {
-      "3 CTRL_SV_FLOW_SET CH3 value 60 flow ON",   "5 CTRL_SV_FLOW_SET CH1 value 100 flow ON",
-      "8 CTRL_SV_FLOW_SET CH2 value 0 flow OFF",   "10 CTRL_SV_FLOW_SET CH1 value 200 flow ON",
-      "15 CTRL_SV_FLOW_SET CH1 value 100 flow ON", "16 CTRL_SV_FLOW_SET CH3 value 0 flow OFF",
-      "20 CTRL_SV_FLOW_SET CH1 value 200 flow ON", "25 CTRL_SV_FLOW_SET CH1 value 100 flow ON",
+      "CTRL_SV_FLOW_SET CH3 value 60 flow ON",  "CTRL_SV_FLOW_SET CH1 value 100 flow ON",
+      "CTRL_SV_FLOW_SET CH2 value 0 flow OFF",  "CTRL_SV_FLOW_SET CH1 value 200 flow ON",
+      "CTRL_SV_FLOW_SET CH1 value 100 flow ON", "CTRL_SV_FLOW_SET CH3 value 0 flow OFF",
+      "CTRL_SV_FLOW_SET CH1 value 200 flow ON", "CTRL_SV_FLOW_SET CH1 value 100 flow ON",
   };
-  std::vector<std::string> station_commands = CommandsBySecond(sim, before_logging);
-  for (std::string& c : station_commands) c = c.substr(0, c.find("  "));
-  EXPECT_EQ(station_commands, want);
+  const std::vector<std::string> channel1 =
+      Seconds({{6, "50"}, {5, "10"}, {5, "20"}, {5, "10"}, {5, "20"}, {4, "10"}});
+  const std::vector<std::string> channel2 = Seconds({{9, "2.5"}, {21, "0"}});
+  const std::vector<std::string> channel3 = Seconds({{4, "200"}, {13, "60"}, {13, "0"}});
+  const std::vector<std::string> channel5 = Seconds({{30, "75.5"}});
+  EXPECT_EQ(SetValueCommands(sim), want);
 
-  // One row per logged second with what the controller reported: channel 1 at 10.0 and 20.0 in
-  // turn, channel 3 at 60 from the second after its step until it is switched off.
   const std::filesystem::path file =
       platform.folder / "DATA" / stamp.substr(0, 4) / ("[ALL]" + stamp + ".CSV");
   const std::vector<std::vector<std::string>> rows = CsvRows(ReadBytes(file));
@@ -153,30 +162,30 @@ TEST(HistoryRunLink, ProgramsReachTheControllerInTheirSecondsAndEverySecondIsLog
     ASSERT_EQ(rows[n].size(), 18u) << n;
     EXPECT_EQ(rows[n][0], std::to_string(n - 1));
   }
-  const auto sv = [&](int sample, int channel) { return rows[sample + 1][2 + 2 * channel]; };
-  EXPECT_EQ(sv(2, 2), "200");
-  EXPECT_EQ(sv(4, 2), "60");
-  EXPECT_EQ(sv(12, 2), "60");
-  EXPECT_EQ(sv(18, 2), "0");
-  EXPECT_EQ(sv(7, 0), "10");
-  EXPECT_EQ(sv(12, 0), "20");
-  EXPECT_EQ(sv(17, 0), "10");
-  EXPECT_EQ(sv(22, 0), "20");
-  EXPECT_EQ(sv(2, 1), "2.5");
-  EXPECT_EQ(sv(12, 1), "0");
-  EXPECT_EQ(sv(12, 4), "75.5");  // channel 5 kept its own set value
+  EXPECT_EQ(SetValues(rows, 0), channel1);
+  EXPECT_EQ(SetValues(rows, 1), channel2);
+  EXPECT_EQ(SetValues(rows, 2), channel3);
+  EXPECT_EQ(SetValues(rows, 4), channel5);
 
 #ifdef KVX_CTL_EXE
-  ASSERT_TRUE(ctl.waitForFinished((kSeconds + 10) * 1000));
+  // The run may have ended while the view logged.
+  if (ctl.state() != QProcess::NotRunning) {
+    ASSERT_TRUE(ctl.waitForFinished((kSeconds + 10) * 1000));
+  }
   EXPECT_EQ(ctl.exitCode(), 0) << ctl.readAllStandardError().toStdString();
-  std::vector<std::string> ctl_commands = CommandsBySecond(ctl_sim, 0);
-  for (std::string& c : ctl_commands) c = c.substr(0, c.find("  "));
-  EXPECT_EQ(ctl_commands, want);
+  EXPECT_EQ(SetValueCommands(ctl_sim), want);
+  const std::vector<std::vector<std::string>> ctl_rows =
+      CsvRows(ReadBytes(ctl_sim.Folder() / "run.csv"));
+  ASSERT_EQ(ctl_rows.size(), 1u + kSeconds);
+  EXPECT_EQ(SetValues(ctl_rows, 0), channel1);
+  EXPECT_EQ(SetValues(ctl_rows, 1), channel2);
+  EXPECT_EQ(SetValues(ctl_rows, 2), channel3);
   const std::string printed = ctl.readAllStandardOutput().toStdString();
-  EXPECT_TRUE(printed.starts_with("0:00:03 CH3 SV_FLOW_SET 60 ON\n0:00:05 CH1 SV_FLOW_SET 10 ON\n"))
-      << printed;
-  EXPECT_NE(printed.find("0:00:08 CH2 SV_FLOW_SET 0 OFF\n"), std::string::npos) << printed;
-  EXPECT_EQ(CsvRows(ReadBytes(ctl_sim.Folder() / "run.csv")).size(), 1u + kSeconds);
+  EXPECT_EQ(printed,
+            "0:00:03 CH3 SV_FLOW_SET 60 ON\n0:00:05 CH1 SV_FLOW_SET 10 ON\n"
+            "0:00:08 CH2 SV_FLOW_SET 0 OFF\n0:00:10 CH1 SV_FLOW_SET 20 ON\n"
+            "0:00:15 CH1 SV_FLOW_SET 10 ON\n0:00:16 CH3 SV_FLOW_SET 0 OFF\n"
+            "0:00:20 CH1 SV_FLOW_SET 20 ON\n0:00:25 CH1 SV_FLOW_SET 10 ON\n");
 #endif
 }
 

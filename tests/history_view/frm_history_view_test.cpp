@@ -505,7 +505,9 @@ TEST_F(HistoryLoggingTest, LoggingTickErrorsAreShownAnd8021EndsTheProgram) {
 
 // A message box runs its own event loop, in which the 20 ms logging timer goes on ticking.
 TEST(HistoryLoggingMessages, ALoggingErrorShowsOneMessageWhileItIsUp) {
+  TempFolder folder;
   TestPlatform platform;
+  platform.folder = folder.path;
   FakeSerialPort port{&platform};
   Station station{port, platform};
   HistoryViewState state;
