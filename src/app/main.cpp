@@ -2,7 +2,10 @@
 #include <memory>
 
 #include "app/frm_main.h"
+#include "app/main_settings_file.h"
 #include "app/qt_platform.h"
+#include "history_view/frm_history_view.h"
+#include "history_view/history_view_state.h"
 #include "monitor/frm_channel_monitor.h"
 #include "protocol/qt_serial_port.h"
 #include "station/station.h"
@@ -13,6 +16,7 @@ int main(int argc, char** argv) {
   QtPlatform platform;
   QtSerialPort port(platform.ProgramFolder());
   Station station(port, platform);
+  HistoryViewState history;
 
   Frm_Main form(station);
   std::unique_ptr<Frm_Channel_Monitor> monitor;
@@ -21,6 +25,11 @@ int main(int argc, char** argv) {
     if (!monitor) {
       form.Timer1.SetEnabled(false);
       monitor = std::make_unique<Frm_Channel_Monitor>(station, form.Combo2->currentText());
+      monitor->OpenHistoryView = [&] {
+        Frm_History_View view(station, history, *monitor);
+        view.SaveMainSettings = [&] { SaveMainSettingFile(station); };
+        view.ShowModal();
+      };
     }
     monitor->show();
     monitor->raise();

@@ -22,6 +22,11 @@ const char* const kCtlUsage =
     "  kvx-ctl (--port N | --device PATH) --model M [--baud B] log --seconds S --out FILE\n"
     "      Take one sample per second for S seconds into an all-channel CSV logging file.\n"
     "      Every row reaches the disk as it is taken; Ctrl-C ends the log cleanly.\n"
+    "  kvx-ctl (--port N | --device PATH) --model M [--baud B] run --program FILE\n"
+    "          [--channels LIST] --seconds S --out FILE\n"
+    "      Log as log does and run the timer programs of FILE (a TimerSetting.Set) as the\n"
+    "      History View runs them: each step is sent at its time after the start, one command\n"
+    "      per second at most, loop marks repeating their channel. One line per command sent.\n"
     "\n"
     "Options:\n"
     "  --model M       0 for the KVX-200 family, 1 for the KVX-1000 family\n"
@@ -33,6 +38,9 @@ const char* const kCtlUsage =
     "  --flow ON|OFF   flow state of SV_FLOW_SET (required for it)\n"
     "  --unit-code U   the unit a KVX-200 SV_FLOW_SET frame carries, default 0\n"
     "  --csv, --json   table format of read\n"
+    "  --program FILE  the timer programs of run\n"
+    "  --channels LIST the channels whose programs run, e.g. 1,2,4; default: every channel\n"
+    "                  present at the start\n"
     "\n"
     "COMMAND: SAFE_ON SAFE_OFF SUM_PLAY SUM_STOP SUM_RESET FLOW_ON FLOW_OFF SV_SET FV_SET\n"
     "         SV_FLOW_SET UNIT_SET REQUEST_ALL_DATA REQUEST_CH_DATA (the CTRL_ prefix is "
@@ -86,6 +94,24 @@ struct Failure {
   std::string text;
 };
 
+// "1,2,4": channels as operators number them, each once.
+std::array<bool, kChannelCount> ChannelList(const std::string& text) {
+  std::array<bool, kChannelCount> chosen{};
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', start);
+    const std::string item = text.substr(start, comma - start);
+    auto ch = WholeNumber(item, 1, kChannelCount);
+    if (!ch || chosen[*ch - 1]) {
+      throw Failure{"--channels takes channels 1 to 8 once each, separated by commas, not \"" +
+                    text + "\""};
+    }
+    chosen[*ch - 1] = true;
+    if (comma == std::string::npos) return chosen;
+    start = comma + 1;
+  }
+}
+
 }  // namespace
 
 CtlParse ParseCtlArgs(const std::vector<std::string>& args) {
@@ -134,6 +160,10 @@ CtlParse ParseCtlArgs(const std::vector<std::string>& args) {
         r.seconds = number(1, 2147483647);
       } else if (a == "--out") {
         r.out = next();
+      } else if (a == "--program") {
+        r.program = next();
+      } else if (a == "--channels") {
+        r.channels = ChannelList(next());
       } else if (a.starts_with("--")) {
         throw Failure{"unknown option " + a};
       } else {
@@ -141,7 +171,9 @@ CtlParse ParseCtlArgs(const std::vector<std::string>& args) {
       }
     }
 
-    if (positional.empty()) throw Failure{"no action given (frame, read, send or log); see --help"};
+    if (positional.empty()) {
+      throw Failure{"no action given (frame, read, send, log or run); see --help"};
+    }
     const std::string action = positional[0];
     if (action == "frame") {
       r.action = CtlRequest::Action::Frame;
@@ -151,6 +183,8 @@ CtlParse ParseCtlArgs(const std::vector<std::string>& args) {
       r.action = CtlRequest::Action::Send;
     } else if (action == "log") {
       r.action = CtlRequest::Action::Log;
+    } else if (action == "run") {
+      r.action = CtlRequest::Action::Run;
     } else {
       throw Failure{"unknown action \"" + action + "\"; see --help"};
     }
@@ -197,9 +231,14 @@ CtlParse ParseCtlArgs(const std::vector<std::string>& args) {
     if (r.action != CtlRequest::Action::Frame) {
       if ((r.port == 0) == r.device.empty()) throw Failure{"give either --port N or --device PATH"};
     }
-    if (r.action == CtlRequest::Action::Log) {
-      if (r.seconds <= 0) throw Failure{"log needs --seconds S"};
-      if (r.out.empty()) throw Failure{"log needs --out FILE"};
+    const bool run = r.action == CtlRequest::Action::Run;
+    if (r.action == CtlRequest::Action::Log || run) {
+      if (r.seconds <= 0) throw Failure{action + " needs --seconds S"};
+      if (r.out.empty()) throw Failure{action + " needs --out FILE"};
+    }
+    if (run && r.program.empty()) throw Failure{"run needs --program FILE"};
+    if (!run && (!r.program.empty() || r.channels)) {
+      throw Failure{"--program and --channels belong to run"};
     }
   } catch (const Failure& f) {
     return {std::nullopt, f.text};

@@ -1,15 +1,17 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "protocol/frames.h"
+#include "station/channel_table.h"
 
 // What one kvx-ctl invocation asks for, checked before any port is opened.
 struct CtlRequest {
-  enum class Action { Help, Frame, Read, Send, Log };
+  enum class Action { Help, Frame, Read, Send, Log, Run };
   enum class Format { Table, Csv, Json };
 
   Action action = Action::Help;
@@ -23,6 +25,9 @@ struct CtlRequest {
   Format format = Format::Table;
   int32_t seconds = 0;
   std::string out;
+  std::string program;  // run: a TimerSetting.Set
+  // run: the channels whose programs run; none given: every channel present at the start.
+  std::optional<std::array<bool, kChannelCount>> channels;
 };
 
 // The request, or the one-line reason it is refused.

@@ -4,6 +4,7 @@
 
 #include "common/run_time_error.h"
 #include "ctl/ctl_table.h"
+#include "ctl/program_run.h"
 #include "ctl/sample_log.h"
 #include "monitor/poll_cycle.h"
 #include "protocol/frames.h"
@@ -50,6 +51,30 @@ void SendCommand(Station& station, const CtlRequest& r) {
   SendControlCommand(station, r.command, r.channel, r.args);
 }
 
+// The programs of `run` and the channels that run them: those given, or every channel present at
+// the start.
+void RunProgramFile(Station& station, const CtlRequest& r, std::ostream& out,
+                    const std::atomic<bool>& stop) {
+  std::optional<ProgramTable> programs;
+  std::string refusal;
+  try {
+    programs = ReadProgramFile(station, r.program, refusal);
+  } catch (const RunTimeError& e) {
+    throw Refused{"cannot read " + r.program + ": " + e.description + " (" +
+                  std::to_string(e.number) + ")"};
+  }
+  if (!programs) throw Refused{r.program + ": " + refusal};
+  std::array<bool, kChannelCount> selected{};
+  if (r.channels) {
+    selected = *r.channels;
+  } else {
+    Poll(station);
+    for (int c = 0; c < kChannelCount; ++c) selected[c] = station.Channels[c].Present;
+  }
+  RunPrograms(
+      station, *programs, selected, r.seconds, r.out, stop, [&] { Poll(station); }, out);
+}
+
 }  // namespace
 
 int RunCtlFrame(const CtlRequest& r, std::ostream& out, std::ostream& err) {
@@ -86,6 +111,9 @@ int RunCtlOnPort(const CtlRequest& r, Station& station, std::ostream& out, std::
         break;
       case CtlRequest::Action::Log:
         LogSamples(station, r.seconds, r.out, stop, [&] { Poll(station); });
+        break;
+      case CtlRequest::Action::Run:
+        RunProgramFile(station, r, out, stop);
         break;
       default:
         break;

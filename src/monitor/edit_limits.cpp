@@ -5,10 +5,6 @@
 #include "common/number_text.h"
 #include "common/run_time_error.h"
 
-namespace {
-
-// A typed magnitude beyond a double is over any limit; the limit then replaces it rather than let
-// an unreadable number reach the controller.
 double TypedNumber(const std::string& text) {
   try {
     return TextToNumber(text);
@@ -16,8 +12,6 @@ double TypedNumber(const std::string& text) {
     return std::numeric_limits<double>::infinity();
   }
 }
-
-}  // namespace
 
 std::optional<std::string> LimitSetValueText(const std::string& typed,
                                              const std::string& full_scale) {

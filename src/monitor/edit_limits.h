@@ -3,6 +3,11 @@
 #include <optional>
 #include <string>
 
+// The number at the start of a typed text, 0 when there is none. A magnitude beyond a double is
+// over any limit, so the limit replaces it rather than let an unreadable number reach the
+// controller.
+double TypedNumber(const std::string& text);
+
 // The limits applied at every key release of an SV or FS edit. Each returns the text that replaces
 // the typed one, or nothing when the typed text may stay.
 

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFocusEvent>
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -20,6 +19,7 @@
 #include "station/station.h"
 #include "ui_layout/monitor_layout.h"
 #include "widgets/qt_control_colours.h"
+#include "widgets/qt_fonts.h"
 #include "widgets/qt_pictures.h"
 #include "widgets/qt_placement.h"
 
@@ -32,27 +32,9 @@ constexpr Rgb kLoadBox{220, 220, 220};
 constexpr Rgb kLoadPanel{240, 240, 240};
 constexpr Rgb kGreyCaption{150, 150, 150};
 
-QFont Tahoma(double points, bool bold = false) {
-  QFont font("Tahoma");
-  font.setPointSizeF(points);
-  font.setBold(bold);
-  return font;
-}
-
 constexpr Rgb kWindowBack{255, 255, 255};
 constexpr Rgb kPanelFrame{100, 100, 100};
 constexpr Rgb kValueFrame{255, 255, 255};
-
-// The model name must end before the title starts; where Tahoma is missing a wider face stands in,
-// so the name's font shrinks until it fits.
-void FitText(QLabel* label) {
-  QFont font = label->font();
-  while (font.pointSizeF() > 8 &&
-         QFontMetrics(font).horizontalAdvance(label->text()) > label->width()) {
-    font.setPointSizeF(font.pointSizeF() - 0.25);
-  }
-  label->setFont(font);
-}
 
 bool OperatorGaveFocus(Qt::FocusReason reason) {
   return reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
@@ -264,7 +246,8 @@ void Frm_Channel_Monitor::Form_Resize() {
   Place(Image1, window.Image1);
   Place(Label1[0], window.Label1_Model);
   Place(Label1[1], window.Label1_Title);
-  FitText(Label1[0]);
+  // The model name must end before the title starts.
+  Label1[0]->setFont(FittingFont(Label1[0]->font(), Label1[0]->text(), Label1[0]->width()));
   Place(BTBOX[1], window.BTBOX_History);
   for (int k = 1; k <= 2; ++k) {
     const QRect box = BTBOX[k]->geometry();

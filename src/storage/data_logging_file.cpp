@@ -124,7 +124,7 @@ std::filesystem::path DataLoggingFilePath(Station& station, std::string_view nam
   return path.make_preferred();
 }
 
-void SaveDataLoggingFile(Station& station, std::string& name) {
+bool SaveDataLoggingFile(Station& station, std::string& name) {
   std::erase(name, ' ');
   const LoggingBuffer& log = station.Logging;
   std::vector<int> channels = ChannelsOfName(name);
@@ -141,7 +141,9 @@ void SaveDataLoggingFile(Station& station, std::string& name) {
       n = AppendRows(part, log, channels, columns, n, rows, kPartSize);
       return n < rows;
     });
+    return true;
   } catch (const RunTimeError& error) {
     station.platform.ShowMessage(ErrMessage("SaveDataLoggingFile", error));
+    return false;
   }
 }

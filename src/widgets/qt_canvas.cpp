@@ -1,9 +1,34 @@
 #include "widgets/qt_canvas.h"
 
-#include <QPainter>
-
 QColor ToQColor(Rgb colour) {
   return QColor(colour.r, colour.g, colour.b);
+}
+
+QtCanvas::Batch::Batch(Canvas& canvas) : canvas_(dynamic_cast<QtCanvas*>(&canvas)) {
+  if (canvas_ != nullptr && !canvas_->batch_) {
+    canvas_->batch_ = std::make_unique<QPainter>(canvas_->image_);
+  } else {
+    canvas_ = nullptr;  // another canvas, or a batch already open
+  }
+}
+
+QtCanvas::Batch::~Batch() {
+  if (canvas_ == nullptr) return;
+  canvas_->batch_.reset();
+  canvas_->Changed();
+}
+
+// Each primitive sets every painter state it uses, so one painter serves a whole batch.
+template <typename Draw>
+void QtCanvas::Paint(Draw draw) {
+  if (batch_) {
+    draw(*batch_);
+    return;
+  }
+  QPainter p(image_);
+  draw(p);
+  p.end();
+  Changed();
 }
 
 void QtCanvas::Changed() {
@@ -11,46 +36,54 @@ void QtCanvas::Changed() {
 }
 
 void QtCanvas::Clear(Rgb back) {
+  if (batch_) {
+    batch_->fillRect(image_->rect(), ToQColor(back));
+    return;
+  }
   image_->fill(ToQColor(back));
   Changed();
 }
 
 // One-pixel lines, boxes and pixels stay unsmoothed so frames and grids land on exact pixels.
 void QtCanvas::Line(int x1, int y1, int x2, int y2, Rgb colour) {
-  QPainter p(image_);
-  p.setPen(QPen(ToQColor(colour), 1));
-  p.drawLine(x1, y1, x2, y2);
-  Changed();
+  Paint([&](QPainter& p) {
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(ToQColor(colour), 1));
+    p.drawLine(x1, y1, x2, y2);
+  });
 }
 
 void QtCanvas::FilledBox(int x1, int y1, int x2, int y2, Rgb colour) {
-  QPainter p(image_);
-  p.fillRect(QRect(QPoint(x1, y1), QPoint(x2, y2)).normalized(), ToQColor(colour));
-  Changed();
+  Paint([&](QPainter& p) {
+    p.fillRect(QRect(QPoint(x1, y1), QPoint(x2, y2)).normalized(), ToQColor(colour));
+  });
 }
 
 void QtCanvas::FilledCircle(int x, int y, int radius, Rgb fill, Rgb outline) {
-  QPainter p(image_);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(ToQColor(outline), 1));
-  p.setBrush(ToQColor(fill));
-  p.drawEllipse(QPointF(x + 0.5, y + 0.5), radius, radius);
-  Changed();
+  Paint([&](QPainter& p) {
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(ToQColor(outline), 1));
+    p.setBrush(ToQColor(fill));
+    p.drawEllipse(QPointF(x + 0.5, y + 0.5), radius, radius);
+  });
 }
 
 void QtCanvas::Pixel(int x, int y, Rgb colour) {
-  if (image_->rect().contains(x, y)) {
-    image_->setPixelColor(x, y, ToQColor(colour));
-    Changed();
+  if (!image_->rect().contains(x, y)) return;
+  if (batch_) {
+    Paint([&](QPainter& p) { p.fillRect(x, y, 1, 1, ToQColor(colour)); });
+    return;
   }
+  image_->setPixelColor(x, y, ToQColor(colour));
+  Changed();
 }
 
 // (x, y) is the top left of the text, as a picture box prints it.
 void QtCanvas::Text(int x, int y, const std::string& text, Rgb colour) {
-  QPainter p(image_);
-  p.setRenderHint(QPainter::TextAntialiasing);
-  if (owner_ != nullptr) p.setFont(owner_->font());
-  p.setPen(ToQColor(colour));
-  p.drawText(QPoint(x, y + p.fontMetrics().ascent()), QString::fromStdString(text));
-  Changed();
+  Paint([&](QPainter& p) {
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    if (owner_ != nullptr) p.setFont(owner_->font());
+    p.setPen(ToQColor(colour));
+    p.drawText(QPoint(x, y + p.fontMetrics().ascent()), QString::fromStdString(text));
+  });
 }

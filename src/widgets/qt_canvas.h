@@ -2,7 +2,9 @@
 
 #include <QFont>
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
+#include <memory>
 
 #include "ui_layout/canvas.h"
 
@@ -14,6 +16,20 @@ class QtCanvas : public Canvas {
  public:
   explicit QtCanvas(QImage* image, QWidget* owner = nullptr) : image_(image), owner_(owner) {}
 
+  // While a Batch lives, every primitive on its canvas goes through one painter instead of one
+  // painter each: a graph of thousands of strokes draws several times faster. Nothing may show or
+  // resize the image meanwhile. A canvas of another kind is left as it is.
+  class Batch {
+   public:
+    explicit Batch(Canvas& canvas);
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    QtCanvas* canvas_;
+  };
+
   void Clear(Rgb back) override;
   void Line(int x1, int y1, int x2, int y2, Rgb colour) override;
   void FilledBox(int x1, int y1, int x2, int y2, Rgb colour) override;
@@ -22,8 +38,11 @@ class QtCanvas : public Canvas {
   void Text(int x, int y, const std::string& text, Rgb colour) override;
 
  private:
+  template <typename Draw>
+  void Paint(Draw draw);
   void Changed();
 
   QImage* image_;
   QWidget* owner_;
+  std::unique_ptr<QPainter> batch_;
 };

@@ -1,14 +1,22 @@
 #include "widgets/qt_control_colours.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
 
 #include "widgets/qt_canvas.h"
 
 namespace {
 
-// A text box paints its back from Base and its text from Text; a label uses Window and WindowText.
+// A text box paints its back from Base and its text from Text; a button its back from Button; a
+// label uses Window and WindowText.
 bool IsTextBox(const QWidget* control) {
   return qobject_cast<const QLineEdit*>(control) != nullptr;
+}
+
+QPalette::ColorRole BackRole(const QWidget* control) {
+  if (IsTextBox(control)) return QPalette::Base;
+  if (qobject_cast<const QAbstractButton*>(control) != nullptr) return QPalette::Button;
+  return QPalette::Window;
 }
 
 // `with_disabled`: the colour holds for a disabled control too; otherwise a disabled control keeps
@@ -39,11 +47,11 @@ Rgb Role(const QWidget* control, QPalette::ColorRole role) {
 
 void SetBackColor(QWidget* control, Rgb colour) {
   if (!IsTextBox(control)) control->setAutoFillBackground(true);
-  SetRole(control, IsTextBox(control) ? QPalette::Base : QPalette::Window, colour, true);
+  SetRole(control, BackRole(control), colour, true);
 }
 
 Rgb BackColor(const QWidget* control) {
-  return Role(control, IsTextBox(control) ? QPalette::Base : QPalette::Window);
+  return Role(control, BackRole(control));
 }
 
 void SetForeColor(QWidget* control, Rgb colour) {

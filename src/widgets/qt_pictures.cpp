@@ -6,7 +6,9 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QScreen>
+#include <cmath>
 #include <functional>
+#include <numbers>
 
 #include "ui_layout/monitor_layout.h"
 
@@ -184,4 +186,71 @@ QCursor HandCursor() {
     p.drawLine(QPointF(17, 14), QPointF(17, 18));
   });
   return QCursor(hand, 9, 1);
+}
+
+// ---- History View pictures ----
+
+namespace {
+
+constexpr int kClockWidth = 25;
+constexpr int kClockHeight = 37;
+constexpr int kMarkWidth = 25;
+constexpr int kMarkHeight = 16;
+
+}  // namespace
+
+// A wall clock; the clock of the channel being edited glows orange with a pencil across it.
+QPixmap ClockPicture(int look) {
+  return Draw(kClockWidth, kClockHeight, [look](QPainter& p) {
+    const QPointF centre(12.5, 18.5);
+    QRadialGradient face(centre - QPointF(3, 3), 12);
+    face.setColorAt(0, Qt::white);
+    face.setColorAt(1, look == 0 ? QColor(205, 215, 235) : QColor(255, 200, 120));
+    p.setPen(QPen(look == 0 ? QColor(40, 70, 130) : QColor(200, 90, 0), 2));
+    p.setBrush(face);
+    p.drawEllipse(centre, 10.5, 10.5);
+    p.setPen(QPen(QColor(60, 60, 60), 1));
+    for (int k = 0; k < 12; k += 3) {
+      const qreal angle = k * std::numbers::pi / 6;
+      const QPointF dir(std::sin(angle), -std::cos(angle));
+      p.drawLine(centre + dir * 7.5, centre + dir * 9);
+    }
+    p.setPen(QPen(QColor(30, 30, 30), 1.6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(centre, centre + QPointF(0, -7));
+    p.drawLine(centre, centre + QPointF(5, 2));
+    if (look == 1) {
+      p.setPen(QPen(QColor(120, 60, 0), 1));
+      p.setBrush(QColor(250, 210, 60));
+      QPainterPath pencil;
+      pencil.moveTo(21, 27);
+      pencil.lineTo(24, 30);
+      pencil.lineTo(15, 37);
+      pencil.lineTo(12, 37);
+      pencil.lineTo(12, 34);
+      pencil.closeSubpath();
+      p.drawPath(pencil);
+    }
+  });
+}
+
+// Two arrows chasing round a flat loop: the program starts over here.
+QPixmap LoopMarkPicture() {
+  return Draw(kMarkWidth, kMarkHeight, [](QPainter& p) {
+    p.fillRect(QRectF(0, 0, kMarkWidth, kMarkHeight), Qt::white);
+    const QColor green(0, 120, 50);
+    QPainterPath loop;
+    loop.addRoundedRect(QRectF(5.5, 3.5, 14, 9), 4.5, 4.5);
+    p.setPen(QPen(green, 1.6));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(loop);
+    p.setPen(Qt::NoPen);
+    p.setBrush(green);
+    p.drawPolygon(QPolygonF{{10, 1}, {14, 3.5}, {10, 6}});
+    p.drawPolygon(QPolygonF{{15, 10}, {11, 12.5}, {15, 15}});
+  });
+}
+
+QPixmap WhiteMarkPicture() {
+  return Draw(kMarkWidth, kMarkHeight,
+              [](QPainter& p) { p.fillRect(QRectF(0, 0, kMarkWidth, kMarkHeight), Qt::white); });
 }

@@ -10,3 +10,8 @@ QPixmap StopPicture(int look);  // IMG_STOP(0) enabled look, IMG_STOP(1) disable
 QPixmap ResetPicture();         // IMG_BT_RESET
 QPixmap MainBackgroundPicture(int width, int height);
 QCursor HandCursor();  // every clickable control
+
+// History View pictures.
+QPixmap ClockPicture(int look);  // IMG_Clock1 (0, idle) and IMG_Clock2 (1, being edited)
+QPixmap LoopMarkPicture();       // IMG_LOOP: the step carries the loop mark
+QPixmap WhiteMarkPicture();      // IMG_WHITE: no loop mark

@@ -42,6 +42,16 @@ TEST(CtlArgs, RefusesBadInvocationsWithOneLine) {
       {"--port 1 --model 1 log --out x.csv", "--seconds"},
       {"--port 1 --model 1 log --seconds 5", "--out"},
       {"--port 1 --model 1 read --verbose", "unknown option"},
+      {"--port 1 --model 1 run --seconds 5 --out a", "run needs --program"},
+      {"--port 1 --model 1 run --program T --out a", "run needs --seconds"},
+      {"--port 1 --model 1 run --program T --seconds 5", "run needs --out"},
+      {"--port 1 --model 1 log --program T --seconds 5 --out a", "belong to run"},
+      {"--port 1 --model 1 read --channels 1", "belong to run"},
+      {"--port 1 --model 1 run --program T --channels 0,1 --seconds 5 --out a", "--channels"},
+      {"--port 1 --model 1 run --program T --channels 1,1 --seconds 5 --out a", "--channels"},
+      {"--port 1 --model 1 run --program T --channels 1,,2 --seconds 5 --out a", "--channels"},
+      {"--port 1 --model 1 run --program T --channels 2, --seconds 5 --out a", "--channels"},
+      {"--port 1 --model 1 run --program T --channels 1.5 --seconds 5 --out a", "--channels"},
   };
   for (const auto& c : cases) {
     CtlParse p = ParseCtlArgs(Words(c.line));
@@ -75,6 +85,19 @@ TEST(CtlArgs, ReadsCommandsAsOperatorsTypeThem) {
   ASSERT_TRUE(p.request) << p.error;
   EXPECT_EQ(p.request->action, CtlRequest::Action::Log);
   EXPECT_EQ(p.request->seconds, 10);
+
+  p = ParseCtlArgs(
+      Words("--port 2 --model 1 run --program T.Set --channels 3,1,8 --seconds 30 --out a.csv"));
+  ASSERT_TRUE(p.request) << p.error;
+  EXPECT_EQ(p.request->action, CtlRequest::Action::Run);
+  EXPECT_EQ(p.request->program, "T.Set");
+  EXPECT_EQ(p.request->seconds, 30);
+  ASSERT_TRUE(p.request->channels);
+  EXPECT_EQ(*p.request->channels,
+            (std::array<bool, 8>{true, false, true, false, false, false, false, true}));
+  p = ParseCtlArgs(Words("--device /dev/pts/3 --model 0 run --program T.Set --seconds 5 --out a"));
+  ASSERT_TRUE(p.request) << p.error;
+  EXPECT_FALSE(p.request->channels);
 
   p = ParseCtlArgs(Words("--help"));
   ASSERT_TRUE(p.request);

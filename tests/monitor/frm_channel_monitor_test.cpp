@@ -617,24 +617,15 @@ TEST_F(FrmChannelMonitorTest, ClosingTakesPresentChannelsOutOfSafeClosesThePortA
 namespace {
 
 // A message box runs its own event loop, so the poll timer can tick again while one is up.
-class TickingDuringMessages : public TestPlatform {
- public:
-  void ShowMessage(const std::string& text) override {
-    TestPlatform::ShowMessage(text);
-    if (during_message) during_message();
-  }
-  std::function<void()> during_message;
-};
-
 TEST(FrmChannelMonitorMessages, APollErrorShowsOneMessageWhileItIsUp) {
-  TickingDuringMessages platform;
+  TestPlatform platform;
   FakeSerialPort port{&platform};
   Station station{port, platform};
   station.MODEL_NO = 1;
   port.SetCommPort(1);
   port.Open();
   Frm_Channel_Monitor form(station, "KVX-1000");
-  platform.during_message = [&] {
+  platform.on_message = [&] {
     port.fail_output_with = 8005;
     form.Timer1_Timer();
   };
@@ -643,7 +634,7 @@ TEST(FrmChannelMonitorMessages, APollErrorShowsOneMessageWhileItIsUp) {
   EXPECT_EQ(platform.messages.size(), 1u);
 
   // Once it is closed the next tick polls again.
-  platform.during_message = nullptr;
+  platform.on_message = nullptr;
   port.fail_output_with = 0;
   form.Timer1_Timer();
   EXPECT_EQ(port.sent.size(), 1u);

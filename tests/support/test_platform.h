@@ -20,7 +20,10 @@ class TestPlatform : public Platform {
     int64_t at_ms;
   };
 
-  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  void ShowMessage(const std::string& text) override {
+    messages.push_back(text);
+    if (on_message) on_message();
+  }
   void Sleep(int ms) override {
     now_ms += ms;
     sleeps.push_back(ms);
@@ -46,5 +49,7 @@ class TestPlatform : public Platform {
   std::vector<Tone> tones;
   int do_events = 0;
   std::function<void()> on_do_events;
+  // Runs while a message is up, as timers tick in a message box's own event loop.
+  std::function<void()> on_message;
   bool ended = false;
 };

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "history_view/flow_request.h"
+#include "history_view/program_schedule.h"
+#include "station/platform.h"
+
+struct Station;
+struct HistoryViewState;
+
+// The history view's all-channel logging: one sample of every channel per logged second.
+
+// "YYYY-MM-DD HH_MM_SS".
+std::string StartStampText(const LocalTime& time);
+
+// A logging start: the stamp of this run and the schedule of the channels selected now.
+void StartAllChannelLogging(Station& station, HistoryViewState& state);
+
+// What a receive tick did besides taking the sample.
+struct ReceiveTick {
+  std::string status;  // the status line under the graph
+  bool flow_served = false;
+  std::optional<ProgramEvent> event;  // the program event sent
+};
+
+// The receive tick after a logging request: the report read into the channel table, one sample,
+// the status line, then the pending Flow request's command or else at most one program event.
+ReceiveTick AllChannelReceiveTick(Station& station, ProgramSchedule& schedule, FlowRequest& flow);
+
+// Where the samples go when the "ALL" file cannot be written: the same name in the program folder.
+std::filesystem::path RecoveryFilePath(Station& station);
+
+// A logging stop's save: the "ALL" file and the message that tells where it went. When that file
+// cannot be written, the samples go to the recovery file and the message names it; it never says
+// "Save Complete" then. The buffer is left for the caller to empty.
+std::string SaveAllChannelLog(Station& station);

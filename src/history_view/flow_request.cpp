@@ -1,0 +1,54 @@
+#include "history_view/flow_request.h"
+
+#include "common/messages.h"
+#include "monitor/poll_cycle.h"
+#include "protocol/frames.h"
+#include "station/station.h"
+
+namespace {
+constexpr int kCommandSettleMs = 500;
+}  // namespace
+
+bool FlowTimerTick(FlowRequest& flow) {
+  if (!flow.FlowSecondTick) {
+    flow.FlowSecondTick = true;
+    return false;
+  }
+  flow.FlowSecondTick = false;
+  flow.FlowRequestPending = false;
+  return true;
+}
+
+FlowClick BeginFlowRequest(FlowRequest& flow, const ChannelTable& channels, int16_t channel,
+                           bool logging) {
+  if (flow.FlowRequestPending) return FlowClick::Beep;
+  flow.FlowRequestPending = true;
+  flow.FlowChannel = channel;
+  flow.FlowSwitchOn = !channels[channel].FlowOn;
+  return logging ? FlowClick::NextReceive : FlowClick::SendNow;
+}
+
+void SendFlowCommand(Station& station, const FlowRequest& flow) {
+  if (flow.FlowSwitchOn) {
+    CTRL_FLOW_ON(station, flow.FlowChannel);
+  } else {
+    CTRL_FLOW_OFF(station, flow.FlowChannel);
+  }
+}
+
+bool SendFlowRequestNow(Station& station, FlowRequest& flow) {
+  try {
+    SendFlowCommand(station, flow);
+    station.platform.Sleep(kCommandSettleMs);
+    station.platform.DoEvents();
+    if (station.MSComm1.PortOpen()) {
+      ClearReceiveBufferNewestFirst(station);
+      REQUEST_ALL_DATA(station);
+      return true;
+    }
+  } catch (const RunTimeError& error) {
+    station.platform.ShowMessage(ErrMessage("BT_FLOW_Click", error));
+  }
+  flow.FlowRequestPending = false;
+  return false;
+}

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QThread>
+#include <csignal>
+#include <filesystem>
+#include <string>
+
+#include "station/station.h"
+#include "storage/program_files.h"
+#include "support/fake_serial_port.h"
+#include "support/qt_sim_process.h"
+#include "support/temp_folder.h"
+#include "support/test_platform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int Rows(const fs::path& csv) {
+  const std::string text = fs::exists(csv) ? ReadBytes(csv) : "";
+  int n = 0;
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos;
+       at = text.find("\r\n", at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+// kvx-ctl run against kvx-sim's demo plant of either family, linked as COM4 in its folder.
+class CtlRunLinkTest : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+#ifndef KVX_CTL_EXE
+    GTEST_SKIP() << "kvx-ctl is not built";
+#endif
+    ASSERT_TRUE(sim.Start(GetParam(), 4)) << sim.failure;
+    // Channel 3 to 60 at 0:00:02; channel 4, absent, at 0:00:01.
+    TestPlatform platform;
+    platform.folder = sim.Folder();
+    FakeSerialPort port{&platform};
+    Station station{port, platform};
+    station.Programs[2][0] = {.HH = 0, .MM = 0, .SS = 2, .SV = 60, .FL = "ON", .LO = false};
+    station.Programs[3][0] = {.HH = 0, .MM = 0, .SS = 1, .SV = 5, .FL = "ON", .LO = false};
+    SaveTimerSetFile(station);
+    fs::rename(sim.Folder() / "TimerSetting.Set", sim.Folder() / "recipe.set");
+  }
+
+  void Start(const QStringList& args) {
+#ifdef KVX_CTL_EXE
+    ctl.setWorkingDirectory(sim.FolderText());
+    ctl.start(KVX_CTL_EXE,
+              QStringList{"--port", "4", "--model", QString::number(GetParam()), "run"} + args);
+    ASSERT_TRUE(ctl.waitForStarted(5000));
+#endif
+  }
+
+  SimProcess sim;
+  QProcess ctl;
+};
+
+TEST_P(CtlRunLinkTest, PresentChannelsRunTheirStepsAndCtrlCEndsWithTheFileComplete) {
+  Start({"--program", "recipe.set", "--seconds", "600", "--out", "run.csv"});
+  const QDeadlineTimer deadline(15000);
+  while (Rows(sim.Folder() / "run.csv") < 6 && !deadline.hasExpired()) QThread::msleep(50);
+  ASSERT_GE(Rows(sim.Folder() / "run.csv"), 6);  // the header and seconds 0 to 4
+  ::kill(static_cast<pid_t>(ctl.processId()), SIGINT);
+  ASSERT_TRUE(ctl.waitForFinished(5000));
+  EXPECT_EQ(ctl.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(ctl.exitCode(), 0) << ctl.readAllStandardError().toStdString();
+  EXPECT_EQ(ctl.readAllStandardOutput().toStdString(), "0:00:02 CH3 SV_FLOW_SET 60 ON\n");
+  const std::vector<std::string> sent = sim.LogLinesWith("CTRL_SV_FLOW_SET");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_NE(sent[0].find("CTRL_SV_FLOW_SET CH3 value 60 flow ON"), std::string::npos) << sent[0];
+  const std::string csv = ReadBytes(sim.Folder() / "run.csv");
+  EXPECT_TRUE(csv.ends_with("\r\n"));
+  EXPECT_NE(csv.find("\r\n4,0:00:04,"), std::string::npos) << csv;
+}
+
+TEST_P(CtlRunLinkTest, AProgramFileItCannotUseIsRefusedInOneLineBeforeAnythingIsSent) {
+  WriteBytes(sim.Folder() / "bad.set", "[Channel-0]\r\nTimerCH0(0)HH=abc\r\n");
+  for (const char* file : {"bad.set", "missing.set"}) {
+    Start({"--program", file, "--seconds", "5", "--out", "run.csv"});
+    ASSERT_TRUE(ctl.waitForFinished(10000));
+    EXPECT_EQ(ctl.exitCode(), 2) << file;
+    const std::string err = ctl.readAllStandardError().toStdString();
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+    EXPECT_NE(err.find(file), std::string::npos) << err;
+  }
+  EXPECT_TRUE(sim.LogLinesWith("accepted").empty());
+  EXPECT_FALSE(fs::exists(sim.Folder() / "run.csv"));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFamilies, CtlRunLinkTest, ::testing::Values(0, 1));
+
+}  // namespace

@@ -1,0 +1,118 @@
+#include "history_view/program_schedule.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "station/station.h"
+#include "support/fake_serial_port.h"
+#include "support/test_platform.h"
+
+namespace {
+
+SequenceStep At(int16_t hh, int16_t mm, int16_t ss, double sv, const char* flow = "ON",
+                bool loop = false) {
+  return {.HH = hh, .MM = mm, .SS = ss, .SV = sv, .FL = flow, .LO = loop};
+}
+
+class ProgramScheduleTest : public ::testing::Test {
+ protected:
+  ProgramScheduleTest() {
+    station.MODEL_NO = 1;
+    port.SetCommPort(1);
+    port.Open();
+    for (ChannelState& c : station.Channels) c.Scale = 1;
+  }
+
+  void Build() { Build_Program_Schedule(schedule, station.Programs, selected); }
+
+  // The receive ticks of samples first..last: "second:channel:SV:flow" for each event sent.
+  std::vector<std::string> Run(int first, int last) {
+    std::vector<std::string> sent;
+    for (int n = first; n <= last; ++n) {
+      const size_t frames = port.sent.size();
+      if (auto event = Run_Program_Step(station, schedule, n + 1)) {
+        EXPECT_EQ(port.sent.size(), frames + 1);
+        sent.push_back(std::to_string(n) + ":" + std::to_string(event->EventChannel) + ":" +
+                       event->EventSV + ":" + event->EventFlow);
+      } else {
+        EXPECT_EQ(port.sent.size(), frames);
+      }
+    }
+    return sent;
+  }
+
+  TestPlatform platform;
+  FakeSerialPort port{&platform};
+  Station station{port, platform};
+  ProgramSchedule schedule;
+  std::array<bool, 8> selected{};
+};
+
+TEST_F(ProgramScheduleTest, StepsAtZeroAndUnselectedChannelsGiveNoEvents) {
+  selected = {true, false, true, false, false, false, false, false};
+  station.Programs[0][0] = At(0, 0, 0, 50);  // 0:00:00 is never sent
+  station.Programs[0][1] = At(0, 0, 0, 20, "OFF", true);
+  station.Programs[1][0] = At(0, 0, 3, 7);  // not selected at the start
+  station.Programs[2][4] = At(0, 0, 2, 1.5, "");
+  Build();
+  ASSERT_EQ(schedule.EventList.size(), 1u);
+  EXPECT_EQ(schedule.EventList[0], (ProgramEvent{2, 2, "1.5", "", false, false}));
+  EXPECT_EQ(schedule.LoopPeriod[0], 0);
+
+  // Selecting channel 2 during the run changes nothing for the programs.
+  selected[1] = true;
+  EXPECT_EQ(Run(0, 20), std::vector<std::string>{"2:2:1.5:"});
+}
+
+TEST_F(ProgramScheduleTest, EqualTimesGoByStepThenChannelOneSecondApart) {
+  selected.fill(true);
+  station.Programs[5][1] = At(0, 0, 10, 3);
+  station.Programs[2][1] = At(0, 0, 10, 2);
+  station.Programs[7][0] = At(0, 0, 10, 1);
+  station.Programs[0][3] = At(0, 0, 9, 4, "OFF");
+  Build();
+  EXPECT_EQ(Run(0, 15),
+            (std::vector<std::string>{"9:0:4:OFF", "10:7:1:ON", "11:2:2:ON", "12:5:3:ON"}));
+}
+
+TEST_F(ProgramScheduleTest, ALoopMarkRepeatsItsChannelAndStepsAfterItNeverRun) {
+  selected[3] = true;
+  selected[4] = true;
+  station.Programs[3][0] = At(0, 0, 10, 1);              // A
+  station.Programs[3][1] = At(0, 0, 20, 2, "ON", true);  // B, loop mark
+  station.Programs[3][2] = At(0, 0, 30, 3);              // C
+  station.Programs[4][0] = At(0, 0, 45, 9, "OFF");       // another channel, not shifted
+  Build();
+  EXPECT_EQ(schedule.LoopPeriod[3], 20);
+  EXPECT_EQ(Run(0, 80), (std::vector<std::string>{"10:3:1:ON", "20:3:2:ON", "30:3:1:ON",
+                                                  "40:3:2:ON", "45:4:9:OFF", "50:3:1:ON",
+                                                  "60:3:2:ON", "70:3:1:ON", "80:3:2:ON"}));
+
+  // The last loop mark in step order wins; the period is kept for the next run.
+  station.Programs[3][2].LO = true;
+  Build();
+  EXPECT_EQ(schedule.LoopPeriod[3], 30);
+  selected[3] = false;
+  Build();
+  EXPECT_EQ(schedule.LoopPeriod[3], 30);
+}
+
+TEST_F(ProgramScheduleTest, StepsBeyondNineHoursAreScheduled) {
+  selected[0] = true;
+  station.Programs[0][0] = At(10, 0, 0, 5);
+  station.Programs[0][1] = At(9, 6, 8, 6);
+  station.Programs[0][2] = At(999, 59, 59, 7);
+  station.Programs[0][3] = At(1, 0, 0, 8);
+  Build();
+  ASSERT_EQ(schedule.EventList.size(), 4u);
+  EXPECT_EQ(schedule.EventList[0].EventTime, 3600);
+  EXPECT_EQ(schedule.EventList[1].EventTime, 32768);
+  EXPECT_EQ(schedule.EventList[2].EventTime, 36000);
+  EXPECT_EQ(schedule.EventList[3].EventTime, 3599999);
+  EXPECT_EQ(Run(0, 40000),
+            (std::vector<std::string>{"3600:0:8:ON", "32768:0:6:ON", "36000:0:5:ON"}));
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+#include "widgets/qt_canvas.h"
+
+#include <gtest/gtest.h>
+
+#include "support/recording_canvas.h"
+
+namespace {
+
+// Every primitive, a circle (smoothed) and text between the unsmoothed lines and pixels.
+void DrawAll(Canvas& canvas) {
+  canvas.Clear({22, 49, 99});
+  canvas.Line(2, 5, 60, 5, {255, 0, 0});
+  canvas.FilledCircle(20, 20, 6, {0, 255, 0}, {0, 0, 0});
+  canvas.Line(3, 40, 70, 33, {250, 250, 80});
+  canvas.Text(30, 10, "0:02:20", {200, 200, 200});
+  canvas.Line(5, 2, 5, 45, {80, 190, 255});
+  canvas.FilledBox(50, 40, 60, 45, {1, 2, 3});
+  canvas.Pixel(79, 49, {9, 9, 9});
+  canvas.Pixel(800, 800, {9, 9, 9});
+}
+
+TEST(QtCanvas, ABatchPaintsTheSamePixelsAsOnePainterPerPrimitive) {
+  QImage one(80, 50, QImage::Format_RGB32);
+  QImage batched(80, 50, QImage::Format_RGB32);
+  QtCanvas single_canvas(&one);
+  QtCanvas batch_canvas(&batched);
+  DrawAll(single_canvas);
+  {
+    const QtCanvas::Batch batch(batch_canvas);
+    const QtCanvas::Batch nested(batch_canvas);  // an inner batch leaves the outer one open
+    DrawAll(batch_canvas);
+  }
+  EXPECT_EQ(one, batched);
+
+  // A canvas of another kind is drawn on as before.
+  RecordingCanvas recording;
+  {
+    const QtCanvas::Batch batch(recording);
+    DrawAll(recording);
+  }
+  EXPECT_EQ(recording.calls.size(), 9u);
+}
+
+}  // namespace
