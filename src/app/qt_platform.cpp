@@ -40,6 +40,12 @@ bool WritableFolder(const QString& path) {
   return info.isDir() && info.isWritable();
 }
 
+// An installed station has its menu entry under the prefix's share folder. Its bin folder is no
+// place for an operator's files even where it is writable, as /usr/bin is to root.
+bool Installed(const QString& executable_folder) {
+  return QFileInfo::exists(executable_folder + "/../share/applications/kvx-station.desktop");
+}
+
 }  // namespace
 
 void QtPlatform::ShowMessage(const std::string& text) {
@@ -81,11 +87,12 @@ LocalTime QtPlatform::Now() {
 std::filesystem::path QtPlatform::ProgramFolder() {
   if (!folder_) {
     QString path = QCoreApplication::applicationDirPath();
-    if (!WritableFolder(path)) {
+    if (Installed(path) || !WritableFolder(path)) {
       path = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
       QDir().mkpath(path);
     }
-    folder_ = std::filesystem::path(path.toStdString());
+    // Through UTF-16, so a user folder named outside the ANSI code page survives on Windows.
+    folder_ = QDir(path).filesystemPath();
   }
   return *folder_;
 }

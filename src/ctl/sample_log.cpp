@@ -1,6 +1,5 @@
 #include "ctl/sample_log.h"
 
-#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -18,8 +17,7 @@ struct FileCloser {
 };
 
 void WriteDurably(std::FILE* file, const std::string& text) {
-  if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fflush(file) != 0 ||
-      fsync(fileno(file)) != 0) {
+  if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || !FlushToDisk(file)) {
     throw RunTimeError{kErrDiskFull, "Disk full"};
   }
 }
@@ -28,7 +26,7 @@ void WriteDurably(std::FILE* file, const std::string& text) {
 
 void LogSamples(Station& station, int32_t seconds, const std::filesystem::path& path,
                 const std::atomic<bool>& stop, const std::function<void()>& poll) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+  std::unique_ptr<std::FILE, FileCloser> file(OpenFile(path, true));
   if (!file) throw FileError(errno, false);
   WriteDurably(file.get(), DataLoggingHeader("ALL"));
   ResetLoggingBuffer(station);

@@ -11,8 +11,6 @@
 #include <unistd.h>
 #endif
 
-namespace {
-
 // Folder names outside ASCII (a user's data folder) need the wide call on Windows.
 std::FILE* OpenFile(const std::filesystem::path& path, bool writing) {
 #ifdef _WIN32
@@ -30,6 +28,8 @@ bool FlushToDisk(std::FILE* file) {
   return fsync(fileno(file)) == 0;
 #endif
 }
+
+namespace {
 
 // A power cut right after the rename must not bring back the old directory entry.
 void FlushFolder(const std::filesystem::path& folder) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -16,6 +17,12 @@ RunTimeError FileError(int errno_value, bool reading);
 
 // 62 "Input past end of file": a file that holds nothing to read.
 RunTimeError InputPastEndError();
+
+// Opens a file to read, or to write from empty; names outside ASCII work on Windows as well.
+std::FILE* OpenFile(const std::filesystem::path& path, bool writing);
+
+// Flushes `file` through to the disk; false with errno set when that fails.
+bool FlushToDisk(std::FILE* file);
 
 // The whole content of an existing file.
 std::string ReadWholeFile(const std::filesystem::path& path);

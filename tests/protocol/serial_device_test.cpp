@@ -1,13 +1,28 @@
 #include "protocol/serial_device.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace {
 
+#ifdef _WIN32
+// Windows names its serial ports itself; nothing in the program folder stands in for them.
+TEST(SerialDevicePath, WindowsPortIsComN) {
+  const struct {
+    int port;
+    std::filesystem::path want;
+  } cases[] = {{0, {}}, {-1, {}}, {1, "COM1"}, {3, "COM3"}, {10, "COM10"}, {32767, "COM32767"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(SerialDevicePath("C:/KVX", c.port), c.want) << c.port;
+  }
+}
+#else
 TEST(SerialDevicePath, LinkInProgramFolderElseSystemPort) {
   namespace fs = std::filesystem;
   const fs::path folder = fs::temp_directory_path() / ("kvx_device_" + std::to_string(getpid()));
@@ -35,5 +50,6 @@ TEST(SerialDevicePath, LinkInProgramFolderElseSystemPort) {
   }
   fs::remove_all(folder);
 }
+#endif
 
 }  // namespace

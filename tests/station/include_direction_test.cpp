@@ -37,7 +37,7 @@ std::vector<Include> IncludesUnder(const fs::path& root) {
     std::string line;
     std::smatch m;
     while (std::getline(in, line)) {
-      if (std::regex_search(line, m, kInclude)) out.push_back({rel.string(), folder, m[1]});
+      if (std::regex_search(line, m, kInclude)) out.push_back({rel.generic_string(), folder, m[1]});
     }
   }
   return out;

@@ -1,6 +1,8 @@
 #include "support/temp_folder.h"
 
+#ifdef __linux__
 #include <sys/mount.h>
+#endif
 #include <unistd.h>
 
 #include <fstream>
@@ -24,6 +26,7 @@ TempFolder::~TempFolder() {
   std::filesystem::remove_all(path, ignored);
 }
 
+#ifdef __linux__
 SmallDisk::SmallDisk(std::size_t bytes) {
   std::string options = "size=" + std::to_string(bytes);
   mounted = mount("tmpfs", folder.path.c_str(), "tmpfs", 0, options.c_str()) == 0;
@@ -32,6 +35,11 @@ SmallDisk::SmallDisk(std::size_t bytes) {
 SmallDisk::~SmallDisk() {
   if (mounted) umount2(folder.path.c_str(), MNT_DETACH);
 }
+#else
+// Only Linux mounts a tmpfs; the tests that need one skip themselves.
+SmallDisk::SmallDisk(std::size_t) {}
+SmallDisk::~SmallDisk() {}
+#endif
 
 void SmallDisk::Fill() {
   std::ofstream filler(folder.path / "filler", std::ios::binary);
@@ -41,7 +49,11 @@ void SmallDisk::Fill() {
 }
 
 bool SmallDisk::MakeReadOnly() {
+#ifdef __linux__
   return mount("tmpfs", folder.path.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+#else
+  return false;
+#endif
 }
 
 std::string ReadBytes(const std::filesystem::path& path) {
