@@ -124,7 +124,7 @@ std::filesystem::path DataLoggingFilePath(Station& station, std::string_view nam
   return path.make_preferred();
 }
 
-void SaveDataLoggingFile(Station& station, std::string& name) {
+bool SaveDataLoggingFile(Station& station, std::string& name) {
   std::erase(name, ' ');
   const LoggingBuffer& log = station.Logging;
   std::vector<int> channels = ChannelsOfName(name);
@@ -143,5 +143,7 @@ void SaveDataLoggingFile(Station& station, std::string& name) {
     });
   } catch (const RunTimeError& error) {
     station.platform.ShowMessage(ErrMessage("SaveDataLoggingFile", error));
+    return false;
   }
+  return true;
 }
