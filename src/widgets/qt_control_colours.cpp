@@ -35,15 +35,21 @@ Rgb Role(const QWidget* control, QPalette::ColorRole role) {
   return {c.red(), c.green(), c.blue()};
 }
 
+// A text box paints its back from Base; other controls from their own background role (Window
+// for a label, Button for a button).
+QPalette::ColorRole BackRole(const QWidget* control) {
+  return IsTextBox(control) ? QPalette::Base : control->backgroundRole();
+}
+
 }  // namespace
 
 void SetBackColor(QWidget* control, Rgb colour) {
   if (!IsTextBox(control)) control->setAutoFillBackground(true);
-  SetRole(control, IsTextBox(control) ? QPalette::Base : QPalette::Window, colour, true);
+  SetRole(control, BackRole(control), colour, true);
 }
 
 Rgb BackColor(const QWidget* control) {
-  return Role(control, IsTextBox(control) ? QPalette::Base : QPalette::Window);
+  return Role(control, BackRole(control));
 }
 
 void SetForeColor(QWidget* control, Rgb colour) {

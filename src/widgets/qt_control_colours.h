@@ -4,8 +4,8 @@
 
 #include "ui_layout/canvas.h"
 
-// Back and fore colours of labels and text boxes. A back colour holds whether the control is
-// enabled or not; a disabled control's text keeps the style's greyed look.
+// Back and fore colours of labels, buttons and text boxes. A back colour holds whether the control
+// is enabled or not; a disabled control's text keeps the style's greyed look.
 void SetBackColor(QWidget* control, Rgb colour);
 Rgb BackColor(const QWidget* control);
 void SetForeColor(QWidget* control, Rgb colour);

@@ -10,3 +10,7 @@ QPixmap StopPicture(int look);  // IMG_STOP(0) enabled look, IMG_STOP(1) disable
 QPixmap ResetPicture();         // IMG_BT_RESET
 QPixmap MainBackgroundPicture(int width, int height);
 QCursor HandCursor();  // every clickable control
+
+// ---- Single Channel View ----
+QPixmap ChannelViewPicture();  // Image1 of the single channel view, 160 x 40
+QCursor ChannelViewCursor();   // the single channel view's pointer on clickable controls
