@@ -3,6 +3,8 @@
 
 #include "app/frm_main.h"
 #include "app/qt_platform.h"
+#include "channel_view/channel_view_state.h"
+#include "channel_view/frm_channel_view.h"
 #include "monitor/frm_channel_monitor.h"
 #include "protocol/qt_serial_port.h"
 #include "station/station.h"
@@ -16,11 +18,18 @@ int main(int argc, char** argv) {
 
   Frm_Main form(station);
   std::unique_ptr<Frm_Channel_Monitor> monitor;
+  // The single channel view's own values live for the whole run; its window, built afresh at each
+  // opening, deletes itself when closed.
+  ChannelViewState channel_view;
   form.ShowMonitor = [&] {
     // A later open shows the same monitor again rather than a second poller on the one port.
     if (!monitor) {
       form.Timer1.SetEnabled(false);
       monitor = std::make_unique<Frm_Channel_Monitor>(station, form.Combo2->currentText());
+      monitor->OpenChannelView = [&](int) {
+        auto* view = new Frm_Channel_View(station, channel_view, *monitor);
+        view->show();
+      };
     }
     monitor->show();
     monitor->raise();
