@@ -37,7 +37,7 @@ struct Bench {
       c->divisor = 10;
     }
     report = AllChannelReportOf(channels);
-    view = std::make_unique<Frm_Channel_View>(station, state, monitor);
+    view = std::make_unique<Frm_Channel_View>(station, state, monitor, [] {});
     view->resize(1920, 1080);
     view->show();
     QCoreApplication::processEvents();

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "app/frm_main.h"
+#include "app/main_settings_file.h"
 #include "app/qt_platform.h"
 #include "channel_view/channel_view_state.h"
 #include "channel_view/frm_channel_view.h"
@@ -27,7 +28,8 @@ int main(int argc, char** argv) {
       form.Timer1.SetEnabled(false);
       monitor = std::make_unique<Frm_Channel_Monitor>(station, form.Combo2->currentText());
       monitor->OpenChannelView = [&](int) {
-        auto* view = new Frm_Channel_View(station, channel_view, *monitor);
+        auto* view = new Frm_Channel_View(station, channel_view, *monitor,
+                                          [&] { SaveMainSettingFile(station); });
         view->show();
       };
     }

@@ -1,6 +1,7 @@
 #include "channel_view/frm_channel_view.h"
 
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -11,9 +12,12 @@
 #include "channel_view/channel_graph.h"
 #include "channel_view/control_panel.h"
 #include "channel_view/logging_table.h"
+#include "channel_view/totalizer_check.h"
 #include "channel_view/trend_drawing.h"
 #include "common/messages.h"
+#include "common/number_text.h"
 #include "monitor/poll_cycle.h"
+#include "monitor/value_formats.h"
 #include "station/station.h"
 #include "storage/data_logging_file.h"
 #include "storage/logging_store.h"
@@ -30,6 +34,8 @@ namespace design = channel_view_design;
 constexpr int kLoggingTickMs = 20;
 constexpr int kReceiveDelayMs = 500;
 constexpr int kSumTickMs = 50;
+constexpr Rgb kOnButtonBack{120, 200, 170};
+constexpr Rgb kOffButtonBack{250, 150, 150};
 
 constexpr Rgb kWindowBack{170, 180, 190};
 constexpr Rgb kTitleBack{60, 80, 110};
@@ -77,6 +83,14 @@ QFont Tahoma(double points, bool bold = false) {
   return font;
 }
 
+// The sequence rows' boxes are only 25 pixels wide; where Tahoma is missing a condensed face keeps
+// "OFF" whole.
+QFont RowFont() {
+  QFont font = Tahoma(9);
+  font.setFamilies({"Tahoma", "DejaVu Sans Condensed", "Nimbus Sans Narrow"});
+  return font;
+}
+
 // The graph's labels are padded with blanks to line up on the right, which needs a fixed pitch.
 QFont GraphFont() {
   QFont font;
@@ -86,6 +100,13 @@ QFont GraphFont() {
   font.setFixedPitch(true);
   font.setPointSizeF(9.75);
   return font;
+}
+
+// Qt moves the focus by itself when a window is left and entered again; only focus the operator
+// moves counts as entering or leaving a box.
+bool OperatorMovedFocus(const QEvent* event) {
+  const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
+  return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
 }
 
 QString Q(const std::string& text) {
@@ -139,12 +160,15 @@ void Frm_Channel_View::Run(Handler handler) {
   if (--running_ == 0 && closed_) deleteLater();
 }
 
-Frm_Channel_View::Frm_Channel_View(Station& station, ChannelViewState& state, QWidget& monitor)
+Frm_Channel_View::Frm_Channel_View(Station& station, ChannelViewState& state, QWidget& monitor,
+                                   std::function<void()> save_main_settings)
     : station(station),
       state(state),
       monitor(monitor),
       Timer_Logging([this] { Run([this] { Timer_Logging_Timer(); }); }, this),
-      Timer_Receive([this] { Run([this] { Timer_Receive_Timer(); }); }, this) {
+      Timer_Receive([this] { Run([this] { Timer_Receive_Timer(); }); }, this),
+      Timer_SUM([this] { Run([this] { Timer_SUM_Timer(); }); }, this),
+      save_main_settings_(std::move(save_main_settings)) {
   setWindowTitle("Single Channel View");
   setMinimumSize(kChannelViewMinWidth, kChannelViewMinHeight);
   BuildControls();
@@ -272,8 +296,10 @@ void Frm_Channel_View::BuildControlPanel() {
   }
   Text_Sum[1]->setReadOnly(true);
   Text_Sum[1]->setText("0:00:00");
+  Text_Sum[0]->installEventFilter(this);
   Check1 = new QCheckBox("Auto Stop", Pic_Sum);
   Check1->setFont(Tahoma(9));
+  Check1->setCursor(ChannelViewCursor());
   Place(Check1, design::Check1);
   Lab_Sum_Control = NewLabel(Pic_Sum, "Flow Sum Control");
   Place(Lab_Sum_Control, design::Lab_Sum_Control);
@@ -286,6 +312,10 @@ void Frm_Channel_View::BuildControlPanel() {
   Place(IMG_BT_PLAY, design::IMG_BT_PLAY);
   Place(IMG_BT_STOP, design::IMG_BT_STOP);
   Place(IMG_BT_RESET, design::IMG_BT_RESET);
+  for (QLabel* image : {IMG_BT_PLAY, IMG_BT_STOP, IMG_BT_RESET}) {
+    image->setCursor(ChannelViewCursor());
+    image->installEventFilter(this);
+  }
 }
 
 void Frm_Channel_View::BuildGraph() {
@@ -312,10 +342,15 @@ void Frm_Channel_View::BuildTimeSequence() {
   BT_CLEAR = ButtonIn(BTBOX_CLEAR, "Clear");
   BTBOX_REPEAT = NewBox(PicBG_Timer, kButtonBack);
   BT_REPEAT = ButtonIn(BTBOX_REPEAT, "Count");
+  connect(BT_SAVE, &QPushButton::clicked, this, [this] { Run([this] { BT_SAVE_Click(); }); });
+  connect(BT_CLEAR, &QPushButton::clicked, this, [this] { Run([this] { BT_CLEAR_Click(); }); });
+  connect(BT_REPEAT, &QPushButton::clicked, this, [this] { Run([this] { BT_REPEAT_Click(); }); });
   BOX_REPEAT = NewBox(PicBG_Timer, kEntryBack);
   TXT_REPEAT = NewEntry(BOX_REPEAT);
   TXT_REPEAT->setAlignment(Qt::AlignCenter);
   LimitTyping(TXT_REPEAT, kRepeatLength);
+  connect(TXT_REPEAT, &QLineEdit::textEdited, this,
+          [this](const QString& text) { Sequence.repeat = S(text); });
   Place(BTBOX_SAVE, design::BTBOX_SAVE);
   Place(BTBOX_CLEAR, design::BTBOX_CLEAR);
   Place(BTBOX_REPEAT, design::BTBOX_REPEAT);
@@ -346,6 +381,19 @@ void Frm_Channel_View::BuildTimeSequence() {
     BT_ON[i] = ButtonIn(BT_ON_BOX[i], "On");
     BT_OFF_BOX[i] = NewBox(PicBG_Timer, kButtonBack);
     BT_OFF[i] = ButtonIn(BT_OFF_BOX[i], "Off");
+    connect(BT_ON[i], &QPushButton::clicked, this,
+            [this, i] { Run([this, i] { BT_ON_Click(i); }); });
+    connect(BT_OFF[i], &QPushButton::clicked, this,
+            [this, i] { Run([this, i] { BT_OFF_Click(i); }); });
+    const std::pair<QLineEdit*, TimeBox> times[] = {
+        {TXT_HH[i], TimeBox::Hours}, {TXT_MM[i], TimeBox::Minutes}, {TXT_SS[i], TimeBox::Seconds}};
+    for (const auto& [box, which] : times) {
+      connect(box, &QLineEdit::textEdited, this,
+              [this, i, which = which] { Run([this, i, which] { TXT_Time_Change(i, which); }); });
+    }
+    connect(TXT_SV[i], &QLineEdit::textEdited, this,
+            [this, i](const QString& text) { Sequence.rows[i].SV = S(text); });
+    TXT_SV[i]->installEventFilter(this);
   }
 }
 
@@ -387,6 +435,14 @@ void Frm_Channel_View::Form_Load() {
   Data_Refresh();
   Text_Setting[0]->setText(Text_Status[kStatusSV]->text());
   Text_Setting[1]->setText(Text_Status[kStatusFullScale]->text());
+  try {
+    Text_Sum[0]->setText(Q(FormatExponent(CheckValue(station))));
+  } catch (const RunTimeError& error) {
+    station.platform.ShowMessage(ErrMessage("Form_Load", error));
+  }
+  Text_Sum[1]->setText(Q(FormatHMS(state.SumSeconds)));
+  ShowSumPictures(false);
+  Timer_SUM.SetInterval(kSumTickMs);
   Timer_Logging.SetInterval(0);
   // Only the change of the wall-clock second makes a poll; the ticks in between find nothing to do.
   Timer_Logging.WakeOnSecondChange();
@@ -398,7 +454,8 @@ void Frm_Channel_View::Form_Load() {
   const int unit =
       channel >= 0 && channel < kChannelCount ? station.Channels[channel].UnitCode : -1;
   Combo->setCurrentIndex(unit >= 0 && unit < Combo->count() ? unit : -1);
-  TXT_REPEAT->setText(QString::number(station.REPEATNO));
+  Sequence.repeat = std::to_string(station.REPEATNO);
+  TXT_REPEAT->setText(Q(Sequence.repeat));
 }
 
 void Frm_Channel_View::PrepareRows() {
@@ -407,7 +464,7 @@ void Frm_Channel_View::PrepareRows() {
   for (int i = 0; i < kStepCount; ++i) {
     const std::array<QLineEdit*, 5> boxes{TXT_HH[i], TXT_MM[i], TXT_SS[i], TXT_SV[i], TXT_FLOW[i]};
     for (int k = 0; k < 5; ++k) {
-      boxes[k]->setFont(Tahoma(9));
+      boxes[k]->setFont(RowFont());
       if (lengths[k] > 0) LimitTyping(boxes[k], lengths[k]);
       SetForeColor(boxes[k], k < 3 ? kHoursFore : kSetValueFore);
     }
@@ -415,11 +472,63 @@ void Frm_Channel_View::PrepareRows() {
   }
 }
 
-void Frm_Channel_View::Sequence_Refresh() {}
+void Frm_Channel_View::Sequence_Refresh() {
+  try {
+    ::Sequence_Refresh(station, state, Sequence);
+  } catch (const RunTimeError& error) {
+    station.platform.ShowMessage(ErrMessage("Sequence_Refresh", error));
+  }
+  for (int i = 0; i < kStepCount; ++i) {
+    TXT_FLOW[i]->setReadOnly(true);
+    SetBackColor(BT_ON[i], kOnButtonBack);
+    SetBackColor(BT_OFF[i], kOffButtonBack);
+  }
+  ShowSequence();
+}
 
-void Frm_Channel_View::RearmSequence() {}
+void Frm_Channel_View::RearmSequence() {
+  try {
+    ::RearmSequence(station, state, Sequence);
+  } catch (const RunTimeError& error) {
+    station.platform.ShowMessage(ErrMessage("Sequence_Refresh", error));
+  }
+  ShowSequence();
+}
 
-void Frm_Channel_View::RunnerStep() {}
+void Frm_Channel_View::RunnerStep() {
+  try {
+    RunSequenceSecond(station, state, Sequence);
+  } catch (const RunTimeError& error) {
+    station.platform.ShowMessage(ErrMessage("Timer_Receive_Timer", error));
+  }
+  ShowSequence();
+}
+
+void Frm_Channel_View::ShowSequence() {
+  for (int i = 0; i < kStepCount; ++i) ShowRow(i);
+  Show(TXT_REPEAT, Sequence.repeat);
+}
+
+// A row's texts as the core holds them, its state by the colour of its four boxes and frames.
+void Frm_Channel_View::ShowRow(int i) {
+  const SequenceRow& row = Sequence.rows[i];
+  const Rgb back = RowBack(row.state);
+  const std::array<std::tuple<QLineEdit*, QtPictureBox*, const std::string*>, 4> boxes{
+      {{TXT_HH[i], BOX_HH[i], &row.HH},
+       {TXT_MM[i], BOX_MM[i], &row.MM},
+       {TXT_SS[i], BOX_SS[i], &row.SS},
+       {TXT_SV[i], BOX_SV[i], &row.SV}}};
+  for (const auto& [box, frame, text] : boxes) {
+    Show(box, *text);
+    SetBackColor(box, back);
+    if (frame->BackColor() != back) frame->SetBackColor(back);
+    box->setEnabled(row.enabled);
+  }
+  Show(TXT_FLOW[i], row.FLOW);
+  const FlowLook flow = FlowBoxLook(row.FLOW);
+  SetBackColor(TXT_FLOW[i], flow.back);
+  SetForeColor(TXT_FLOW[i], flow.fore);
+}
 
 void Frm_Channel_View::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
@@ -816,8 +925,189 @@ void Frm_Channel_View::BT_BB_Click(int index) {
   Draw_Table(state.PageEnd);
 }
 
-// A locked unit list takes no clicks, keys or wheel turns, yet keeps its look.
+void Frm_Channel_View::TXT_Time_Change(int i, TimeBox box) {
+  const std::array<QLineEdit*, 3> boxes{TXT_HH[i], TXT_MM[i], TXT_SS[i]};
+  try {
+    TypeTime(Sequence.rows[i], box, S(boxes[static_cast<int>(box)]->text()));
+  } catch (const RunTimeError& error) {
+    station.platform.ShowMessage(ErrMessage("TXT_Change", error));
+  }
+  ShowRow(i);
+}
+
+void Frm_Channel_View::TXT_SV_LostFocus(int i) {
+  SequenceRow& row = Sequence.rows[i];
+  try {
+    if (auto within = SetValueWithinFullScale(row.SV, S(Text_Status[kStatusFullScale]->text()))) {
+      row.SV = *within;
+    }
+  } catch (const RunTimeError& error) {
+    station.platform.ShowMessage(ErrMessage("TXT_SV_LostFocus", error));
+  }
+  ShowRow(i);
+}
+
+void Frm_Channel_View::BT_ON_Click(int i) {
+  ToggleRowFlowAndShow(i, "ON");
+}
+
+void Frm_Channel_View::BT_OFF_Click(int i) {
+  ToggleRowFlowAndShow(i, "OFF");
+}
+
+void Frm_Channel_View::ToggleRowFlowAndShow(int i, const std::string& flow) {
+  try {
+    ToggleRowFlow(Sequence.rows[i], flow);
+  } catch (const RunTimeError& error) {
+    station.platform.ShowMessage(ErrMessage("BT_Flow_Click", error));
+  }
+  ShowRow(i);
+}
+
+void Frm_Channel_View::BT_REPEAT_Click() {
+  station.REPEATMO = RepeatModeAfterClick(S(BT_REPEAT->text()));
+  ShowRepeatMode();
+  Frame(PicBG_Timer->Canvas(), BOX_REPEAT, design::BOX_REPEAT,
+        station.REPEATMO == 1 ? kRepeatModeOutline : kWhiteOutline);
+}
+
+// "Save": the rows as they read now, counted-down times included, become the channel's program.
+void Frm_Channel_View::BT_SAVE_Click() {
+  try {
+    StoreSequence(station, Sequence);
+  } catch (const RunTimeError& error) {
+    station.platform.ShowMessage(ErrMessage("BT_SAVE_Click", error));
+    return;
+  }
+  save_main_settings_();
+  SaveTimerSetSingleFile(station);
+  Sequence_Refresh();
+}
+
+void Frm_Channel_View::BT_CLEAR_Click() {
+  try {
+    ClearProgram(station);
+  } catch (const RunTimeError& error) {
+    station.platform.ShowMessage(ErrMessage("BT_CLEAR_Click", error));
+    return;
+  }
+  SaveTimerSetSingleFile(station);
+  Sequence_Refresh();
+}
+
+// The start and stop pictures as a click leaves them: the one to press shows its available look
+// and the view's pointer.
+void Frm_Channel_View::ShowSumPictures(bool running) {
+  IMG_BT_PLAY->setPixmap(IMG_PLAY[running ? 1 : 0]);
+  IMG_BT_STOP->setPixmap(IMG_STOP[running ? 0 : 1]);
+  IMG_BT_PLAY->setCursor(running ? QCursor(Qt::ArrowCursor) : ChannelViewCursor());
+  IMG_BT_STOP->setCursor(running ? ChannelViewCursor() : QCursor(Qt::ArrowCursor));
+}
+
+void Frm_Channel_View::IMG_BT_PLAY_Click() {
+  SwitchTotalizer(true);
+}
+
+void Frm_Channel_View::IMG_BT_STOP_Click() {
+  SwitchTotalizer(false);
+}
+
+// PLAY on a running totalizer and STOP on a stopped one do nothing.
+void Frm_Channel_View::SwitchTotalizer(bool run) {
+  if (state.SumRunning == run) return;
+  ShowSumPictures(run);
+  try {
+    if (run) {
+      SumPlay(station, state);
+    } else {
+      SumStop(station, state);
+    }
+  } catch (const RunTimeError& error) {
+    station.platform.ShowMessage(
+        ErrMessage(run ? "IMG_BT_PLAY_Click" : "IMG_BT_STOP_Click", error));
+  }
+}
+
+void Frm_Channel_View::IMG_BT_RESET_Click() {
+  try {
+    SumReset(station, state);
+  } catch (const RunTimeError& error) {
+    station.platform.ShowMessage(ErrMessage("IMG_BT_RESET_Click", error));
+  }
+  Text_Sum[1]->setText(Q(FormatHMS(0)));
+}
+
+void Frm_Channel_View::Text_Sum_GotFocus() {
+  try {
+    Text_Sum[0]->setText(Q(NumberText(CheckValue(station))));
+  } catch (const RunTimeError& error) {
+    station.platform.ShowMessage(ErrMessage("Text_Sum_GotFocus", error));
+  }
+}
+
+// Leaving the check value: read leniently, shown in exponent form, kept in MainSetting.Set.
+void Frm_Channel_View::Text_Sum_LostFocus() {
+  try {
+    double& check = CheckValue(station);
+    check = TextToNumber(S(Text_Sum[0]->text()));
+    Text_Sum[0]->setText(Q(FormatExponent(check)));
+  } catch (const RunTimeError& error) {
+    station.platform.ShowMessage(ErrMessage("Text_Sum_LostFocus", error));
+    return;
+  }
+  save_main_settings_();
+}
+
+// Every 50 ms: the auto stop, the run time per change of the wall-clock second, and the looks.
+void Frm_Channel_View::Timer_SUM_Timer() {
+  SumTick tick;
+  try {
+    tick = TotalizerTick(station, state, Check1->isChecked(), station.platform.Now().second);
+  } catch (const RunTimeError& error) {
+    Timer_SUM.SetInterval(0);
+    station.platform.ShowMessage(ErrMessage("Timer_SUM_Timer", error));
+    return;
+  }
+  if (tick.auto_stopped) {
+    Check1->setChecked(false);
+    ShowSumPictures(false);
+  }
+  if (tick.counted) Text_Sum[1]->setText(Q(FormatHMS(state.SumSeconds)));
+  const SumLook look = SumLookOf(tick.running);
+  SetForeColor(Text_Sum[1], look.run_time_fore);
+  IMG_BT_PLAY->setEnabled(look.play_enabled);
+  IMG_BT_STOP->setEnabled(look.stop_enabled);
+  const QPixmap& play = IMG_PLAY[look.play_look];
+  const QPixmap& stop = IMG_STOP[look.stop_look];
+  if (IMG_BT_PLAY->pixmap().cacheKey() != play.cacheKey()) IMG_BT_PLAY->setPixmap(play);
+  if (IMG_BT_STOP->pixmap().cacheKey() != stop.cacheKey()) IMG_BT_STOP->setPixmap(stop);
+}
+
+// Clicks on the totalizer pictures, the check value's focus, a sequence set value's focus loss; a
+// locked unit list takes no clicks, keys or wheel turns, yet keeps its look.
 bool Frm_Channel_View::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (type == QEvent::MouseButtonPress && widget != nullptr && widget->isEnabled() &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (watched == IMG_BT_PLAY) Run([this] { IMG_BT_PLAY_Click(); });
+    if (watched == IMG_BT_STOP) Run([this] { IMG_BT_STOP_Click(); });
+    if (watched == IMG_BT_RESET) Run([this] { IMG_BT_RESET_Click(); });
+  }
+  if ((type == QEvent::FocusIn || type == QEvent::FocusOut) && OperatorMovedFocus(event)) {
+    if (watched == Text_Sum[0]) {
+      Run([this, type] {
+        if (type == QEvent::FocusIn) {
+          Text_Sum_GotFocus();
+        } else {
+          Text_Sum_LostFocus();
+        }
+      });
+    }
+    for (int i = 0; i < kStepCount; ++i) {
+      if (watched == TXT_SV[i] && type == QEvent::FocusOut) Run([this, i] { TXT_SV_LostFocus(i); });
+    }
+  }
   if (watched == Combo && combo_locked_) {
     switch (event->type()) {
       case QEvent::MouseButtonPress:
@@ -837,6 +1127,7 @@ void Frm_Channel_View::QueryUnload() {
   ResetLoggingBuffer(station);
   Timer_Logging.SetInterval(0);
   Timer_Receive.SetInterval(0);
+  Timer_SUM.SetInterval(0);
   DropPendingSettings(state);
   station.SetMonitorTimersEnabled(true);
   station.MonitorActive = true;

@@ -8,9 +8,11 @@
 #include <QPushButton>
 #include <QWidget>
 #include <array>
+#include <functional>
 
 #include "channel_view/channel_view_state.h"
 #include "channel_view/receive_tick.h"
+#include "channel_view/sequence_runner.h"
 #include "station/program_table.h"
 #include "ui_layout/channel_view_layout.h"
 #include "widgets/qt_picture_box.h"
@@ -21,11 +23,13 @@ struct Station;
 // One channel of the controller: its status and settings, logging once a second with the table
 // and the trend, the time sequence and the totalizer check. Opened modeless by the monitor, which
 // hands it the port; built afresh at each opening, while `state` lives for the whole run. The
-// monitor is reached only as a window (its states and icon).
+// monitor is reached only as a window (its states and icon); `save_main_settings` writes
+// MainSetting.Set.
 class Frm_Channel_View : public QWidget, private ReceiveTickWindow {
   Q_OBJECT
  public:
-  Frm_Channel_View(Station& station, ChannelViewState& state, QWidget& monitor);
+  Frm_Channel_View(Station& station, ChannelViewState& state, QWidget& monitor,
+                   std::function<void()> save_main_settings);
 
   void Form_Load();
   void Form_Resize();
@@ -44,6 +48,19 @@ class Frm_Channel_View : public QWidget, private ReceiveTickWindow {
   void BT_Tab_Click(int index);
   void BT_LOGGING_Click(int index);
   void BT_BB_Click(int index);
+  void BT_SAVE_Click();
+  void BT_CLEAR_Click();
+  void BT_REPEAT_Click();
+  void BT_ON_Click(int i);
+  void BT_OFF_Click(int i);
+  void TXT_Time_Change(int i, TimeBox box);
+  void TXT_SV_LostFocus(int i);
+  void IMG_BT_PLAY_Click();
+  void IMG_BT_STOP_Click();
+  void IMG_BT_RESET_Click();
+  void Text_Sum_GotFocus();
+  void Text_Sum_LostFocus();
+  void Timer_SUM_Timer();
 
   Station& station;
   ChannelViewState& state;
@@ -102,7 +119,8 @@ class Frm_Channel_View : public QWidget, private ReceiveTickWindow {
   std::array<QtPictureBox*, 4> BTBOX_BB{};
   std::array<QPushButton*, 4> BT_BB{};
 
-  // The time sequence.
+  // The time sequence: the rows' texts and states, and their controls.
+  SequenceRows Sequence;
   QLabel* Lab_Time;
   QtPictureBox* PicBG_Timer;
   QtPictureBox* BTBOX_SAVE;
@@ -131,6 +149,7 @@ class Frm_Channel_View : public QWidget, private ReceiveTickWindow {
 
   WindowTimer Timer_Logging;
   WindowTimer Timer_Receive;
+  WindowTimer Timer_SUM;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -161,6 +180,11 @@ class Frm_Channel_View : public QWidget, private ReceiveTickWindow {
   void ShowRepeatMode();
   void Sequence_Refresh();
   void RearmSequence();
+  void ShowSequence();
+  void ShowRow(int i);
+  void ShowSumPictures(bool running);
+  void SwitchTotalizer(bool run);
+  void ToggleRowFlowAndShow(int i, const std::string& flow);
   int StartTimeWidth() const;
 
   // Runs an operator's or a timer's handler. A close that comes while a handler waits inside it (a
@@ -168,6 +192,7 @@ class Frm_Channel_View : public QWidget, private ReceiveTickWindow {
   template <typename Handler>
   void Run(Handler handler);
 
+  std::function<void()> save_main_settings_;
   int running_ = 0;
   bool closed_ = false;
   bool polling_ = false;  // a poll's error message is up; further ticks wait for it

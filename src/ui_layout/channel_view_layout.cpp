@@ -36,7 +36,7 @@ ControlRect BoxInFrame(const ControlRect& frame) {
 }
 
 ControlRect RowBoxInFrame(const ControlRect& frame) {
-  return {1, 1, frame.width - 2, frame.height - 2};
+  return {0, 1, frame.width, frame.height - 2};
 }
 
 bool ChannelViewIsWide(int width) {

@@ -102,7 +102,7 @@ inline constexpr int kTableRowPitch = 18;
 
 // A text box inside its frame: the frame's whole inside.
 ControlRect BoxInFrame(const ControlRect& frame);
-// A sequence row's box, 14 high inside its 16-pixel frame.
+// A sequence row's box, as wide as its frame and 14 high inside it, 16 high.
 ControlRect RowBoxInFrame(const ControlRect& frame);
 
 // One sequence row's places in PicBG_Timer.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main_settings_file.h"
 #include "app/qt_platform.h"
 #include "channel_view/channel_view_state.h"
 #include "channel_view/frm_channel_view.h"
@@ -68,7 +69,8 @@ class ChannelViewLinkTest : public ::testing::TestWithParam<int> {
     monitor =
         std::make_unique<Frm_Channel_Monitor>(*station, GetParam() == 1 ? "KVX-1000" : "KVX-200");
     monitor->OpenChannelView = [this](int) {
-      view = new Frm_Channel_View(*station, view_state, *monitor);
+      view = new Frm_Channel_View(*station, view_state, *monitor,
+                                  [this] { SaveMainSettingFile(*station); });
       view->show();
     };
     monitor->show();
@@ -191,6 +193,79 @@ TEST_P(ChannelViewLinkTest, LogsTheChannelOncePerSecondSetsItSavesItAndHandsTheP
   EXPECT_LE(apart, 2200);
   EXPECT_EQ(monitor->Text_SV[2]->text(), "123.");
   EXPECT_EQ(platform->messages.size(), 1u);
+}
+
+// 0:00:03 at 10 with the flow on, 0:00:02 at 20 on, 0:00:02 at 0 off: the commands go out in the
+// receive ticks of the first, fourth and sixth polls, and the log shows PV following.
+TEST_P(ChannelViewLinkTest, AThreeStepProgramRunsWhileLoggingAndPvFollowsIt) {
+  if (HasFatalFailure()) return;
+  const auto step = [](int16_t seconds, double sv, const char* flow) {
+    SequenceStep s;
+    s.SS = seconds;
+    s.SV = sv;
+    s.FL = flow;
+    return s;
+  };
+  station->Programs[2][0] = step(3, 10, "ON");
+  station->Programs[2][1] = step(2, 20, "ON");
+  station->Programs[2][2] = step(2, 0, "OFF");
+  ASSERT_TRUE(WaitFor([&] { return monitor->Text_PV[2]->text() == "0."; }, 5000));
+  QTest::mouseClick(monitor->Text_PV[2], Qt::LeftButton, {}, QPoint(5, 5));
+  ASSERT_FALSE(view.isNull());
+
+  const size_t polls_before = sim.LogLinesWith(PollWord()).size();
+  QTest::mouseClick(view->BT_LOGGING[0], Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return station->Logging.SampleCount >= 10; }, 15000));
+  QTest::mouseClick(view->BT_LOGGING[0], Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return view->Timer_Receive.Interval() == 0; }, 3000));
+
+  std::vector<std::string> polls = sim.LogLinesWith(PollWord());
+  polls.erase(polls.begin(), polls.begin() + static_cast<std::ptrdiff_t>(polls_before));
+  const std::vector<std::string> sets = sim.LogLinesWith("SV_FLOW_SET");
+  ASSERT_EQ(sets.size(), 3u);
+  EXPECT_NE(sets[0].find("value 10 flow ON  accepted"), std::string::npos) << sets[0];
+  EXPECT_NE(sets[1].find("value 20 flow ON  accepted"), std::string::npos) << sets[1];
+  EXPECT_NE(sets[2].find("value 0 flow OFF  accepted"), std::string::npos) << sets[2];
+  // Tick n is the receive tick of poll n, 500 ms after it (900 ms after the start of the KVX-200
+  // requests); a start late in a second may poll twice at first, and the second poll's tick is
+  // then the first. A first KVX-200 tick due just after the next poll has begun runs inside that
+  // poll's requests, a little later.
+  const size_t first = polls.size() > static_cast<size_t>(station->Logging.SampleCount) ? 1 : 0;
+  const int receive_delay = GetParam() == 1 ? 500 : 900;
+  const int first_tick = TimeOfLine(sets[0]) - TimeOfLine(polls[first]);
+  EXPECT_GE(first_tick, receive_delay - 50) << sets[0];
+  EXPECT_LE(first_tick, 1500) << sets[0];
+  const size_t ticks[] = {4, 6};
+  for (size_t k = 1; k < 3; ++k) {
+    const int after_poll = TimeOfLine(sets[k]) - TimeOfLine(polls[first + ticks[k - 1] - 1]);
+    EXPECT_GE(after_poll, receive_delay - 50) << sets[k];
+    EXPECT_LE(after_poll, receive_delay + 300) << sets[k];
+  }
+
+  QTest::mouseClick(view->BT[1], Qt::LeftButton);
+  const fs::path file = sim.Folder() / "DATA" / std::to_string(platform->Now().year) /
+                        ("[CH3]" + station->Logging.StartStamp + ".CSV");
+  const std::vector<std::string> csv = Lines(file);
+  ASSERT_GE(csv.size(), 11u);
+  const auto column = [&](size_t n, int field) {
+    std::string line = csv[n + 1];
+    for (int k = 0; k < field; ++k) line = line.substr(line.find(',') + 1);
+    return std::stod(line.substr(0, line.find(',')));
+  };
+  // Sample n holds the report read in tick n + 1, after the command of tick n; the KVX-200 reply
+  // of a first tick that ran inside the next poll may show a command a second late.
+  const double sv[] = {200, 10, 10, 10, 20, 20, 0, 0, 0};
+  for (size_t n = 0; n < 9; ++n) {
+    const double logged = column(n, 2);
+    EXPECT_TRUE(logged == sv[n] || (n > 0 && logged == sv[n - 1])) << n << ": " << csv[n + 1];
+  }
+  EXPECT_EQ(column(0, 3), 0);
+  EXPECT_GE(column(3, 3), 8) << "PV rises towards 10";
+  EXPECT_LE(column(3, 3), 11);
+  EXPECT_GE(column(5, 3), 15) << "and towards 20";
+  EXPECT_LE(column(5, 3), 21);
+  EXPECT_LE(column(9, 3), 3) << "and falls with the flow off";
+  EXPECT_TRUE(platform->messages.size() == 1 && platform->messages[0].ends_with("Save Complete"));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFamilies, ChannelViewLinkTest, ::testing::Values(0, 1));

@@ -5,8 +5,10 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 
+#include "app/main_settings_file.h"
 #include "channel_view/channel_view_state.h"
 #include "protocol/frames.h"
 #include "protocol/report_parser.h"
@@ -86,7 +88,10 @@ class FrmChannelViewTest : public ::testing::Test {
     station.MODEL_NO = model;
     station.MonitorActive = false;
     station.ViewChannel = channel;
-    view = new Frm_Channel_View(station, state, monitor);
+    view = new Frm_Channel_View(station, state, monitor, [this] {
+      ++settings_saves;
+      SaveMainSettingFile(station);
+    });
     view->show();
   }
 
@@ -145,6 +150,7 @@ class FrmChannelViewTest : public ::testing::Test {
   QPointer<Frm_Channel_View> view;
   std::vector<bool> monitor_timers;
   int monitor_refreshes = 0;
+  int settings_saves = 0;
   std::function<void()> on_monitor_refresh;
 };
 
@@ -217,8 +223,9 @@ TEST_F(FrmChannelViewTest, AUnitCodeWithoutAnEntryShowsNoneAndItsSetRecordsNothi
 
 TEST_F(FrmChannelViewTest, AViewChannelOutsideOneToEightIsReportedByTheRefresh) {
   Open(1, 9);
-  ASSERT_FALSE(platform.messages.empty());
-  EXPECT_EQ(platform.messages[0], "Data_Refresh [9] Subscript out of range");
+  EXPECT_NE(std::find(platform.messages.begin(), platform.messages.end(),
+                      "Data_Refresh [9] Subscript out of range"),
+            platform.messages.end());
 }
 
 // Typed and clicked as an operator would: 150 above a full scale of 100 is held to 100, waits with
@@ -670,6 +677,365 @@ TEST_F(FrmChannelViewTest, TheRepeatControlLooksAsTheStoredModeSays) {
               mode == 1 ? (Rgb{210, 210, 210}) : (Rgb{255, 255, 255}));
     delete view.data();
   }
+}
+
+// ---- The time sequence and the totalizer check ----
+
+SequenceStep Step(int16_t ss, double sv, const char* flow) {
+  SequenceStep step;
+  step.SS = ss;
+  step.SV = sv;
+  step.FL = flow;
+  return step;
+}
+
+constexpr Rgb kIdle{255, 255, 255};
+constexpr Rgb kArmed{255, 255, 210};
+constexpr Rgb kFinished{200, 200, 200};
+
+std::string Times(const Frm_Channel_View& view, int row) {
+  return Text(view.TXT_HH[row]) + "," + Text(view.TXT_MM[row]) + "," + Text(view.TXT_SS[row]);
+}
+
+// The row's colour as the operator sees it: on its four boxes and their frames alike.
+Rgb RowColour(const Frm_Channel_View& view, int row) {
+  const Rgb colour = BackColor(view.TXT_HH[row]);
+  for (QLineEdit* box : {view.TXT_MM[row], view.TXT_SS[row], view.TXT_SV[row]}) {
+    EXPECT_EQ(BackColor(box), colour) << row;
+  }
+  for (QtPictureBox* frame :
+       {view.BOX_HH[row], view.BOX_MM[row], view.BOX_SS[row], view.BOX_SV[row]}) {
+    EXPECT_EQ(frame->BackColor(), colour) << row;
+  }
+  return colour;
+}
+
+Bytes SetValueFrame(const std::string& sv, const std::string& flow) {
+  return *BuildFrame(1, Command::SV_FLOW_SET, 2, SetValueArgs(sv, flow));
+}
+
+class FrmChannelViewSequenceTest : public FrmChannelViewTest {
+ protected:
+  // Channel 3 reported at scale 1 with a full scale of 100, and its program, before the opening.
+  void OpenWithProgram(std::initializer_list<std::pair<int, SequenceStep>> steps) {
+    station.MODEL_NO = 1;
+    port.Receive(Reply(Channel3()));
+    ParseAllChannelReport(station);
+    for (const auto& [row, step] : steps) station.Programs[2][row] = step;
+    Open(1);
+  }
+
+  // The frames a logging second sent besides its poll.
+  std::vector<Bytes> SecondSends() {
+    port.sent.clear();
+    Second();
+    std::vector<Bytes> frames = Sent();
+    frames.erase(frames.begin());
+    return frames;
+  }
+};
+
+TEST_F(FrmChannelViewSequenceTest, TheProgramRunsSecondBySecondWhileLoggingAndShowsItsRows) {
+  OpenWithProgram({{0, Step(3, 10, "ON")}, {2, Step(2, 20, "OFF")}});
+  EXPECT_EQ(Times(*view, 0), "0,0,3");
+  EXPECT_EQ(Text(view->TXT_SV[0]), "10");
+  EXPECT_EQ(Text(view->TXT_FLOW[0]), "ON");
+  EXPECT_TRUE(view->TXT_FLOW[0]->isReadOnly());
+  EXPECT_EQ(BackColor(view->TXT_FLOW[0]), (Rgb{150, 230, 200}));
+  EXPECT_EQ(ForeColor(view->TXT_FLOW[0]), (Rgb{0, 50, 0}));
+  EXPECT_EQ(BackColor(view->TXT_FLOW[2]), (Rgb{230, 150, 150}));
+  EXPECT_EQ(BackColor(view->TXT_FLOW[1]), (Rgb{255, 255, 255}));
+  EXPECT_EQ(BackColor(view->BT_ON[0]), (Rgb{120, 200, 170}));
+  EXPECT_EQ(BackColor(view->BT_OFF[0]), (Rgb{250, 150, 150}));
+  EXPECT_EQ(RowColour(*view, 0), kArmed);
+  EXPECT_EQ(RowColour(*view, 1), kIdle);
+  EXPECT_EQ(RowColour(*view, 2), kArmed);
+  EXPECT_TRUE(port.sent.empty()) << "nothing runs before logging";
+
+  StartLogging();
+  EXPECT_EQ(SecondSends(), std::vector<Bytes>{SetValueFrame("10", "ON")});
+  EXPECT_EQ(Times(*view, 0), "0,0,2");
+  EXPECT_EQ(SecondSends(), std::vector<Bytes>{});
+  EXPECT_EQ(Times(*view, 0), "0,0,1");
+  EXPECT_EQ(SecondSends(), std::vector<Bytes>{});
+  EXPECT_EQ(Times(*view, 0), "0,0,0");
+  EXPECT_EQ(RowColour(*view, 0), kFinished);
+  EXPECT_FALSE(view->TXT_HH[0]->isEnabled());
+  EXPECT_FALSE(view->TXT_SV[0]->isEnabled());
+  EXPECT_EQ(SecondSends(), std::vector<Bytes>{SetValueFrame("20", "OFF")});
+
+  // Logging stopped: the countdown holds.
+  StopLogging();
+  QTest::qWait(50);
+  EXPECT_EQ(Times(*view, 2), "0,0,1");
+  StartLogging();
+  EXPECT_EQ(SecondSends(), std::vector<Bytes>{});
+  EXPECT_EQ(RowColour(*view, 2), kFinished);
+  EXPECT_EQ(SecondSends(), std::vector<Bytes>{}) << "the pass is over, nothing is counted";
+  EXPECT_EQ(Text(view->TXT_REPEAT), "0");
+
+  // "Reset Logging Data" arms the rows again.
+  StopLogging();
+  view->BT_LOGGING_Click(1);
+  EXPECT_EQ(Times(*view, 0), "0,0,3");
+  EXPECT_EQ(RowColour(*view, 0), kArmed);
+  EXPECT_TRUE(view->TXT_HH[0]->isEnabled());
+  EXPECT_EQ(RowColour(*view, 1), kIdle);
+}
+
+TEST_F(FrmChannelViewSequenceTest, ATickThatSendsASettingLeavesTheProgramWhereItIs) {
+  OpenWithProgram({{0, Step(2, 30, "ON")}});
+  view->Text_Setting[0]->setText("40");
+  view->BT_SET_Click(0);
+  StartLogging();
+  EXPECT_EQ(SecondSends(), std::vector<Bytes>{SetValueFrame("40", "ON")});
+  EXPECT_EQ(Times(*view, 0), "0,0,2");
+  EXPECT_EQ(SecondSends(), std::vector<Bytes>{SetValueFrame("30", "ON")});
+  EXPECT_EQ(Times(*view, 0), "0,0,1");
+}
+
+TEST_F(FrmChannelViewSequenceTest, CountAndRepeatAsTheOperatorSetsThem) {
+  OpenWithProgram({{0, Step(1, 10, "ON")}});
+  ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+  view->BT_Tab_Click(1);
+  ASSERT_EQ(Text(view->BT_REPEAT), "Count");
+  view->TXT_REPEAT->selectAll();
+  QTest::keyClicks(view->TXT_REPEAT, "3");
+  StartLogging();
+  int commands = 0;
+  for (int k = 0; k < 10; ++k) commands += static_cast<int>(SecondSends().size());
+  EXPECT_EQ(commands, 3);
+  EXPECT_EQ(Text(view->TXT_REPEAT), "0");
+
+  // "Repeat" starts a new pass one tick after the last step, and never ends.
+  StopLogging();
+  QTest::mouseClick(view->BT_REPEAT, Qt::LeftButton);
+  EXPECT_EQ(Text(view->BT_REPEAT), "Repeat");
+  EXPECT_EQ(station.REPEATMO, 1);
+  EXPECT_FALSE(view->BOX_REPEAT->isVisible());
+  const QRect box = view->BOX_REPEAT->geometry();
+  EXPECT_EQ(At(view->PicBG_Timer->Image(), box.left() + 3, box.top() - 1), (Rgb{210, 210, 210}));
+  view->BT_LOGGING_Click(1);
+  StartLogging();
+  std::vector<size_t> sends;
+  for (int k = 0; k < 6; ++k) sends.push_back(SecondSends().size());
+  EXPECT_EQ(sends, (std::vector<size_t>{1, 0, 1, 0, 1, 0}));
+
+  StopLogging();
+  QTest::mouseClick(view->BT_REPEAT, Qt::LeftButton);
+  EXPECT_EQ(Text(view->BT_REPEAT), "Count");
+  EXPECT_EQ(station.REPEATMO, 2);
+  EXPECT_TRUE(view->BOX_REPEAT->isVisible());
+  EXPECT_EQ(At(view->PicBG_Timer->Image(), box.left() + 3, box.top() - 1), (Rgb{255, 255, 255}));
+}
+
+// Typed and clicked on the shown rows.
+TEST_F(FrmChannelViewSequenceTest, EditingTheRowsArmsThemHoldsSetValuesAndTogglesTheFlow) {
+  OpenWithProgram({});
+  ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+  view->BT_Tab_Click(1);
+  EXPECT_EQ(RowColour(*view, 4), kIdle);
+  QTest::mouseClick(view->TXT_SS[4], Qt::LeftButton);
+  view->TXT_SS[4]->selectAll();
+  QTest::keyClicks(view->TXT_SS[4], "2");
+  EXPECT_EQ(RowColour(*view, 4), kArmed);
+  EXPECT_EQ(state.StepDuration[4], 0);
+  view->TXT_SS[4]->selectAll();
+  QTest::keyClicks(view->TXT_SS[4], "0");
+  EXPECT_EQ(RowColour(*view, 4), kIdle);
+  view->TXT_HH[4]->selectAll();
+  QTest::keyClicks(view->TXT_HH[4], "123456");
+  EXPECT_EQ(Text(view->TXT_HH[4]), "123") << "at most 3 characters";
+
+  QTest::mouseClick(view->TXT_SV[4], Qt::LeftButton);
+  view->TXT_SV[4]->selectAll();
+  QTest::keyClicks(view->TXT_SV[4], "150");
+  QTest::mouseClick(view->TXT_SV[5], Qt::LeftButton);
+  EXPECT_EQ(Text(view->TXT_SV[4]), "100") << "held to the full scale of 100.";
+
+  QTest::mouseClick(view->BT_ON[4], Qt::LeftButton);
+  EXPECT_EQ(Text(view->TXT_FLOW[4]), "ON");
+  QTest::mouseClick(view->BT_ON[4], Qt::LeftButton);
+  EXPECT_EQ(Text(view->TXT_FLOW[4]), "");
+  QTest::mouseClick(view->BT_OFF[4], Qt::LeftButton);
+  EXPECT_EQ(Text(view->TXT_FLOW[4]), "OFF");
+  EXPECT_EQ(BackColor(view->TXT_FLOW[4]), (Rgb{230, 150, 150}));
+  EXPECT_TRUE(platform.messages.empty());
+}
+
+TEST_F(FrmChannelViewSequenceTest, SaveAndClearWriteTheFilesAndKeepAFinishedRowFinished) {
+  station.REPEATMO = 2;
+  OpenWithProgram({{0, Step(1, 10, "ON")}, {1, Step(4, 20, "OFF")}});
+  StartLogging();
+  Second();
+  Second();
+  StopLogging();
+  ASSERT_EQ(RowColour(*view, 0), kFinished);
+  ASSERT_EQ(Times(*view, 1), "0,0,3");
+  view->TXT_REPEAT->setText("2");
+  view->Sequence.repeat = "2";
+
+  QTest::mouseClick(view->BT_SAVE, Qt::LeftButton);
+  EXPECT_EQ(settings_saves, 1);
+  EXPECT_EQ(station.REPEATNO, 2);
+  EXPECT_EQ(station.Programs[2][1].SS, 3) << "the counted-down time is stored";
+  const std::string single = ReadBytes(folder.path / "TimerSetting_Single.Set");
+  EXPECT_NE(single.find("[Channel-2]\r\nTimerCH2(0)HH=0\r\nTimerCH2(0)MM=0\r\nTimerCH2(0)SS=0\r\n"
+                        "TimerCH2(0)SV=10\r\nTimerCH2(0)FL=ON\r\n"),
+            std::string::npos);
+  EXPECT_NE(ReadBytes(folder.path / "MainSetting.Set").find("REPEATNO=2\r\nREPEATMO=2\r\n"),
+            std::string::npos);
+  EXPECT_EQ(RowColour(*view, 0), kFinished);
+  EXPECT_FALSE(view->TXT_HH[0]->isEnabled());
+
+  QTest::mouseClick(view->BT_CLEAR, Qt::LeftButton);
+  EXPECT_EQ(settings_saves, 1);
+  EXPECT_EQ(RowColour(*view, 0), kFinished);
+  EXPECT_EQ(RowColour(*view, 1), kIdle);
+  EXPECT_EQ(Text(view->TXT_FLOW[1]), "");
+  EXPECT_NE(ReadBytes(folder.path / "TimerSetting_Single.Set").find("TimerCH2(1)SS=0\r\n"),
+            std::string::npos);
+
+  // Reopened, the view shows 20 rows of zeros with no flow states.
+  view->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  station.Programs = {};
+  station.Programs[2][0] = Step(9, 9, "ON");
+  Open(1);
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(Times(*view, i), "0,0,0") << i;
+    EXPECT_EQ(Text(view->TXT_SV[i]), "0") << i;
+    EXPECT_EQ(Text(view->TXT_FLOW[i]), "") << i;
+    EXPECT_EQ(RowColour(*view, i), kIdle);
+  }
+  EXPECT_TRUE(platform.messages.empty());
+}
+
+TEST_F(FrmChannelViewSequenceTest, SaveRefusesATimeAStepCannotHold) {
+  OpenWithProgram({});
+  view->Sequence.rows[3].HH = "9e9";
+  view->BT_SAVE_Click();
+  EXPECT_EQ(platform.messages, std::vector<std::string>{"BT_SAVE_Click [ERR:6] \r\nOverflow"});
+  EXPECT_EQ(settings_saves, 0);
+  EXPECT_FALSE(std::filesystem::exists(folder.path / "TimerSetting_Single.Set"));
+}
+
+TEST_F(FrmChannelViewSequenceTest, AutoStopStopsOnceAboveTheCheckValue) {
+  station.TOTALFLOW_CHECK[2] = 1000;
+  OpenWithProgram({});
+  EXPECT_EQ(Text(view->Text_Sum[0]), "1.000 e+3");
+  EXPECT_FALSE(view->Check1->isChecked());
+  view->Check1->setChecked(true);
+  view->IMG_BT_PLAY_Click();
+  station.Channels[2].Sum = 1000;
+  port.sent.clear();
+  view->Timer_SUM_Timer();
+  EXPECT_TRUE(state.SumRunning);
+  station.Channels[2].Sum = 1001;
+  view->Timer_SUM_Timer();
+  view->Timer_SUM_Timer();
+  EXPECT_FALSE(state.SumRunning);
+  EXPECT_FALSE(view->Check1->isChecked());
+  EXPECT_EQ(Sent(), std::vector<Bytes>{*BuildFrame(1, Command::SUM_STOP, 2)});
+
+  // A check value that is no number reads as 0: the first positive total stops the totalizer.
+  ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+  QTest::mouseClick(view->Text_Sum[0], Qt::LeftButton);
+  EXPECT_EQ(Text(view->Text_Sum[0]), "1000");
+  view->Text_Sum[0]->selectAll();
+  QTest::keyClicks(view->Text_Sum[0], "abc");
+  QTest::mouseClick(view->Text_Setting[0], Qt::LeftButton);
+  EXPECT_EQ(Text(view->Text_Sum[0]), "0.000 e+0");
+  EXPECT_EQ(station.TOTALFLOW_CHECK[2], 0);
+  view->Check1->setChecked(true);
+  station.Channels[2].Sum = 0;
+  view->IMG_BT_PLAY_Click();
+  view->Timer_SUM_Timer();
+  EXPECT_TRUE(state.SumRunning);
+  station.Channels[2].Sum = 0.001;
+  view->Timer_SUM_Timer();
+  EXPECT_FALSE(state.SumRunning);
+}
+
+TEST_F(FrmChannelViewSequenceTest, TheCheckValueShowsPlainWhileEditedAndIsStored) {
+  OpenWithProgram({});
+  ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+  QTest::mouseClick(view->Text_Sum[0], Qt::LeftButton);
+  EXPECT_EQ(Text(view->Text_Sum[0]), "0");
+  view->Text_Sum[0]->selectAll();
+  QTest::keyClicks(view->Text_Sum[0], "2500");
+  QTest::mouseClick(view->Text_Setting[1], Qt::LeftButton);
+  EXPECT_EQ(Text(view->Text_Sum[0]), "2.500 e+3");
+  EXPECT_EQ(station.TOTALFLOW_CHECK[2], 2500);
+  EXPECT_EQ(settings_saves, 1);
+  EXPECT_NE(ReadBytes(folder.path / "MainSetting.Set").find("TOTALFLOW_CHECK2=2500\r\n"),
+            std::string::npos);
+
+  // Leaving the window and coming back is no edit.
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  view->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+  EXPECT_EQ(settings_saves, 1);
+}
+
+TEST_F(FrmChannelViewSequenceTest, PlayStopResetAndTheRunTimeOnTheFakeClock) {
+  OpenWithProgram({});
+  ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+  view->Timer_SUM.SetEnabled(false);  // the test's clock drives the ticks
+  EXPECT_EQ(Text(view->Text_Sum[1]), "0:00:00");
+  QTest::mouseClick(view->IMG_BT_PLAY, Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseClick(view->IMG_BT_PLAY, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(Sent(), std::vector<Bytes>{*BuildFrame(1, Command::SUM_PLAY, 2)});
+  EXPECT_EQ(view->IMG_BT_PLAY->pixmap().cacheKey(), view->IMG_PLAY[1].cacheKey());
+  EXPECT_EQ(view->IMG_BT_STOP->pixmap().cacheKey(), view->IMG_STOP[0].cacheKey());
+  EXPECT_EQ(view->IMG_BT_PLAY->cursor().shape(), Qt::ArrowCursor);
+
+  for (int ms = 0; ms <= 5000; ms += 50) {
+    platform.now_ms = ms;
+    view->Timer_SUM_Timer();
+  }
+  EXPECT_EQ(Text(view->Text_Sum[1]), "0:00:05");
+  EXPECT_EQ(ForeColor(view->Text_Sum[1]), (Rgb{0, 180, 50}));
+  EXPECT_FALSE(view->IMG_BT_PLAY->isEnabled());
+  EXPECT_TRUE(view->IMG_BT_STOP->isEnabled());
+
+  QTest::mouseClick(view->IMG_BT_STOP, Qt::LeftButton, {}, QPoint(5, 5));
+  for (int ms = 5050; ms <= 7000; ms += 50) {
+    platform.now_ms = ms;
+    view->Timer_SUM_Timer();
+  }
+  EXPECT_EQ(Text(view->Text_Sum[1]), "0:00:05") << "the run time holds while stopped";
+  EXPECT_EQ(ForeColor(view->Text_Sum[1]), (Rgb{80, 80, 80}));
+  EXPECT_TRUE(view->IMG_BT_PLAY->isEnabled());
+  EXPECT_FALSE(view->IMG_BT_STOP->isEnabled());
+  EXPECT_EQ(view->IMG_BT_STOP->pixmap().cacheKey(), view->IMG_STOP[1].cacheKey());
+
+  // Reset: the time back to 0:00:00 and the command, the pictures as they were.
+  port.sent.clear();
+  QTest::mouseClick(view->IMG_BT_RESET, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(Text(view->Text_Sum[1]), "0:00:00");
+  EXPECT_EQ(Sent(), std::vector<Bytes>{*BuildFrame(1, Command::SUM_RESET, 2)});
+  EXPECT_EQ(view->IMG_BT_PLAY->pixmap().cacheKey(), view->IMG_PLAY[0].cacheKey());
+  EXPECT_EQ(view->IMG_BT_STOP->pixmap().cacheKey(), view->IMG_STOP[1].cacheKey());
+
+  // The run and its time outlive the window.
+  view->IMG_BT_PLAY_Click();
+  platform.now_ms = 8000;
+  view->Timer_SUM_Timer();
+  ASSERT_EQ(state.SumSeconds, 1);
+  view->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  Open(1);
+  EXPECT_TRUE(state.SumRunning);
+  EXPECT_EQ(Text(view->Text_Sum[1]), "0:00:01");
+  view->Timer_SUM.SetEnabled(false);
+  platform.now_ms = 9000;
+  view->Timer_SUM_Timer();
+  EXPECT_EQ(Text(view->Text_Sum[1]), "0:00:02");
+  EXPECT_FALSE(view->IMG_BT_PLAY->isEnabled());
 }
 
 }  // namespace
