@@ -300,6 +300,7 @@ void Frm_Channel_View::BuildControlPanel() {
   Check1 = new QCheckBox("Auto Stop", Pic_Sum);
   Check1->setFont(Tahoma(9));
   Check1->setCursor(ChannelViewCursor());
+  connect(Check1, &QCheckBox::toggled, this, [this] { Run([this] { SumTickNow(); }); });
   Place(Check1, design::Check1);
   Lab_Sum_Control = NewLabel(Pic_Sum, "Flow Sum Control");
   Place(Lab_Sum_Control, design::Lab_Sum_Control);
@@ -443,6 +444,9 @@ void Frm_Channel_View::Form_Load() {
   Text_Sum[1]->setText(Q(FormatHMS(state.SumSeconds)));
   ShowSumPictures(false);
   Timer_SUM.SetInterval(kSumTickMs);
+  // What the tick looks at changes only with the wall-clock second, a receive tick (the total) or a
+  // click (the run, "Auto Stop"); it sleeps to the next second and runs at once after the others.
+  Timer_SUM.WakeOnSecondChange();
   Timer_Logging.SetInterval(0);
   // Only the change of the wall-clock second makes a poll; the ticks in between find nothing to do.
   Timer_Logging.WakeOnSecondChange();
@@ -791,6 +795,12 @@ void Frm_Channel_View::Timer_Logging_Timer() {
 void Frm_Channel_View::Timer_Receive_Timer() {
   Timer_Receive.SetInterval(0);
   ReceiveTick(station, state, *this);
+  SumTickNow();
+}
+
+// The totalizer tick at once, as long as its timer runs.
+void Frm_Channel_View::SumTickNow() {
+  if (Timer_SUM.Running()) Timer_SUM_Timer();
 }
 
 void Frm_Channel_View::ShowLoggingTime(const std::string& text) {
@@ -1026,6 +1036,7 @@ void Frm_Channel_View::SwitchTotalizer(bool run) {
     station.platform.ShowMessage(
         ErrMessage(run ? "IMG_BT_PLAY_Click" : "IMG_BT_STOP_Click", error));
   }
+  SumTickNow();
 }
 
 void Frm_Channel_View::IMG_BT_RESET_Click() {
@@ -1035,6 +1046,7 @@ void Frm_Channel_View::IMG_BT_RESET_Click() {
     station.platform.ShowMessage(ErrMessage("IMG_BT_RESET_Click", error));
   }
   Text_Sum[1]->setText(Q(FormatHMS(0)));
+  SumTickNow();
 }
 
 void Frm_Channel_View::Text_Sum_GotFocus() {
@@ -1071,6 +1083,8 @@ void Frm_Channel_View::Timer_SUM_Timer() {
   if (tick.auto_stopped) {
     Check1->setChecked(false);
     ShowSumPictures(false);
+    // This tick still shows the running look; the next, 50 ms on, the stopped one.
+    Timer_SUM.SetInterval(kSumTickMs);
   }
   if (tick.counted) Text_Sum[1]->setText(Q(FormatHMS(state.SumSeconds)));
   const SumLook look = SumLookOf(tick.running);

@@ -184,6 +184,7 @@ class Frm_Channel_View : public QWidget, private ReceiveTickWindow {
   void ShowRow(int i);
   void ShowSumPictures(bool running);
   void SwitchTotalizer(bool run);
+  void SumTickNow();
   void ToggleRowFlowAndShow(int i, const std::string& flow);
   int StartTimeWidth() const;
 

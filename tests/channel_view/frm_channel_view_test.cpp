@@ -957,6 +957,29 @@ TEST_F(FrmChannelViewSequenceTest, AutoStopStopsOnceAboveTheCheckValue) {
   EXPECT_FALSE(state.SumRunning);
 }
 
+// The total changes only with a receive tick; the totalizer's tick follows it at once.
+TEST_F(FrmChannelViewSequenceTest, AutoStopActsInTheReceiveTickThatBringsTheTotal) {
+  station.TOTALFLOW_CHECK[2] = 1000;
+  OpenWithProgram({});
+  view->Check1->setChecked(true);
+  view->IMG_BT_PLAY_Click();
+  StartLogging();
+  ReportedChannel channel = Channel3();
+  channel.sum = 1000;
+  Second(channel);
+  EXPECT_TRUE(state.SumRunning);
+  channel.sum = 1001;
+  port.sent.clear();
+  Second(channel);
+  EXPECT_FALSE(state.SumRunning);
+  EXPECT_FALSE(view->Check1->isChecked());
+  ASSERT_EQ(port.sent.size(), 2u);
+  EXPECT_EQ(port.sent[1].frame, *BuildFrame(1, Command::SUM_STOP, 2));
+  QTest::qWait(150);
+  EXPECT_TRUE(view->IMG_BT_PLAY->isEnabled()) << "the stopped look follows within a tick";
+  EXPECT_EQ(port.sent.size(), 2u);
+}
+
 TEST_F(FrmChannelViewSequenceTest, TheCheckValueShowsPlainWhileEditedAndIsStored) {
   OpenWithProgram({});
   ASSERT_TRUE(QTest::qWaitForWindowActive(view));
