@@ -1,6 +1,8 @@
-// The station's own CPU use while it monitors the simulated controller: the windows wired as main()
-// wires them, the real Qt serial adapter on kvx-sim's pseudo-terminal, "Port Open" pressed, then a
-// minute of the event loop in wall time. Reported as CPU seconds per wall second of this process.
+// The station's own CPU use while it monitors the simulated controller, and while the single
+// channel view logs a channel: the windows wired as main() wires them, the real Qt serial adapter
+// on kvx-sim's pseudo-terminal, "Port Open" pressed (and the view opened from the monitor with
+// logging started), then a minute of the event loop in wall time. Reported as CPU seconds per wall
+// second of this process.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -19,6 +21,8 @@
 
 #include "app/frm_main.h"
 #include "app/qt_platform.h"
+#include "channel_view/channel_view_state.h"
+#include "channel_view/frm_channel_view.h"
 #include "monitor/frm_channel_monitor.h"
 #include "protocol/qt_serial_port.h"
 #include "station/station.h"
@@ -66,7 +70,10 @@ int CountLines(const fs::path& log, const std::string& word) {
   return count;
 }
 
-void BM_StationCpuWhileMonitoring(benchmark::State& state) {
+// What the minute measures: the monitor polling alone, or the single channel view logging.
+enum class Watch { Monitor, ViewLogging };
+
+void MeasureCpu(benchmark::State& state, Watch watch) {
   const int model = static_cast<int>(state.range(0));
   TempFolder folder;
   {
@@ -90,10 +97,16 @@ void BM_StationCpuWhileMonitoring(benchmark::State& state) {
   Station station(port, platform);
   auto form = std::make_unique<Frm_Main>(station);
   std::unique_ptr<Frm_Channel_Monitor> monitor;
+  ChannelViewState view_state;
+  std::unique_ptr<Frm_Channel_View> view;
   form->ShowMonitor = [&] {
     if (!monitor) {
       form->Timer1.SetEnabled(false);
       monitor = std::make_unique<Frm_Channel_Monitor>(station, form->Combo2->currentText());
+      monitor->OpenChannelView = [&](int) {
+        view = std::make_unique<Frm_Channel_View>(station, view_state, *monitor, [] {});
+        view->show();
+      };
     }
     monitor->show();
     monitor->raise();
@@ -104,6 +117,14 @@ void BM_StationCpuWhileMonitoring(benchmark::State& state) {
   if (!port.PortOpen() || !monitor) {
     state.SkipWithError("the port did not open");
     return;
+  }
+  if (watch == Watch::ViewLogging) {
+    monitor->Text_PV_Click(0);
+    if (!view) {
+      state.SkipWithError("the view did not open");
+      return;
+    }
+    view->BT_LOGGING_Click(0);
   }
 
   CpuTime cpu;
@@ -122,8 +143,11 @@ void BM_StationCpuWhileMonitoring(benchmark::State& state) {
   }
   const int polls =
       CountLines(folder.path / "sim.log", model == 1 ? "REQUEST_ALL_DATA" : "REQUEST_CH_DATA CH1 ");
-  const bool shown = !monitor->Text_PV[0]->text().isEmpty();
+  const bool shown = watch == Watch::Monitor ? !monitor->Text_PV[0]->text().isEmpty()
+                                             : station.Logging.SampleCount >= kWatchSeconds - 1;
+  const int32_t samples = station.Logging.SampleCount;
 
+  view.reset();
   monitor.reset();
   form.reset();
   if (port.PortOpen()) port.SetPortOpen(false);
@@ -131,7 +155,7 @@ void BM_StationCpuWhileMonitoring(benchmark::State& state) {
   sim.waitForFinished(5000);
 
   if (!shown || polls == 0 || platform.messages != 0) {
-    state.SkipWithError("the monitor did not show the simulator's values without messages");
+    state.SkipWithError("the window did not show the simulator's values without messages");
     return;
   }
   state.counters["cpu_s_per_wall_s"] = (cpu.user + cpu.system) / wall;
@@ -139,8 +163,24 @@ void BM_StationCpuWhileMonitoring(benchmark::State& state) {
   state.counters["user_percent"] = 100 * cpu.user / wall;
   state.counters["system_percent"] = 100 * cpu.system / wall;
   state.counters["polls"] = polls;
+  if (watch == Watch::ViewLogging) state.counters["samples"] = samples;
+}
+
+void BM_StationCpuWhileMonitoring(benchmark::State& state) {
+  MeasureCpu(state, Watch::Monitor);
 }
 BENCHMARK(BM_StationCpuWhileMonitoring)
+    ->ArgName("model")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+void BM_StationCpuWhileChannelViewLogs(benchmark::State& state) {
+  MeasureCpu(state, Watch::ViewLogging);
+}
+BENCHMARK(BM_StationCpuWhileChannelViewLogs)
     ->ArgName("model")
     ->Arg(1)
     ->Arg(0)

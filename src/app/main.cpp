@@ -4,6 +4,8 @@
 #include "app/frm_main.h"
 #include "app/main_settings_file.h"
 #include "app/qt_platform.h"
+#include "channel_view/channel_view_state.h"
+#include "channel_view/frm_channel_view.h"
 #include "history_view/frm_history_view.h"
 #include "history_view/history_view_state.h"
 #include "monitor/frm_channel_monitor.h"
@@ -20,6 +22,9 @@ int main(int argc, char** argv) {
 
   Frm_Main form(station);
   std::unique_ptr<Frm_Channel_Monitor> monitor;
+  // The single channel view's own values live for the whole run; its window, built afresh at each
+  // opening, deletes itself when closed.
+  ChannelViewState channel_view;
   form.ShowMonitor = [&] {
     // A later open shows the same monitor again rather than a second poller on the one port.
     if (!monitor) {
@@ -29,6 +34,11 @@ int main(int argc, char** argv) {
         Frm_History_View view(station, history, *monitor);
         view.SaveMainSettings = [&] { SaveMainSettingFile(station); };
         view.ShowModal();
+      };
+      monitor->OpenChannelView = [&](int) {
+        auto* view = new Frm_Channel_View(station, channel_view, *monitor,
+                                          [&] { SaveMainSettingFile(station); });
+        view->show();
       };
     }
     monitor->show();

@@ -15,3 +15,7 @@ std::string ShortErrMessage(const RunTimeError& error) {
 std::string PortClosedMessage(std::string_view command) {
   return "[" + std::string(command) + "] Port Closed";
 }
+
+std::string ShortTrapMessage(std::string_view procedure, const RunTimeError& error) {
+  return std::string(procedure) + " [" + std::to_string(error.number) + "] " + error.description;
+}

@@ -15,3 +15,6 @@ std::string ShortErrMessage(const RunTimeError& error);
 
 // "[<command>] Port Closed": a command refused because the port is closed.
 std::string PortClosedMessage(std::string_view command);
+
+// "<name> [<n>] <description>": the one-line form of the single channel view's refresh and poll.
+std::string ShortTrapMessage(std::string_view procedure, const RunTimeError& error);

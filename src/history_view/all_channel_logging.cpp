@@ -1,7 +1,5 @@
 #include "history_view/all_channel_logging.h"
 
-#include <cstdio>
-
 #include "common/messages.h"
 #include "history_view/history_view_state.h"
 #include "monitor/value_formats.h"
@@ -30,13 +28,6 @@ void WriteRecoveryFile(Station& station, const std::filesystem::path& path) {
 }
 
 }  // namespace
-
-std::string StartStampText(const LocalTime& t) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d_%02d_%02d", t.year, t.month, t.day, t.hour,
-                t.minute, t.second);
-  return text;
-}
 
 void StartAllChannelLogging(Station& station, HistoryViewState& state) {
   station.Logging.StartStamp = StartStampText(station.platform.Now());

@@ -13,9 +13,6 @@ struct HistoryViewState;
 
 // The history view's all-channel logging: one sample of every channel per logged second.
 
-// "YYYY-MM-DD HH_MM_SS".
-std::string StartStampText(const LocalTime& time);
-
 // A logging start: the stamp of this run and the schedule of the channels selected now.
 void StartAllChannelLogging(Station& station, HistoryViewState& state);
 

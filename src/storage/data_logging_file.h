@@ -22,5 +22,5 @@ std::filesystem::path DataLoggingFilePath(Station& station, std::string_view nam
 // Writes the logging store as CSV: "ALL" for all channels, "CH1" to "CH8" for one, any other name
 // an empty file. Removes every blank from the caller's `name` first. Creates the year folder when
 // the year has changed since start-up; reports its own failures and leaves an older file of the
-// same name whole. True when the file was written.
+// same name whole. False after a failure, so a caller never reports a save that did not happen.
 bool SaveDataLoggingFile(Station& station, std::string& name);

@@ -1,5 +1,7 @@
 #include "storage/logging_store.h"
 
+#include <cstdio>
+
 #include "common/run_time_error.h"
 #include "station/station.h"
 
@@ -21,4 +23,11 @@ void ResetLoggingBuffer(Station& station) {
   log.SvSamples.assign(1, LogSample{});
   log.PvSamples.assign(1, LogSample{});
   log.SampleCount = 0;
+}
+
+std::string StartStampText(const LocalTime& time) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d_%02d_%02d", time.year, time.month, time.day,
+                time.hour, time.minute, time.second);
+  return text;
 }

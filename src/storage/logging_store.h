@@ -1,5 +1,9 @@
 #pragma once
 
+#include <string>
+
+#include "station/platform.h"
+
 struct Station;
 
 // Station::Logging, one sample per logging second.
@@ -10,3 +14,6 @@ void AppendSample(Station& station);
 
 // Both arrays back to one zero sample, SampleCount 0; StartStamp stays.
 void ResetLoggingBuffer(Station& station);
+
+// The picture of StartStamp: "YYYY-MM-DD HH_MM_SS".
+std::string StartStampText(const LocalTime& time);

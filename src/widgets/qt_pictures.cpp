@@ -57,6 +57,23 @@ QColor SymbolColour(int look) {
   return look == 0 ? Qt::white : QColor(160, 160, 160);
 }
 
+// The name "KVX" in bold italic with a line of small print under it, as the logos show it.
+void NameAndTag(QPainter& p, const QRectF& name_at, int name_pixels, const QRectF& tag_at,
+                int tag_pixels, const char* tag) {
+  QFont name("Tahoma");
+  name.setPixelSize(name_pixels);
+  name.setBold(true);
+  name.setItalic(true);
+  p.setFont(name);
+  p.setPen(QColor(20, 50, 120));
+  p.drawText(name_at, Qt::AlignLeft | Qt::AlignVCenter, "KVX");
+  QFont small("Tahoma");
+  small.setPixelSize(tag_pixels);
+  p.setFont(small);
+  p.setPen(QColor(90, 100, 120));
+  p.drawText(tag_at, Qt::AlignLeft | Qt::AlignVCenter, tag);
+}
+
 }  // namespace
 
 QPixmap LogoPicture() {
@@ -71,18 +88,7 @@ QPixmap LogoPicture() {
       p.setBrush(Qt::NoBrush);
       p.drawPath(wave);
     }
-    QFont name("Tahoma");
-    name.setPixelSize(30);
-    name.setBold(true);
-    name.setItalic(true);
-    p.setFont(name);
-    p.setPen(QColor(20, 50, 120));
-    p.drawText(QRectF(52, 0, 128, 36), Qt::AlignLeft | Qt::AlignVCenter, "KVX");
-    QFont tag("Tahoma");
-    tag.setPixelSize(10);
-    p.setFont(tag);
-    p.setPen(QColor(90, 100, 120));
-    p.drawText(QRectF(52, 34, 128, 14), Qt::AlignLeft | Qt::AlignVCenter, "Mass Flow Controller");
+    NameAndTag(p, QRectF(52, 0, 128, 36), 30, QRectF(52, 34, 128, 14), 10, "Mass Flow Controller");
   });
 }
 
@@ -253,4 +259,51 @@ QPixmap LoopMarkPicture() {
 QPixmap WhiteMarkPicture() {
   return Draw(kMarkWidth, kMarkHeight,
               [](QPainter& p) { p.fillRect(QRectF(0, 0, kMarkWidth, kMarkHeight), Qt::white); });
+}
+
+// ---- Single Channel View ----
+
+// A small trend over the name: the view's subject, one channel followed over time.
+QPixmap ChannelViewPicture() {
+  return Draw(160, 40, [](QPainter& p) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(39, 69, 101));
+    p.drawRoundedRect(QRectF(0.5, 0.5, 38, 38), 5, 5);
+    p.setPen(QPen(QColor(80, 100, 120), 1));
+    for (int k = 1; k < 4; ++k) p.drawLine(QPointF(4, 4 + k * 8), QPointF(35, 4 + k * 8));
+    QPainterPath trend;
+    trend.moveTo(4, 31);
+    trend.lineTo(12, 31);
+    trend.lineTo(14, 14);
+    trend.lineTo(24, 14);
+    trend.lineTo(26, 22);
+    trend.lineTo(35, 22);
+    p.setPen(QPen(QColor(250, 250, 80), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(trend);
+    NameAndTag(p, QRectF(46, 0, 114, 26), 22, QRectF(46, 26, 114, 12), 9, "Single Channel");
+  });
+}
+
+// An arrow with a small set-point mark at its tail, so the view's clickable controls are told
+// apart from the monitor's hand.
+QCursor ChannelViewCursor() {
+  const QPixmap arrow = Draw(32, 32, [](QPainter& p) {
+    QPainterPath path;
+    path.moveTo(2, 2);
+    path.lineTo(2, 22);
+    path.lineTo(7, 17);
+    path.lineTo(11, 26);
+    path.lineTo(14.5, 24.5);
+    path.lineTo(10.5, 15.5);
+    path.lineTo(17, 15.5);
+    path.closeSubpath();
+    p.setPen(QPen(Qt::white, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(QColor(20, 50, 120));
+    p.drawPath(path);
+    p.setPen(QPen(Qt::white, 1));
+    p.setBrush(QColor(60, 200, 100));
+    p.drawEllipse(QPointF(22, 24), 4.5, 4.5);
+  });
+  return QCursor(arrow, 2, 2);
 }

@@ -15,3 +15,7 @@ QCursor HandCursor();  // every clickable control
 QPixmap ClockPicture(int look);  // IMG_Clock1 (0, idle) and IMG_Clock2 (1, being edited)
 QPixmap LoopMarkPicture();       // IMG_LOOP: the step carries the loop mark
 QPixmap WhiteMarkPicture();      // IMG_WHITE: no loop mark
+
+// ---- Single Channel View ----
+QPixmap ChannelViewPicture();  // Image1 of the single channel view, 160 x 40
+QCursor ChannelViewCursor();   // the single channel view's pointer on clickable controls

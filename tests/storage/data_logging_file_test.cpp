@@ -167,7 +167,7 @@ TEST_F(DataLogging, MissingYearFolderIsCreated) {
   platform.start = {2027, 1, 1, 0, 0, 5};
   TakeGoldenSamples();
   std::string name = "ALL";
-  SaveDataLoggingFile(station, name);
+  EXPECT_TRUE(SaveDataLoggingFile(station, name));
   EXPECT_TRUE(platform.messages.empty());
   EXPECT_EQ(ReadBytes(FileOf("ALL", "2027")), ReadBytes(kFixtures / "ALL.CSV"));
 }
@@ -199,7 +199,7 @@ TEST_F(DataLogging, FailuresAreReportedWithTheProcedureName) {
     folder.path.swap(other.path);
     c.arrange(folder.path);
     std::string name = "CH1";
-    SaveDataLoggingFile(station, name);
+    EXPECT_FALSE(SaveDataLoggingFile(station, name)) << c.name;
     EXPECT_EQ(platform.messages, std::vector<std::string>{c.message}) << c.name;
     folder.path.swap(other.path);
   }
@@ -254,6 +254,11 @@ TEST(LoggingStore, AppendWritesSampleCountAndResetKeepsTheStamp) {
   EXPECT_EQ(station.Logging.SvSamples, std::vector<LogSample>{LogSample{}});
   EXPECT_EQ(station.Logging.PvSamples, std::vector<LogSample>{LogSample{}});
   EXPECT_EQ(station.Logging.StartStamp, kStamp);
+}
+
+TEST(LoggingStore, StartStampHasTwoDigitFieldsAndUnderscoresInTheTime) {
+  EXPECT_EQ(StartStampText({2018, 3, 28, 13, 1, 23}), "2018-03-28 13_01_23");
+  EXPECT_EQ(StartStampText({2026, 12, 5, 0, 0, 0}), "2026-12-05 00_00_00");
 }
 
 }  // namespace

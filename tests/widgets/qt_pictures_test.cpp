@@ -23,6 +23,7 @@ TEST(Pictures, HaveTheirLayoutSizesAndTheTwoLooksDiffer) {
       {"stop 1", StopPicture(1), button},
       {"reset", ResetPicture(), button},
       {"main", MainBackgroundPicture(794, 422), {794, 422}},
+      {"channel view", ChannelViewPicture(), {160, 40}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.picture.deviceIndependentSize().toSize(), c.size) << c.name;
@@ -39,4 +40,8 @@ TEST(Pictures, HaveTheirLayoutSizesAndTheTwoLooksDiffer) {
   const QCursor hand = HandCursor();
   EXPECT_EQ(hand.shape(), Qt::BitmapCursor);
   EXPECT_EQ(hand.hotSpot(), QPoint(9, 1));
+  const QCursor view = ChannelViewCursor();
+  EXPECT_EQ(view.shape(), Qt::BitmapCursor);
+  EXPECT_EQ(view.hotSpot(), QPoint(2, 2));
+  EXPECT_NE(view.pixmap().toImage(), hand.pixmap().toImage());
 }

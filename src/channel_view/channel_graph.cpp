@@ -1,0 +1,108 @@
+#include "channel_view/channel_graph.h"
+
+#include <cmath>
+#include <vector>
+
+#include "channel_view/control_panel.h"
+#include "channel_view/trend_drawing.h"
+#include "common/number_text.h"
+#include "common/run_time_error.h"
+#include "station/station.h"
+
+namespace {
+
+constexpr Rgb kBack{39, 69, 101};
+constexpr Rgb kBand{43, 73, 108};
+constexpr Rgb kAxis{255, 255, 255};
+constexpr Rgb kGrid{20, 30, 20};
+constexpr Rgb kTick{250, 250, 250};
+constexpr Rgb kShortTick{150, 150, 150};
+constexpr Rgb kLabel{200, 200, 200};
+
+constexpr int kLeft = 80;  // the y axis
+constexpr int kStep = 10;  // pixels per sample
+constexpr int kDivisions = 50;
+
+struct Range {
+  double full_scale;  // up to and including
+  int top;
+};
+constexpr Range kRanges[] = {{50, 50},     {100, 100},   {500, 500},  {1000, 1000},
+                             {2000, 2000}, {3000, 3000}, {4000, 4000}};
+constexpr int kHighestTop = 5000;
+
+double SampleValue(const std::vector<LogSample>& samples, int64_t i, int channel) {
+  if (i < 0 || i >= static_cast<int64_t>(samples.size())) throw SubscriptError();
+  return samples[static_cast<std::size_t>(i)][channel];
+}
+
+int Pixel(double v) {
+  return static_cast<int>(RoundHalfEven(v));
+}
+
+}  // namespace
+
+int GraphTop(double full_scale) {
+  const double f = RoundHalfEven(full_scale);
+  for (const Range& range : kRanges) {
+    if (f <= range.full_scale) return range.top;
+  }
+  return kHighestTop;
+}
+
+void DrawChannelGraph(Canvas& canvas, const Station& station, int width, int height, int32_t last,
+                      bool sv_line) {
+  const int c = ViewedChannel(station);
+  const int base = height - 50;
+  const int visible = Pixel((width - 110) / 10.0);
+  const int d = (height - 80) / kDivisions;
+  const double u = static_cast<double>(GraphTop(station.Channels[c].FullScale)) / kDivisions;
+  auto y_of = [&](double value) { return base - value / (u / d); };
+  const int grid_top = (height - 60) - kDivisions * d;
+  const int64_t p = last;
+
+  canvas.Clear(kBack);
+  int band_left;
+  if (p > visible) {
+    band_left = visible * kStep - 219;
+  } else if (p < 31) {
+    band_left = 81;
+  } else {
+    band_left = static_cast<int>(p * kStep - 219);
+  }
+  const int band_right = static_cast<int>((p > visible ? visible : p) * kStep + 79);
+  canvas.FilledBox(band_left, grid_top, band_right, height - 52, kBand);
+
+  canvas.Line(kLeft, base, kLeft, grid_top, kAxis);
+  for (int k = 0; k <= kDivisions; ++k) {
+    const int y = base - d * k;
+    if (k % 5 == 0) {
+      canvas.Line(kLeft, y, width - 20, y, kGrid);
+      canvas.Line(kLeft, y, kLeft - 10, y, kTick);
+      const double value = u * k;
+      canvas.Text(15, (height - 55) - d * k, RightAligned(value, NumberText(value)), kLabel);
+    } else {
+      canvas.Line(kLeft, y, kLeft - 5, y, kShortTick);
+    }
+  }
+  canvas.Line(kLeft, base, width - 20, base, kAxis);
+
+  const int64_t a = p > visible ? p - visible : 0;
+  const Rgb colour = station.ChannelColorTable[c];
+  const Rgb light = LightShade(colour);
+  const LoggingBuffer& log = station.Logging;
+  double x = kLeft;
+  double y_pv = y_of(SampleValue(log.PvSamples, a, c));
+  double y_sv = y_of(SampleValue(log.SvSamples, a, c));
+  for (int64_t i = a + 1; i <= p; ++i) {
+    const double x_next = x + kStep;
+    DrawTimeColumn(canvas, Pixel(x_next), static_cast<int32_t>(i), base, grid_top);
+    const double y_pv_next = y_of(SampleValue(log.PvSamples, i, c));
+    const double y_sv_next = RoundHalfEven(y_of(SampleValue(log.SvSamples, i, c)));
+    DrawTraceStep(canvas, x, y_pv, x_next, y_pv_next, colour);
+    if (sv_line) canvas.Line(Pixel(x), Pixel(y_sv), Pixel(x_next), Pixel(y_sv_next), light);
+    x = x_next;
+    y_pv = y_pv_next;
+    y_sv = y_sv_next;
+  }
+}

@@ -1,0 +1,24 @@
+#include "channel_view/receive_tick.h"
+
+#include "channel_view/logging_table.h"
+#include "monitor/poll_cycle.h"
+#include "station/station.h"
+#include "storage/logging_store.h"
+
+void ReceiveTick(Station& station, ChannelViewState& state, ReceiveTickWindow& window) {
+  MonitorParse(station);
+  AppendSample(station);
+  LoggingBuffer& log = station.Logging;
+  window.ShowLoggingTime(LoggingTimeText(log.SampleCount));
+  ++log.SampleCount;
+  if (const SettingRequest request = PendingSetting(state); request != SettingRequest::None) {
+    SendSetting(station, state, request, window.Entries());
+    window.SettingSent(request);
+  } else {
+    window.RunnerStep();
+  }
+  window.Data_Refresh();
+  window.Draw_Graph(log.SampleCount - 1);
+  window.Draw_Table(log.SampleCount);
+  station.ArmMonitorRefresh();
+}

@@ -1,0 +1,165 @@
+#include "channel_view/sequence_runner.h"
+
+#include "channel_view/control_panel.h"
+#include "common/number_text.h"
+#include "protocol/frames.h"
+#include "station/station.h"
+
+namespace {
+
+constexpr Rgb kIdle{255, 255, 255};
+constexpr Rgb kArmed{255, 255, 210};
+constexpr Rgb kFinished{200, 200, 200};
+constexpr FlowLook kFlowOn{{0, 50, 0}, {150, 230, 200}};
+constexpr FlowLook kFlowOff{{50, 0, 0}, {230, 150, 150}};
+constexpr FlowLook kNoFlow{{0, 0, 0}, {255, 255, 255}};
+
+std::string& TextOf(SequenceRow& row, TimeBox box) {
+  switch (box) {
+    case TimeBox::Hours:
+      return row.HH;
+    case TimeBox::Minutes:
+      return row.MM;
+    case TimeBox::Seconds:
+      break;
+  }
+  return row.SS;
+}
+
+// Writing a time box checks the row again, as typing does, when the text changes.
+void WriteTime(SequenceRow& row, TimeBox box, const std::string& text) {
+  std::string& shown = TextOf(row, box);
+  if (shown == text) return;
+  shown = text;
+  if (row.state != RowState::Finished) RowCheck(row);
+}
+
+ChannelProgram& ProgramOf(Station& station) {
+  return station.Programs[ViewedChannel(station)];
+}
+
+}  // namespace
+
+Rgb RowBack(RowState state) {
+  switch (state) {
+    case RowState::Armed:
+      return kArmed;
+    case RowState::Finished:
+      return kFinished;
+    case RowState::Idle:
+      break;
+  }
+  return kIdle;
+}
+
+FlowLook FlowBoxLook(const std::string& flow) {
+  if (flow == "ON") return kFlowOn;
+  if (flow == "OFF") return kFlowOff;
+  return kNoFlow;
+}
+
+RepeatMode RepeatModeOf(int16_t repeat_mode) {
+  return repeat_mode == 1 ? RepeatMode::Repeat : RepeatMode::Count;
+}
+
+int16_t RepeatModeAfterClick(const std::string& caption) {
+  return caption == "Repeat" ? 2 : 1;
+}
+
+int64_t RowDuration(const SequenceRow& row) {
+  const double seconds =
+      TextToNumber(row.HH) * 3600 + TextToNumber(row.MM) * 60 + TextToNumber(row.SS);
+  return static_cast<int64_t>(RoundHalfEven(seconds));
+}
+
+void RowCheck(SequenceRow& row) {
+  row.state = RowDuration(row) <= 0 ? RowState::Idle : RowState::Armed;
+}
+
+void TypeTime(SequenceRow& row, TimeBox box, const std::string& text) {
+  WriteTime(row, box, text);
+}
+
+void ToggleRowFlow(SequenceRow& row, const std::string& flow) {
+  row.FLOW = row.FLOW == flow ? "" : flow;
+  RowCheck(row);
+}
+
+void Sequence_Refresh(Station& station, ChannelViewState& state, SequenceRows& sequence) {
+  const ChannelProgram& program = ProgramOf(station);
+  for (int i = 0; i < kStepCount; ++i) {
+    SequenceRow& row = sequence.rows[i];
+    const SequenceStep& step = program[i];
+    WriteTime(row, TimeBox::Hours, std::to_string(step.HH));
+    WriteTime(row, TimeBox::Minutes, std::to_string(step.MM));
+    WriteTime(row, TimeBox::Seconds, std::to_string(step.SS));
+    row.SV = NumberText(step.SV);
+    row.FLOW = step.FL;
+    state.StepDuration[i] = RowDuration(row);
+  }
+}
+
+void RearmSequence(Station& station, ChannelViewState& state, SequenceRows& sequence) {
+  Sequence_Refresh(station, state, sequence);
+  for (SequenceRow& row : sequence.rows) {
+    row.state = RowDuration(row) >= 1 ? RowState::Armed : RowState::Idle;
+    row.enabled = true;
+  }
+}
+
+void RunSequenceSecond(Station& station, ChannelViewState& state, SequenceRows& sequence) {
+  const int16_t channel = ViewedChannel(station);
+  for (int i = 0; i < kStepCount; ++i) {
+    SequenceRow& row = sequence.rows[i];
+    if (row.state != RowState::Armed) continue;
+    const int64_t t = RowDuration(row);
+    if (t == state.StepDuration[i]) CTRL_SV_FLOW_SET(station, channel, row.SV, row.FLOW);
+    if (t == 1) {
+      WriteTime(row, TimeBox::Seconds, "0");
+      row.state = RowState::Finished;
+      row.enabled = false;
+      return;
+    }
+    if (t > 1) {
+      const int64_t left = t - 1;
+      WriteTime(row, TimeBox::Hours, std::to_string(left / 3600));
+      WriteTime(row, TimeBox::Minutes, std::to_string(left % 3600 / 60));
+      WriteTime(row, TimeBox::Seconds, std::to_string(left % 60));
+      return;
+    }
+  }
+  // No row with time left: the pass is over.
+  if (RepeatModeOf(station.REPEATMO) == RepeatMode::Repeat) {
+    RearmSequence(station, state, sequence);
+    return;
+  }
+  const double passes = TextToNumber(sequence.repeat);
+  if (passes > 0) sequence.repeat = NumberText(passes - 1);
+  if (TextToNumber(sequence.repeat) > 0) RearmSequence(station, state, sequence);
+}
+
+void StoreSequence(Station& station, const SequenceRows& sequence) {
+  ChannelProgram program = ProgramOf(station);
+  for (int i = 0; i < kStepCount; ++i) {
+    const SequenceRow& row = sequence.rows[i];
+    SequenceStep& step = program[i];
+    step.HH = ToInt16(TextToNumber(row.HH));
+    step.MM = ToInt16(TextToNumber(row.MM));
+    step.SS = ToInt16(TextToNumber(row.SS));
+    step.SV = TextToNumber(row.SV);
+    step.FL = row.FLOW;
+  }
+  const int16_t passes = ToInt16(TextToNumber(sequence.repeat));
+  ProgramOf(station) = program;
+  station.REPEATNO = passes;
+}
+
+void ClearProgram(Station& station) {
+  for (SequenceStep& step : ProgramOf(station)) {
+    step.HH = 0;
+    step.MM = 0;
+    step.SS = 0;
+    step.SV = 0;
+    step.FL.clear();
+  }
+}

@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPointer>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main_settings_file.h"
+#include "app/qt_platform.h"
+#include "channel_view/channel_view_state.h"
+#include "channel_view/frm_channel_view.h"
+#include "monitor/frm_channel_monitor.h"
+#include "protocol/qt_serial_port.h"
+#include "station/station.h"
+#include "support/qt_sim_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The real platform with its real clock, in the simulator's folder; messages and tones are kept
+// for the test instead of waiting for an operator.
+class RecordingPlatform : public QtPlatform {
+ public:
+  explicit RecordingPlatform(fs::path folder) : folder_(std::move(folder)) {}
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  void Beep(int, int) override {}
+  fs::path ProgramFolder() override { return folder_; }
+
+  std::vector<std::string> messages;
+
+ private:
+  fs::path folder_;
+};
+
+// Milliseconds of the day of a frame-log line ("HH:MM:SS.mmm  ...").
+int TimeOfLine(const std::string& line) {
+  return ((std::stoi(line.substr(0, 2)) * 60 + std::stoi(line.substr(3, 2))) * 60 +
+          std::stoi(line.substr(6, 2))) *
+             1000 +
+         std::stoi(line.substr(9, 3));
+}
+
+std::vector<std::string> Lines(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The station as main() wires it, against kvx-sim's demo plant: channel 3 (index 2) has a full
+// scale of 500 sccm at scale 1, SV 200 and its flow off.
+class ChannelViewLinkTest : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sim.Start(GetParam(), 1)) << sim.failure;
+    platform = std::make_unique<RecordingPlatform>(sim.Folder());
+    port = std::make_unique<QtSerialPort>(sim.Folder());
+    station = std::make_unique<Station>(*port, *platform);
+    station->MODEL_NO = static_cast<int16_t>(GetParam());
+    port->SetCommPort(1);
+    port->SetSettings(" 9600,n,8,1");
+    port->SetPortOpen(true);
+    monitor =
+        std::make_unique<Frm_Channel_Monitor>(*station, GetParam() == 1 ? "KVX-1000" : "KVX-200");
+    monitor->OpenChannelView = [this](int) {
+      view = new Frm_Channel_View(*station, view_state, *monitor,
+                                  [this] { SaveMainSettingFile(*station); });
+      view->show();
+    };
+    monitor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(monitor.get()));
+  }
+
+  void TearDown() override {
+    delete view.data();
+    monitor.reset();
+    if (port && port->PortOpen()) port->SetPortOpen(false);
+  }
+
+  // Runs the event loop until `done` or `ms` have passed.
+  template <typename Done>
+  bool WaitFor(Done done, int ms) {
+    const QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired()) QTest::qWait(20);
+    return done();
+  }
+
+  std::string PollWord() const {
+    return GetParam() == 1 ? "REQUEST_ALL_DATA" : "REQUEST_CH_DATA CH1 ";
+  }
+
+  SimProcess sim;
+  std::unique_ptr<RecordingPlatform> platform;
+  std::unique_ptr<QtSerialPort> port;
+  std::unique_ptr<Station> station;
+  std::unique_ptr<Frm_Channel_Monitor> monitor;
+  ChannelViewState view_state;
+  QPointer<Frm_Channel_View> view;
+};
+
+TEST_P(ChannelViewLinkTest, LogsTheChannelOncePerSecondSetsItSavesItAndHandsThePortBack) {
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(WaitFor([&] { return monitor->Text_PV[2]->text() == "0."; }, 5000))
+      << "the monitor polled the controller";
+
+  QTest::mouseClick(monitor->Text_PV[2], Qt::LeftButton, {}, QPoint(5, 5));
+  ASSERT_FALSE(view.isNull());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+  EXPECT_FALSE(station->MonitorActive);
+  EXPECT_FALSE(monitor->Timer1.Running());
+  EXPECT_EQ(view->Lab_Title->text(), "Channel 3");
+  EXPECT_EQ(view->Text_Status[2]->text(), "500.");
+  EXPECT_EQ(view->Text_Setting[0]->text(), "200.");
+
+  const size_t polls_before = sim.LogLinesWith(PollWord()).size();
+  QTest::mouseClick(view->BT_LOGGING[0], Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return station->Logging.SampleCount >= 3; }, 5000));
+
+  // A set value typed and set while logging reaches the controller at the next receive tick.
+  view->Text_Setting[0]->selectAll();
+  QTest::keyClicks(view->Text_Setting[0], "123");
+  QTest::mouseClick(view->BT_SET[0], Qt::LeftButton);
+  const int32_t sample_of_set = station->Logging.SampleCount;
+  ASSERT_TRUE(WaitFor([&] { return station->Logging.SampleCount > sample_of_set; }, 2000));
+  const std::vector<std::string> set = sim.LogLinesWith("SV_FLOW_SET");
+  ASSERT_EQ(set.size(), 1u);
+  EXPECT_NE(set[0].find("value 123 flow ON  accepted"), std::string::npos) << set[0];
+  EXPECT_TRUE(view->BT_SET[0]->isEnabled());
+
+  ASSERT_TRUE(WaitFor([&] { return station->Logging.SampleCount >= 10; }, 10000));
+  QTest::mouseClick(view->BT_LOGGING[0], Qt::LeftButton);
+  // A poll that went out just before the stop is still read: 10 samples, or 11.
+  ASSERT_TRUE(WaitFor([&] { return view->Timer_Receive.Interval() == 0; }, 3000));
+  const int32_t samples = station->Logging.SampleCount;
+  EXPECT_GE(samples, 10);
+  EXPECT_LE(samples, 11);
+
+  // At most one poll per wall-clock second (a loaded machine may let a second pass), each read by
+  // its receive tick; a start late in a second polls again early in the next, and that poll's
+  // receive tick takes the place of the first one's. The set value went out at the receive tick
+  // of a poll: 500 ms after it, and after the 400 ms of KVX-200 requests.
+  std::vector<std::string> polls = sim.LogLinesWith(PollWord());
+  polls.erase(polls.begin(), polls.begin() + static_cast<std::ptrdiff_t>(polls_before));
+  ASSERT_GE(polls.size(), static_cast<size_t>(samples));
+  ASSERT_LE(polls.size(), static_cast<size_t>(samples) + 1);
+  if (polls.size() > static_cast<size_t>(samples)) {
+    EXPECT_LT(TimeOfLine(polls[1]) - TimeOfLine(polls[0]), 500);
+  }
+  for (size_t k = 1; k < polls.size(); ++k) {
+    const int seconds_apart =
+        (TimeOfLine(polls[k]) / 1000 - TimeOfLine(polls[k - 1]) / 1000 + 86400) % 86400;
+    EXPECT_GE(seconds_apart, 1) << polls[k];
+    EXPECT_LE(seconds_apart, 2) << polls[k];
+  }
+  const int set_at = TimeOfLine(set[0]);
+  int after_poll = 100000;
+  for (const std::string& poll : polls) {
+    if (TimeOfLine(poll) < set_at) after_poll = set_at - TimeOfLine(poll);
+  }
+  const int receive_delay = GetParam() == 1 ? 500 : 900;
+  EXPECT_GE(after_poll, receive_delay - 50);
+  EXPECT_LE(after_poll, receive_delay + 400);
+
+  QTest::mouseClick(view->BT[1], Qt::LeftButton);
+  const fs::path file = sim.Folder() / "DATA" / std::to_string(platform->Now().year) /
+                        ("[CH3]" + station->Logging.StartStamp + ".CSV");
+  ASSERT_EQ(platform->messages, std::vector<std::string>{file.string() + "\r\n\r\nSave Complete"});
+  const std::vector<std::string> csv = Lines(file);
+  ASSERT_EQ(csv.size(), static_cast<size_t>(samples) + 1);
+  EXPECT_EQ(csv[0], "NUM, Time, SV, PV\r");
+  EXPECT_EQ(csv[1], "0,0:00:00,200,0\r");
+  EXPECT_EQ(csv[10].substr(0, 14), "9,0:00:09,123,");
+  const double last_pv = std::stod(csv.back().substr(csv.back().rfind(',') + 1));
+  EXPECT_GT(last_pv, 100) << "PV follows the set value with the flow on";
+  EXPECT_LE(last_pv, 130);
+
+  QTest::mouseClick(view->BT[0], Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return view.isNull(); }, 1000));
+  EXPECT_TRUE(station->MonitorActive);
+  EXPECT_TRUE(monitor->Timer1.Running());
+  const size_t polls_at_close = sim.LogLinesWith(PollWord()).size();
+  QTest::qWait(4500);
+  const std::vector<std::string> monitor_polls = sim.LogLinesWith(PollWord());
+  ASSERT_EQ(monitor_polls.size() - polls_at_close, 2u) << "the monitor polls every 2 s again";
+  const int apart = TimeOfLine(monitor_polls.back()) - TimeOfLine(monitor_polls[polls_at_close]);
+  EXPECT_GE(apart, 1900);
+  EXPECT_LE(apart, 2200);
+  EXPECT_EQ(monitor->Text_SV[2]->text(), "123.");
+  EXPECT_EQ(platform->messages.size(), 1u);
+}
+
+// 0:00:03 at 10 with the flow on, 0:00:02 at 20 on, 0:00:02 at 0 off: the commands go out in the
+// receive ticks of the first, fourth and sixth polls, and the log shows PV following.
+TEST_P(ChannelViewLinkTest, AThreeStepProgramRunsWhileLoggingAndPvFollowsIt) {
+  if (HasFatalFailure()) return;
+  const auto step = [](int16_t seconds, double sv, const char* flow) {
+    SequenceStep s;
+    s.SS = seconds;
+    s.SV = sv;
+    s.FL = flow;
+    return s;
+  };
+  station->Programs[2][0] = step(3, 10, "ON");
+  station->Programs[2][1] = step(2, 20, "ON");
+  station->Programs[2][2] = step(2, 0, "OFF");
+  ASSERT_TRUE(WaitFor([&] { return monitor->Text_PV[2]->text() == "0."; }, 5000));
+  QTest::mouseClick(monitor->Text_PV[2], Qt::LeftButton, {}, QPoint(5, 5));
+  ASSERT_FALSE(view.isNull());
+
+  const size_t polls_before = sim.LogLinesWith(PollWord()).size();
+  QTest::mouseClick(view->BT_LOGGING[0], Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return station->Logging.SampleCount >= 10; }, 15000));
+  QTest::mouseClick(view->BT_LOGGING[0], Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return view->Timer_Receive.Interval() == 0; }, 3000));
+
+  std::vector<std::string> polls = sim.LogLinesWith(PollWord());
+  polls.erase(polls.begin(), polls.begin() + static_cast<std::ptrdiff_t>(polls_before));
+  const std::vector<std::string> sets = sim.LogLinesWith("SV_FLOW_SET");
+  ASSERT_EQ(sets.size(), 3u);
+  EXPECT_NE(sets[0].find("value 10 flow ON  accepted"), std::string::npos) << sets[0];
+  EXPECT_NE(sets[1].find("value 20 flow ON  accepted"), std::string::npos) << sets[1];
+  EXPECT_NE(sets[2].find("value 0 flow OFF  accepted"), std::string::npos) << sets[2];
+  // Tick n is the receive tick of poll n, 500 ms after it (900 ms after the start of the KVX-200
+  // requests); a start late in a second may poll twice at first, and the second poll's tick is
+  // then the first. A first KVX-200 tick due just after the next poll has begun runs inside that
+  // poll's requests, a little later.
+  const size_t first = polls.size() > static_cast<size_t>(station->Logging.SampleCount) ? 1 : 0;
+  const int receive_delay = GetParam() == 1 ? 500 : 900;
+  const int first_tick = TimeOfLine(sets[0]) - TimeOfLine(polls[first]);
+  EXPECT_GE(first_tick, receive_delay - 50) << sets[0];
+  EXPECT_LE(first_tick, 1500) << sets[0];
+  const size_t ticks[] = {4, 6};
+  for (size_t k = 1; k < 3; ++k) {
+    const int after_poll = TimeOfLine(sets[k]) - TimeOfLine(polls[first + ticks[k - 1] - 1]);
+    EXPECT_GE(after_poll, receive_delay - 50) << sets[k];
+    EXPECT_LE(after_poll, receive_delay + 300) << sets[k];
+  }
+
+  QTest::mouseClick(view->BT[1], Qt::LeftButton);
+  const fs::path file = sim.Folder() / "DATA" / std::to_string(platform->Now().year) /
+                        ("[CH3]" + station->Logging.StartStamp + ".CSV");
+  const std::vector<std::string> csv = Lines(file);
+  ASSERT_GE(csv.size(), 11u);
+  const auto column = [&](size_t n, int field) {
+    std::string line = csv[n + 1];
+    for (int k = 0; k < field; ++k) line = line.substr(line.find(',') + 1);
+    return std::stod(line.substr(0, line.find(',')));
+  };
+  // Sample n holds the report read in tick n + 1, after the command of tick n; the KVX-200 reply
+  // of a first tick that ran inside the next poll may show a command a second late.
+  const double sv[] = {200, 10, 10, 10, 20, 20, 0, 0, 0};
+  for (size_t n = 0; n < 9; ++n) {
+    const double logged = column(n, 2);
+    EXPECT_TRUE(logged == sv[n] || (n > 0 && logged == sv[n - 1])) << n << ": " << csv[n + 1];
+  }
+  EXPECT_EQ(column(0, 3), 0);
+  EXPECT_GE(column(3, 3), 8) << "PV rises towards 10";
+  EXPECT_LE(column(3, 3), 11);
+  EXPECT_GE(column(5, 3), 15) << "and towards 20";
+  EXPECT_LE(column(5, 3), 21);
+  EXPECT_LE(column(9, 3), 3) << "and falls with the flow off";
+  EXPECT_TRUE(platform->messages.size() == 1 && platform->messages[0].ends_with("Save Complete"));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFamilies, ChannelViewLinkTest, ::testing::Values(0, 1));
+
+}  // namespace
