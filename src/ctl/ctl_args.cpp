@@ -7,6 +7,7 @@
 
 #include "common/number_text.h"
 #include "common/run_time_error.h"
+#include "ctl/strict_value.h"
 
 const char* const kCtlUsage =
     "kvx-ctl: a command-line companion of the KVX station\n"
@@ -37,8 +38,10 @@ const char* const kCtlUsage =
     "COMMAND: SAFE_ON SAFE_OFF SUM_PLAY SUM_STOP SUM_RESET FLOW_ON FLOW_OFF SV_SET FV_SET\n"
     "         SV_FLOW_SET UNIT_SET REQUEST_ALL_DATA REQUEST_CH_DATA (the CTRL_ prefix is "
     "optional)\n"
-    "CH is the channel as operators number it, 1 to 8. VALUE is the typed text of SV_SET, FV_SET\n"
-    "and SV_FLOW_SET, and the unit code (0 sccm, 1 slpm, 2 per) of UNIT_SET.\n"
+    "CH is the channel as operators number it, 1 to 8. VALUE is the number of SV_SET, FV_SET and\n"
+    "SV_FLOW_SET, and the unit code (0 sccm, 1 slpm, 2 per) of UNIT_SET. It must be one number\n"
+    "and nothing else: an optional sign, digits with at most one \".\", an optional exponent\n"
+    "(none for FV_SET, whose digits after the \".\" set the decimals).\n"
     "\n"
     "Errors print one line on stderr and exit with status 2; nothing is sent then.\n";
 
@@ -66,8 +69,9 @@ std::optional<Command> CommandByName(const std::string& typed) {
   return std::nullopt;
 }
 
-// A whole number within [low, high], or nullopt.
+// A whole number within [low, high], written strictly, or nullopt.
 std::optional<int32_t> WholeNumber(const std::string& text, int32_t low, int32_t high) {
+  if (!IsStrictNumber(text)) return std::nullopt;
   try {
     int32_t n = StrictToInt32(text);
     if (TextToNumber(text) != n || n < low || n > high) return std::nullopt;
@@ -183,6 +187,8 @@ CtlParse ParseCtlArgs(const std::vector<std::string>& args) {
           if (!unit) throw Failure{"unit code must be a whole number, not \"" + value + "\""};
           r.args.unit = static_cast<int16_t>(*unit);
         } else {
+          std::string refusal = ValueRefusal(r.command, value);
+          if (!refusal.empty()) throw Failure{refusal};
           r.args.value = value;
         }
       }
