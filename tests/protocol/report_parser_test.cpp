@@ -440,6 +440,37 @@ TEST_F(Parser, RecordsAreFoundAmongStrayBytes) {
   }
 }
 
+// What a command-line poll tells a reply from silence or garbage by.
+TEST_F(Parser, ParsersSayWhetherAReplyWasStored) {
+  Bytes short_report = AllChannelReport(std::vector<Block>(8));
+  short_report.resize(120);
+  Bytes wrong_header = AllChannelReport(std::vector<Block>(8));
+  wrong_header[1] = 0x01;
+  const struct Case {
+    const char* what;
+    bool all_channels;
+    Bytes bytes;
+    bool stored;
+  } cases[] = {
+      {"whole report", true, AllChannelReport(std::vector<Block>(8), {4, 5, 6, 7}), true},
+      {"report cut short", true, short_report, false},
+      {"wrong header", true, wrong_header, false},
+      {"nothing", true, {}, false},
+      {"one record", false, Records({{.channel = '6'}}), true},
+      {"noise only", false, Bytes(40, 0x02), false},
+      {"nothing", false, {}, false},
+  };
+  for (const Case& c : cases) {
+    port.waiting = c.bytes;
+    const bool stored =
+        c.all_channels ? ParseAllChannelReport(station) : ParseChannelRecords(station);
+    EXPECT_EQ(stored, c.stored) << c.what;
+  }
+  port.SetPortOpen(false);
+  port.Receive(Records({{.channel = '6'}}));
+  EXPECT_FALSE(ParseChannelRecords(station));
+}
+
 TEST_F(Parser, RecordsNeedMoreThanFiveBytes) {
   station.ReceiveCounter = 3;
   port.Receive(Bytes(5, 0x02));
