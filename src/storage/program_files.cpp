@@ -104,7 +104,42 @@ std::optional<int> ChannelOfSection(std::string_view item) {
   return digit - '0';
 }
 
-void ApplyItems(ProgramTable& programs, std::string_view text) {
+void Save(Station& station, const ProgramFile& file) {
+  try {
+    ReplaceFile(station.platform.ProgramFolder() / file.name,
+                ProgramText(station.Programs, file.written));
+  } catch (const RunTimeError& error) {
+    station.platform.ShowMessage(file.save_message(error));
+  }
+}
+
+void Load(Station& station, const ProgramFile& file) {
+  std::filesystem::path path = station.platform.ProgramFolder() / file.name;
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return;
+  try {
+    ApplyProgramFileText(station.Programs, ReadWholeFile(path));
+  } catch (const RunTimeError& error) {
+    station.platform.ShowMessage(file.load_message(error));
+  }
+}
+
+}  // namespace
+
+void SaveTimerSetFile(Station& station) {
+  Save(station, kTimerSetFile);
+}
+void LoadTimerSetFile(Station& station) {
+  Load(station, kTimerSetFile);
+}
+void SaveTimerSetSingleFile(Station& station) {
+  Save(station, kSingleFile);
+}
+void LoadTimerSetSingleFile(Station& station) {
+  Load(station, kSingleFile);
+}
+
+void ApplyProgramFileText(ProgramTable& programs, std::string_view text) {
   std::vector<std::string_view> items = SplitItems(text);
   if (items.empty()) throw InputPastEndError();
   std::optional<int> channel;
@@ -124,37 +159,6 @@ void ApplyItems(ProgramTable& programs, std::string_view text) {
   }
 }
 
-void Save(Station& station, const ProgramFile& file) {
-  try {
-    ReplaceFile(station.platform.ProgramFolder() / file.name,
-                ProgramText(station.Programs, file.written));
-  } catch (const RunTimeError& error) {
-    station.platform.ShowMessage(file.save_message(error));
-  }
-}
-
-void Load(Station& station, const ProgramFile& file) {
-  std::filesystem::path path = station.platform.ProgramFolder() / file.name;
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return;
-  try {
-    ApplyItems(station.Programs, ReadWholeFile(path));
-  } catch (const RunTimeError& error) {
-    station.platform.ShowMessage(file.load_message(error));
-  }
-}
-
-}  // namespace
-
-void SaveTimerSetFile(Station& station) {
-  Save(station, kTimerSetFile);
-}
-void LoadTimerSetFile(Station& station) {
-  Load(station, kTimerSetFile);
-}
-void SaveTimerSetSingleFile(Station& station) {
-  Save(station, kSingleFile);
-}
-void LoadTimerSetSingleFile(Station& station) {
-  Load(station, kSingleFile);
+std::string ProgramFileText(const ProgramTable& programs, bool loop_marks) {
+  return ProgramText(programs, loop_marks ? kTimerSetFile.written : kSingleFile.written);
 }
