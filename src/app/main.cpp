@@ -5,6 +5,7 @@
 #include "app/qt_platform.h"
 #include "monitor/frm_channel_monitor.h"
 #include "protocol/qt_serial_port.h"
+#include "protocol/report_parser.h"
 #include "station/station.h"
 
 int main(int argc, char** argv) {
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   QtPlatform platform;
   QtSerialPort port(platform.ProgramFolder());
   Station station(port, platform);
+  platform.trace = [&station](const std::string& line) { AppendLabel1Line(station, line); };
 
   Frm_Main form(station);
   std::unique_ptr<Frm_Channel_Monitor> monitor;
