@@ -106,7 +106,8 @@ void Vanish(Simulator& sim) {
 
 void ComeBack(Simulator& sim) {
   try {
-    sim.pty = OpenPtyLink(sim.options.folder, sim.options.port);
+    // What an operator put in the link's place meanwhile is theirs.
+    sim.pty = OpenPtyLink(sim.options.folder, sim.options.port, false);
     sim.vanished = false;
     Log(sim, "back on " + sim.pty.slave_path + " as " + sim.pty.link.string());
   } catch (const std::exception& error) {
@@ -127,7 +128,7 @@ void OpenSimulator(Simulator& sim) {
   if (sim.options.channels) SetPresentChannels(sim.plant, *sim.options.channels);
   sim.decoder = FrameDecoder{sim.options.model, {}};
   sim.faults = FaultState{sim.options.faults, 0, std::mt19937(sim.options.seed)};
-  sim.pty = OpenPtyLink(sim.options.folder, sim.options.port);
+  sim.pty = OpenPtyLink(sim.options.folder, sim.options.port, sim.options.replace_link);
 }
 
 Bytes ReplyTo(Simulator& sim, const DeviceCommand& command) {
