@@ -1,34 +1,32 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "frame_decoder.h"
 
 namespace {
 
-// Frames must match one for one; garbage may come in other pieces but must be the same bytes.
-struct Decoded {
-  std::vector<DecodeEvent> frames;
-  Bytes garbage;
-};
-
-void Add(Decoded& decoded, const std::vector<DecodeEvent>& events) {
+// Garbage may come in other pieces but must be the same bytes.
+void JoinGarbage(const std::vector<DecodeEvent>& events, Bytes& garbage) {
+  garbage.clear();
   for (const auto& e : events) {
-    if (e.kind == DecodeKind::Garbage) {
-      decoded.garbage.insert(decoded.garbage.end(), e.bytes.begin(), e.bytes.end());
-    } else {
-      decoded.frames.push_back(e);
-    }
+    if (e.kind == DecodeKind::Garbage)
+      garbage.insert(garbage.end(), e.bytes.begin(), e.bytes.end());
   }
 }
 
-bool Same(const Decoded& a, const Decoded& b) {
-  if (a.garbage != b.garbage || a.frames.size() != b.frames.size()) return false;
-  for (size_t i = 0; i < a.frames.size(); ++i) {
-    const DecodeEvent &x = a.frames[i], &y = b.frames[i];
-    if (x.kind != y.kind || x.bytes != y.bytes || x.command != y.command) return false;
+// Frames must match one for one.
+bool SameFrames(const std::vector<DecodeEvent>& a, const std::vector<DecodeEvent>& b) {
+  auto x = a.begin(), y = b.begin();
+  for (;; ++x, ++y) {
+    while (x != a.end() && x->kind == DecodeKind::Garbage) ++x;
+    while (y != b.end() && y->kind == DecodeKind::Garbage) ++y;
+    if (x == a.end() || y == b.end()) return x == a.end() && y == b.end();
+    if (x->kind != y->kind || x->bytes != y->bytes || x->reason != y->reason ||
+        x->command != y->command)
+      return false;
   }
-  return true;
 }
 
 }  // namespace
@@ -42,18 +40,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ++data;
   --size;
 
+  // Kept between runs for their room only, and emptied at the end of each, so that a run frees
+  // what it allocates and libFuzzer suspects no leak.
+  static std::vector<DecodeEvent> expected, got;
+  static Bytes expected_garbage, got_garbage;
+
   FrameDecoder whole{model, {}};
-  Decoded expected;
-  Add(expected, FeedDecoder(whole, data, size));
-  Add(expected, ExpireDecoder(whole));
+  FeedDecoder(whole, data, size, expected);
+  ExpireDecoder(whole, expected);
 
   FrameDecoder cut{model, {}};
-  Decoded got;
   for (size_t at = 0; at < size; at += chunk) {
-    Add(got, FeedDecoder(cut, data + at, std::min(chunk, size - at)));
+    FeedDecoder(cut, data + at, std::min(chunk, size - at), got);
   }
-  Add(got, ExpireDecoder(cut));
+  ExpireDecoder(cut, got);
 
-  if (!Same(expected, got)) std::abort();
+  JoinGarbage(expected, expected_garbage);
+  JoinGarbage(got, got_garbage);
+  if (expected_garbage != got_garbage || !SameFrames(expected, got)) std::abort();
+  expected.clear();
+  got.clear();
   return 0;
 }
