@@ -20,3 +20,7 @@ void LoadTimerSetSingleFile(Station& station);
 // raises its run-time error, the items before it stay applied.
 std::string ProgramFileText(const ProgramTable& programs, bool loop_marks);
 void ApplyProgramFileText(ProgramTable& programs, std::string_view text);
+
+// The lines of one step in either file; the file is, for each channel, its "[Channel-N]" line and
+// the lines of its 20 steps.
+std::string ProgramStepLines(int channel, int step, const SequenceStep& values, bool loop_marks);
