@@ -7,12 +7,31 @@
 
 namespace {
 
+constexpr size_t kLongestStream = 512;
+
+// The garbage bytes of `events` one after the other, whatever pieces they came in.
+struct GarbageBytes {
+  const std::vector<DecodeEvent>& events;
+  std::size_t event = 0;
+  std::size_t at = 0;
+
+  // The next garbage byte, or -1 after the last.
+  int Next() {
+    for (; event < events.size(); ++event, at = 0) {
+      const DecodeEvent& e = events[event];
+      if (e.kind == DecodeKind::Garbage && at < e.bytes.size()) return e.bytes[at++];
+    }
+    return -1;
+  }
+};
+
 // Garbage may come in other pieces but must be the same bytes.
-void JoinGarbage(const std::vector<DecodeEvent>& events, Bytes& garbage) {
-  garbage.clear();
-  for (const auto& e : events) {
-    if (e.kind == DecodeKind::Garbage)
-      garbage.insert(garbage.end(), e.bytes.begin(), e.bytes.end());
+bool SameGarbage(const std::vector<DecodeEvent>& a, const std::vector<DecodeEvent>& b) {
+  GarbageBytes x{a}, y{b};
+  for (;;) {
+    const int p = x.Next();
+    if (p != y.Next()) return false;
+    if (p < 0) return true;
   }
 }
 
@@ -34,7 +53,9 @@ bool SameFrames(const std::vector<DecodeEvent>& a, const std::vector<DecodeEvent
 // The simulator's receiver on any byte stream: no crash, and the stream decodes the same however it
 // is cut (the first byte picks the family and the cut size).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1) return 0;
+  // The decoder holds at most one unfinished frame of 13 bytes: a longer stream only repeats what
+  // a few hundred bytes show, at a cost that grows with its length.
+  if (size < 1 || size > kLongestStream) return 0;
   const int model = data[0] & 1;
   const size_t chunk = 1 + (data[0] >> 1) % 16;
   ++data;
@@ -43,7 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Kept between runs for their room only, and emptied at the end of each, so that a run frees
   // what it allocates and libFuzzer suspects no leak.
   static std::vector<DecodeEvent> expected, got;
-  static Bytes expected_garbage, got_garbage;
 
   FrameDecoder whole{model, {}};
   FeedDecoder(whole, data, size, expected);
@@ -55,9 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   ExpireDecoder(cut, got);
 
-  JoinGarbage(expected, expected_garbage);
-  JoinGarbage(got, got_garbage);
-  if (expected_garbage != got_garbage || !SameFrames(expected, got)) std::abort();
+  if (!SameGarbage(expected, got) || !SameFrames(expected, got)) std::abort();
   expected.clear();
   got.clear();
   return 0;

@@ -250,8 +250,16 @@ Verdict Rejected(Bytes bytes, Reason reason, size_t consumed) {
   return {Verdict::Event, {DecodeKind::Rejected, std::move(bytes), reason, {}}, consumed};
 }
 
-// A frame of the other family is named as such; anything else unknown drops only its STX, so a
-// real frame hidden behind it is still found.
+// Bytes that start no frame, up to the next STX, as one event.
+Verdict Garbage(View b, Reason reason) {
+  const auto end = std::find(b.begin() + 1, b.end(), kStx);
+  return {Verdict::Event,
+          {DecodeKind::Garbage, Bytes(b.begin(), end), reason, {}},
+          size_t(end - b.begin())};
+}
+
+// A frame of the other family is named as such; an STX that starts no frame of either family is
+// garbage with the bytes after it, and only those: a real frame hidden behind it is still found.
 Verdict JudgeForeign(int model, View b, const Reason& own) {
   const int other = 1 - model;
   const Shape shape = ShapeOf(other, b);
@@ -263,7 +271,7 @@ Verdict JudgeForeign(int model, View b, const Reason& own) {
       return Rejected(std::move(frame), {Reason::OtherFamily, uint8_t(other), uint8_t(model)},
                       shape.length);
   }
-  return Rejected({kStx}, own, 1);
+  return Garbage(b, own);
 }
 
 Verdict Judge(int model, View b) {
@@ -295,13 +303,7 @@ void FeedDecoder(FrameDecoder& decoder, const uint8_t* data, size_t size,
   size_t at = 0;
   while (at < stream.size()) {
     const View b = stream.subspan(at);
-    if (b[0] != kStx) {
-      const auto stx = std::find(b.begin(), b.end(), kStx);
-      events.push_back({DecodeKind::Garbage, Bytes(b.begin(), stx), {Reason::NoStx}, {}});
-      at += size_t(stx - b.begin());
-      continue;
-    }
-    Verdict verdict = Judge(decoder.model, b);
+    Verdict verdict = b[0] == kStx ? Judge(decoder.model, b) : Garbage(b, {Reason::NoStx});
     if (verdict.kind == Verdict::Wait) break;
     events.push_back(std::move(verdict.event));
     at += verdict.consumed;

@@ -21,10 +21,13 @@ struct DeviceCommand {
   bool operator==(const DeviceCommand&) const = default;
 };
 
+// Accepted: a frame of the family played. Rejected: bytes shaped like a frame that is not one to
+// act on. Garbage: bytes that start no frame, up to the next STX: a run without STX, or an STX
+// whose next bytes fit neither family, with the bytes after it.
 enum class DecodeKind { Accepted, Rejected, Garbage };
 
-// Why bytes were rejected, kept as data: a noisy line rejects many a lone STX, and the words are
-// made only when the reason is shown (ReasonText).
+// Why bytes were rejected, kept as data: a noisy line brings many an STX that starts nothing, and
+// the words are made only when the reason is shown (ReasonText).
 struct Reason {
   enum Code : uint8_t {
     None,

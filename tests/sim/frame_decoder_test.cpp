@@ -197,6 +197,23 @@ TEST(FrameDecoder, SplitJoinedAndNoisyStreamsGiveTheSameFrames) {
   }
 }
 
+// A noisy line brings many an STX that starts nothing; each is one piece of garbage with the bytes
+// after it and the reason it starts no frame.
+TEST(FrameDecoder, AnStxThatStartsNoFrameIsGarbageWithTheBytesAfterIt) {
+  const auto events = DecodeAll(0, HexBytes("41 02 39 53 37 02 00 F1 AE 03 02 31 53 37"));
+  ASSERT_EQ(events.size(), 3u);
+  const std::pair<const char*, const char*> want[] = {
+      {"41", "no STX"},
+      {"02 39 53 37", "channel byte 39 is not 31 to 38"},
+      {"02 00 F1 AE 03", "channel byte 00 is not 31 to 38"},
+  };
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(events[i].kind, DecodeKind::Garbage) << i;
+    EXPECT_EQ(HexLine(events[i].bytes), want[i].first) << i;
+    EXPECT_EQ(ReasonText(events[i].reason), want[i].second) << i;
+  }
+}
+
 TEST(FrameDecoder, KeepsAnUnfinishedFrameForTheNextFeed) {
   FrameDecoder decoder{1, {}};
   const Bytes head = HexBytes("02 00 4D");
