@@ -4,8 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include <sys/types.h>
-
 // A file that grows by whole rows, each on disk before the next is taken. A write that fails cuts
 // the file back to its last whole row, so a reader never meets half a row.
 struct DurableRows {
@@ -15,7 +13,7 @@ struct DurableRows {
   ~DurableRows();
 
   int fd = -1;
-  off_t whole = 0;  // length up to the end of the last whole row
+  long long whole = 0;  // length up to the end of the last whole row
 };
 
 // Why rows cannot go to `path`, empty when they can: it must name a regular file or nothing yet,

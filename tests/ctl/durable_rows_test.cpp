@@ -1,20 +1,26 @@
 #include "ctl/durable_rows.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/run_time_error.h"
+#include "support/temp_folder.h"
+
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <csignal>
-#include <filesystem>
-#include <string>
-
-#include "common/run_time_error.h"
-#include "support/temp_folder.h"
+#endif
 
 namespace {
 
 namespace fs = std::filesystem;
 
+#ifndef _WIN32
 // A file size limit stands in for a full disk: writes past it fail as they would on one.
 struct FileSizeLimit {
   explicit FileSizeLimit(rlim_t bytes) {
@@ -56,27 +62,28 @@ TEST(DurableRows, AFailedWriteCutsTheFileBackToTheLastWholeRow) {
   for (int i = 0; i < written; ++i) want += row;
   EXPECT_EQ(ReadBytes(path), want);
 }
+#endif
 
 TEST(DurableRows, OnlyRegularFilesTakeRows) {
   TempFolder folder;
   const fs::path file = folder.path / "old.csv";
   WriteBytes(file, "old rows\r\n");
+  struct Case {
+    fs::path path;
+    bool taken;
+  };
+  std::vector<Case> cases = {{folder.path / "new.csv", true}, {file, true}, {folder.path, false}};
+#ifndef _WIN32
+  // A serial device and a FIFO, and links, as a POSIX folder has them.
   const fs::path fifo = folder.path / "fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   fs::create_symlink(file, folder.path / "link-to-file");
   fs::create_symlink(folder.path, folder.path / "link-to-folder");
-  const struct Case {
-    fs::path path;
-    bool taken;
-  } cases[] = {
-      {folder.path / "new.csv", true},
-      {file, true},
-      {folder.path / "link-to-file", true},
-      {folder.path, false},
-      {folder.path / "link-to-folder", false},
-      {"/dev/null", false},
-      {fifo, false},
-  };
+  cases.insert(cases.end(), {{folder.path / "link-to-file", true},
+                             {folder.path / "link-to-folder", false},
+                             {"/dev/null", false},
+                             {fifo, false}});
+#endif
   for (const Case& c : cases) {
     const std::string refusal = RowsRefusal(c.path);
     EXPECT_EQ(refusal.empty(), c.taken) << c.path << ": " << refusal;

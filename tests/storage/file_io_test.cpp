@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -39,6 +38,9 @@ struct Files : ::testing::Test {
 // to wherever it pointed: "Port Open" overwrote a file outside the program folder and left the
 // settings file a link to it.
 TEST_F(Files, PlantedLinksAreReplacedNeverWrittenThrough) {
+#ifdef _WIN32
+  GTEST_SKIP() << "planting links takes a privilege on Windows";
+#endif
   const struct Writer {
     const char* file;
     std::function<void(Station&)> write;
@@ -130,8 +132,12 @@ TEST_F(Files, ReadersRefuseWhatIsNoSmallRegularFile) {
           WriteBytes(path, std::string(kMaxReadSize + 1, ','));
           break;
         case Put::Fifo:
+#ifdef _WIN32
+          continue;
+#else
           ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
           break;
+#endif
       }
       platform.messages.clear();
       r.read(station);
