@@ -1,72 +1,58 @@
-// Any bytes in either program file: the readers must neither crash nor read past their input, and
-// what they took must survive a save and a second load.
+// Any bytes as the text of either program file: the reader must neither crash nor read past its
+// input, and every step it took must come back the same from the lines the writer makes of it. All
+// in memory, and only the steps the input touched go round, so each run stays short.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
+#include <string>
 #include <string_view>
 
-#include "station/station.h"
+#include "common/run_time_error.h"
+#include "station/program_table.h"
 #include "storage/program_files.h"
-#include "support/fake_serial_port.h"
-#include "support/temp_folder.h"
-#include "support/test_platform.h"
 
 namespace {
 
 // SV texts with more than 15 significant digits come back rounded; everything else exactly.
-bool SameAfterSaving(const ProgramTable& a, const ProgramTable& b) {
-  for (std::size_t n = 0; n < a.size(); ++n) {
-    for (std::size_t g = 0; g < a[n].size(); ++g) {
-      SequenceStep x = a[n][g], y = b[n][g];
-      x.SV = y.SV = 0;
-      if (!(x == y)) return false;
-    }
-  }
-  return true;
+bool SameAfterSaving(const SequenceStep& x, const SequenceStep& y) {
+  return x.HH == y.HH && x.MM == y.MM && x.SS == y.SS && x.FL == y.FL && x.LO == y.LO;
 }
 
-bool Untouched(const ProgramTable& programs) {
-  for (const ChannelProgram& program : programs) {
-    for (const SequenceStep& step : program) {
-      if (!(step == SequenceStep{})) return false;
-    }
-  }
-  return true;
+bool Untouched(const SequenceStep& step) {
+  return step.HH == 0 && step.MM == 0 && step.SS == 0 && step.SV == 0 && step.FL.empty() &&
+         !step.LO;
+}
+
+// FL texts holding a comma, a quote or a line end cannot come back as one item.
+bool Plain(const SequenceStep& step) {
+  return step.FL.find_first_of(",\"\r\n") == std::string::npos;
 }
 
 }  // namespace
 
-// Memory-backed files: flushing to a real disk would cost most of each run.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (std::filesystem::is_directory("/dev/shm")) setenv("TMPDIR", "/dev/shm", 1);
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  static TempFolder folder;
-  std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  TestPlatform platform;
-  platform.folder = folder.path;
-  FakeSerialPort port{&platform};
-  Station station{port, platform};
-  WriteBytes(folder.path / "TimerSetting.Set", bytes);
-  WriteBytes(folder.path / "TimerSetting_Single.Set", bytes);
-  LoadTimerSetFile(station);
-  LoadTimerSetSingleFile(station);
-  // Saving and reading back 968 lines dominates a run; only worth it when something was read.
-  if (Untouched(station.Programs)) return 0;
+  ProgramTable programs;
+  try {
+    ApplyProgramFileText(programs, std::string_view(reinterpret_cast<const char*>(data), size));
+  } catch (const RunTimeError&) {
+    // The items before the bad one stay, as the readers keep them.
+  }
 
-  SaveTimerSetFile(station);
-  Station again{port, platform};
-  LoadTimerSetFile(again);
-  // FL texts holding a comma, a quote or a line end cannot come back as one item.
-  bool plain = true;
-  for (const auto& program : station.Programs) {
-    for (const auto& step : program) {
-      plain = plain && step.FL.find_first_of(",\"\r\n") == std::string::npos;
+  std::string text;
+  for (int n = 0; n < static_cast<int>(programs.size()); ++n) {
+    text += "[Channel-" + std::to_string(n) + "]\r\n";
+    for (int g = 0; g < kStepCount; ++g) {
+      const SequenceStep& step = programs[n][g];
+      if (Untouched(step) || !Plain(step)) continue;
+      text += ProgramStepLines(n, g, step, true);
     }
   }
-  if (plain && !SameAfterSaving(station.Programs, again.Programs)) std::abort();
+  ProgramTable again;
+  ApplyProgramFileText(again, text);
+  for (int n = 0; n < static_cast<int>(programs.size()); ++n) {
+    for (int g = 0; g < kStepCount; ++g) {
+      if (Plain(programs[n][g]) && !SameAfterSaving(programs[n][g], again[n][g])) std::abort();
+    }
+  }
   return 0;
 }

@@ -38,13 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Station station(port, platform);
   // As the monitor's load leaves it before the first poll.
   for (ChannelState& channel : station.Channels) channel.Scale = 1;
-  const Bytes bytes(data, data + size);
 
-  port.Receive(bytes);
+  port.waiting.assign(data, data + size);
   ParseAllChannelReport(station);
   CheckTable(station);
 
-  port.waiting = bytes;
+  port.waiting.assign(data, data + size);
   ParseChannelRecords(station);
   CheckTable(station);
   Check(station.Lab_Debug == std::to_string(station.ReceiveCounter));

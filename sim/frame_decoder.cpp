@@ -3,28 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <span>
 
 namespace {
 
 constexpr uint8_t kStx = 0x02;
 constexpr uint8_t kEtx = 0x03;
 
-// What the first bytes of a candidate frame say about its length in one family.
-struct Shape {
-  enum Kind { NeedMore, NoMatch, Length } kind;
-  size_t length = 0;
-  std::string reason;
-};
-
-Shape NeedMore() {
-  return {Shape::NeedMore, 0, {}};
-}
-Shape NoMatch(std::string reason) {
-  return {Shape::NoMatch, 0, std::move(reason)};
-}
-Shape LengthOf(size_t n) {
-  return {Shape::Length, n, {}};
-}
+using View = std::span<const uint8_t>;
 
 std::string Hex(uint8_t byte) {
   char text[3];
@@ -32,16 +18,33 @@ std::string Hex(uint8_t byte) {
   return text;
 }
 
+// What the first bytes of a candidate frame say about its length in one family.
+struct Shape {
+  enum Kind { NeedMore, NoMatch, Length } kind;
+  size_t length = 0;
+  Reason why;
+};
+
+Shape NeedMore() {
+  return {Shape::NeedMore, 0, {}};
+}
+Shape NoMatch(Reason::Code code, uint8_t a = 0, uint8_t b = 0) {
+  return {Shape::NoMatch, 0, {code, a, b}};
+}
+Shape LengthOf(size_t n) {
+  return {Shape::Length, n, {}};
+}
+
 // KVX-200: byte 2 is "S" (command) or "R" (read request); in commands byte 3 picks the quantity and
 // byte 4 counts the data bytes, which must be what that quantity carries.
-Shape Kvx200Shape(const Bytes& b) {
+Shape Kvx200Shape(View b) {
   if (b.size() < 2) return NeedMore();
-  if (b[1] < 0x31 || b[1] > 0x38) return NoMatch("channel byte " + Hex(b[1]) + " is not 31 to 38");
+  if (b[1] < 0x31 || b[1] > 0x38) return NoMatch(Reason::Kvx200Channel, b[1]);
   if (b.size() < 3) return NeedMore();
-  if (b[2] != 0x53 && b[2] != 0x52) return NoMatch("byte 2 " + Hex(b[2]) + " is neither 53 nor 52");
+  if (b[2] != 0x53 && b[2] != 0x52) return NoMatch(Reason::Kvx200Kind, b[2]);
   if (b.size() < 5) return NeedMore();
   if (b[2] == 0x52) {
-    if (b[3] != 0x30 || b[4] != 0x14) return NoMatch("read request without 30 14");
+    if (b[3] != 0x30 || b[4] != 0x14) return NoMatch(Reason::ReadRequest);
     return LengthOf(7);
   }
   struct Quantity {
@@ -52,16 +55,15 @@ Shape Kvx200Shape(const Bytes& b) {
                                              {0x34, {2, 6}}, {0x32, {4, 4}}, {0x35, {2, 2}}};
   const auto* q = std::find_if(std::begin(kQuantities), std::end(kQuantities),
                                [&](const Quantity& k) { return k.code == b[3]; });
-  if (q == std::end(kQuantities)) return NoMatch("unknown quantity " + Hex(b[3]));
-  if (b[4] != q->counts[0] && b[4] != q->counts[1])
-    return NoMatch("data count " + std::to_string(b[4]) + " does not fit quantity " + Hex(b[3]));
+  if (q == std::end(kQuantities)) return NoMatch(Reason::Quantity, b[3]);
+  if (b[4] != q->counts[0] && b[4] != q->counts[1]) return NoMatch(Reason::DataCount, b[4], b[3]);
   return LengthOf(b[4] + 7u);
 }
 
 // KVX-1000: byte 2 is the command code, which fixes the length.
-Shape Kvx1000Shape(const Bytes& b) {
+Shape Kvx1000Shape(View b) {
   if (b.size() < 2) return NeedMore();
-  if (b[1] > 0x07) return NoMatch("channel byte " + Hex(b[1]) + " is not 00 to 07");
+  if (b[1] > 0x07) return NoMatch(Reason::Kvx1000Channel, b[1]);
   if (b.size() < 3) return NeedMore();
   struct Code {
     uint8_t code;
@@ -71,29 +73,28 @@ Shape Kvx1000Shape(const Bytes& b) {
                                     {0xF5, 8}, {0xE0, 11}, {0xE2, 6}, {0x4D, 5}};
   const auto* c = std::find_if(std::begin(kCodes), std::end(kCodes),
                                [&](const Code& k) { return k.code == b[2]; });
-  if (c == std::end(kCodes)) return NoMatch("unknown command code " + Hex(b[2]));
+  if (c == std::end(kCodes)) return NoMatch(Reason::CommandCode, b[2]);
   if (c->code == 0x4D) {
     if (b.size() < 4) return NeedMore();
-    if (b[1] != 0x00 || b[3] != 0x4D) return NoMatch("data request is not 02 00 4D 4D 03");
+    if (b[1] != 0x00 || b[3] != 0x4D) return NoMatch(Reason::DataRequest);
   }
   return LengthOf(c->length);
 }
 
-Shape ShapeOf(int model, const Bytes& b) {
+Shape ShapeOf(int model, View b) {
   return model == 0 ? Kvx200Shape(b) : Kvx1000Shape(b);
 }
 
-// The checksum the family puts at n-2 over bytes 1 to n-3; the data request carries none.
 // The checksum the family puts at n-2; the data request carries none.
 std::optional<uint8_t> ExpectedCheckSum(int model, const Bytes& frame) {
   if (model == 1 && frame[2] == 0x4D) return std::nullopt;
   return model == 0 ? AddCheckSum(frame) : XorCheckSum(frame);
 }
 
-std::optional<std::string> CheckSumError(int model, const Bytes& frame) {
+std::optional<Reason> CheckSumError(int model, const Bytes& frame) {
   const auto expected = ExpectedCheckSum(model, frame);
   if (!expected || frame[frame.size() - 2] == *expected) return std::nullopt;
-  return "checksum " + Hex(frame[frame.size() - 2]) + ", expected " + Hex(*expected);
+  return Reason{Reason::CheckSum, frame[frame.size() - 2], *expected};
 }
 
 std::optional<uint8_t> CodeOfDivisor(uint16_t divisor) {
@@ -128,7 +129,7 @@ std::optional<Command> Pick(const Switch (&states)[N], uint8_t byte) {
 }
 
 // Reads a well-formed KVX-200 frame; an unknown state byte is a refusal, not a guess.
-std::optional<DeviceCommand> Kvx200Command(const Bytes& f, std::string& reason) {
+std::optional<DeviceCommand> Kvx200Command(const Bytes& f, Reason& reason) {
   DeviceCommand c;
   c.channel = f[1] - 0x31;
   if (f[2] == 0x52) {
@@ -176,14 +177,14 @@ std::optional<DeviceCommand> Kvx200Command(const Bytes& f, std::string& reason) 
       break;
   }
   if (!picked) {
-    reason = "unknown data for quantity " + Hex(f[3]);
+    reason = {Reason::QuantityData, f[3]};
     return std::nullopt;
   }
   c.command = *picked;
   return c;
 }
 
-std::optional<DeviceCommand> Kvx1000Command(const Bytes& f, std::string& reason) {
+std::optional<DeviceCommand> Kvx1000Command(const Bytes& f, Reason& reason) {
   DeviceCommand c;
   c.channel = f[1];
   static constexpr Switch kSafe[] = {{0x01, Command::SAFE_ON}, {0x00, Command::SAFE_OFF}};
@@ -231,7 +232,7 @@ std::optional<DeviceCommand> Kvx1000Command(const Bytes& f, std::string& reason)
       break;
   }
   if (!picked) {
-    reason = "unknown data for command code " + Hex(f[2]);
+    reason = {Reason::CommandData, f[2]};
     return std::nullopt;
   }
   c.command = *picked;
@@ -245,82 +246,82 @@ struct Verdict {
   size_t consumed = 0;  // bytes taken from the front
 };
 
-Verdict Rejected(const Bytes& b, size_t n, std::string reason, size_t consumed) {
+Verdict Rejected(Bytes bytes, Reason reason, size_t consumed) {
+  return {Verdict::Event, {DecodeKind::Rejected, std::move(bytes), reason, {}}, consumed};
+}
+
+// Bytes that start no frame, up to the next STX, as one event.
+Verdict Garbage(View b, Reason reason) {
+  const auto end = std::find(b.begin() + 1, b.end(), kStx);
   return {Verdict::Event,
-          {DecodeKind::Rejected, Bytes(b.begin(), b.begin() + n), reason, {}},
-          consumed};
+          {DecodeKind::Garbage, Bytes(b.begin(), end), reason, {}},
+          size_t(end - b.begin())};
 }
 
-const char* FamilyName(int model) {
-  return model == 0 ? "KVX-200" : "KVX-1000";
-}
-
-// A frame of the other family is named as such; anything else unknown drops only its STX, so a
-// real frame hidden behind it is still found.
-Verdict JudgeForeign(int model, const Bytes& b, const std::string& own_reason) {
+// A frame of the other family is named as such; an STX that starts no frame of either family is
+// garbage with the bytes after it, and only those: a real frame hidden behind it is still found.
+Verdict JudgeForeign(int model, View b, const Reason& own) {
   const int other = 1 - model;
   const Shape shape = ShapeOf(other, b);
   if (shape.kind == Shape::NeedMore) return {};
   if (shape.kind == Shape::Length) {
     if (b.size() < shape.length) return {};
-    const Bytes frame(b.begin(), b.begin() + shape.length);
-    if (b[shape.length - 1] == kEtx && !CheckSumError(other, frame))
-      return Rejected(b, shape.length,
-                      std::string("frame of the ") + FamilyName(other) + " family, this is a " +
-                          FamilyName(model),
+    Bytes frame(b.begin(), b.begin() + shape.length);
+    if (frame.back() == kEtx && !CheckSumError(other, frame))
+      return Rejected(std::move(frame), {Reason::OtherFamily, uint8_t(other), uint8_t(model)},
                       shape.length);
   }
-  return Rejected(b, 1, own_reason, 1);
+  return Garbage(b, own);
 }
 
-Verdict Judge(int model, const Bytes& b) {
+Verdict Judge(int model, View b) {
   const Shape shape = ShapeOf(model, b);
   if (shape.kind == Shape::NeedMore) return {};
-  if (shape.kind == Shape::NoMatch) return JudgeForeign(model, b, shape.reason);
+  if (shape.kind == Shape::NoMatch) return JudgeForeign(model, b, shape.why);
   const size_t n = shape.length;
   if (b.size() < n) return {};
-  if (b[n - 1] != kEtx)
-    return Rejected(
-        b, n, "no ETX at byte " + std::to_string(n - 1) + " (length " + std::to_string(n) + ")", 1);
-  const Bytes frame(b.begin(), b.begin() + n);
-  if (auto error = CheckSumError(model, frame)) return Rejected(b, n, *error, n);
-  std::string reason;
+  Bytes frame(b.begin(), b.begin() + n);
+  if (frame.back() != kEtx)
+    return Rejected(std::move(frame), {Reason::NoEtx, uint8_t(n - 1), uint8_t(n)}, 1);
+  if (auto error = CheckSumError(model, frame)) return Rejected(std::move(frame), *error, n);
+  Reason reason;
   const auto command = model == 0 ? Kvx200Command(frame, reason) : Kvx1000Command(frame, reason);
-  if (!command) return Rejected(b, n, reason, n);
-  return {Verdict::Event, {DecodeKind::Accepted, frame, "", *command}, n};
+  if (!command) return Rejected(std::move(frame), reason, n);
+  return {Verdict::Event, {DecodeKind::Accepted, std::move(frame), {}, *command}, n};
 }
 
 }  // namespace
 
-std::vector<DecodeEvent> FeedDecoder(FrameDecoder& decoder, const uint8_t* data, size_t size) {
-  Bytes& b = decoder.pending;
-  b.insert(b.end(), data, data + size);
-  std::vector<DecodeEvent> events;
-  while (!b.empty()) {
-    if (b[0] != kStx) {
-      const auto stx = std::find(b.begin(), b.end(), kStx);
-      events.push_back({DecodeKind::Garbage, Bytes(b.begin(), stx), "no STX", {}});
-      b.erase(b.begin(), stx);
-      continue;
-    }
-    Verdict verdict = Judge(decoder.model, b);
+void FeedDecoder(FrameDecoder& decoder, const uint8_t* data, size_t size,
+                 std::vector<DecodeEvent>& events) {
+  Bytes& pending = decoder.pending;
+  // With nothing unfinished the new bytes are read where they are; only an unfinished frame at
+  // their end is kept.
+  const bool in_place = pending.empty();
+  if (!in_place) pending.insert(pending.end(), data, data + size);
+  const View stream = in_place ? View(data, size) : View(pending);
+  size_t at = 0;
+  while (at < stream.size()) {
+    const View b = stream.subspan(at);
+    Verdict verdict = b[0] == kStx ? Judge(decoder.model, b) : Garbage(b, {Reason::NoStx});
     if (verdict.kind == Verdict::Wait) break;
     events.push_back(std::move(verdict.event));
-    b.erase(b.begin(), b.begin() + verdict.consumed);
+    at += verdict.consumed;
   }
-  return events;
+  if (in_place) {
+    pending.assign(stream.begin() + at, stream.end());
+  } else {
+    pending.erase(pending.begin(), pending.begin() + at);
+  }
 }
 
-std::vector<DecodeEvent> ExpireDecoder(FrameDecoder& decoder) {
-  std::vector<DecodeEvent> events;
+void ExpireDecoder(FrameDecoder& decoder, std::vector<DecodeEvent>& events) {
   while (!decoder.pending.empty()) {
     const Bytes stale = std::move(decoder.pending);
     decoder.pending.clear();
-    events.push_back({DecodeKind::Rejected, stale, "unfinished frame, then silence", {}});
-    for (auto& e : FeedDecoder(decoder, stale.data() + 1, stale.size() - 1))
-      events.push_back(std::move(e));
+    events.push_back({DecodeKind::Rejected, stale, {Reason::Unfinished}, {}});
+    FeedDecoder(decoder, stale.data() + 1, stale.size() - 1, events);
   }
-  return events;
 }
 
 std::string DescribeCommand(const DeviceCommand& c) {
@@ -353,4 +354,43 @@ std::string HexLine(const Bytes& bytes) {
   std::string text;
   for (uint8_t b : bytes) text += (text.empty() ? "" : " ") + Hex(b);
   return text;
+}
+
+std::string ReasonText(const Reason& r) {
+  const auto family = [](uint8_t model) { return model == 0 ? "KVX-200" : "KVX-1000"; };
+  switch (r.code) {
+    case Reason::None:
+      return "";
+    case Reason::NoStx:
+      return "no STX";
+    case Reason::Kvx200Channel:
+      return "channel byte " + Hex(r.a) + " is not 31 to 38";
+    case Reason::Kvx200Kind:
+      return "byte 2 " + Hex(r.a) + " is neither 53 nor 52";
+    case Reason::ReadRequest:
+      return "read request without 30 14";
+    case Reason::Quantity:
+      return "unknown quantity " + Hex(r.a);
+    case Reason::DataCount:
+      return "data count " + std::to_string(r.a) + " does not fit quantity " + Hex(r.b);
+    case Reason::Kvx1000Channel:
+      return "channel byte " + Hex(r.a) + " is not 00 to 07";
+    case Reason::CommandCode:
+      return "unknown command code " + Hex(r.a);
+    case Reason::DataRequest:
+      return "data request is not 02 00 4D 4D 03";
+    case Reason::OtherFamily:
+      return std::string("frame of the ") + family(r.a) + " family, this is a " + family(r.b);
+    case Reason::NoEtx:
+      return "no ETX at byte " + std::to_string(r.a) + " (length " + std::to_string(r.b) + ")";
+    case Reason::CheckSum:
+      return "checksum " + Hex(r.a) + ", expected " + Hex(r.b);
+    case Reason::QuantityData:
+      return "unknown data for quantity " + Hex(r.a);
+    case Reason::CommandData:
+      return "unknown data for command code " + Hex(r.a);
+    case Reason::Unfinished:
+      return "unfinished frame, then silence";
+  }
+  return "";
 }

@@ -21,14 +21,47 @@ struct DeviceCommand {
   bool operator==(const DeviceCommand&) const = default;
 };
 
+// Accepted: a frame of the family played. Rejected: bytes shaped like a frame that is not one to
+// act on. Garbage: bytes that start no frame, up to the next STX: a run without STX, or an STX
+// whose next bytes fit neither family, with the bytes after it.
 enum class DecodeKind { Accepted, Rejected, Garbage };
+
+// Why bytes were rejected, kept as data: a noisy line brings many an STX that starts nothing, and
+// the words are made only when the reason is shown (ReasonText).
+struct Reason {
+  enum Code : uint8_t {
+    None,
+    NoStx,
+    Kvx200Channel,   // a: the channel byte
+    Kvx200Kind,      // a: byte 2
+    ReadRequest,     //
+    Quantity,        // a: the quantity byte
+    DataCount,       // a: the count, b: the quantity
+    Kvx1000Channel,  // a: the channel byte
+    CommandCode,     // a: the code
+    DataRequest,     //
+    OtherFamily,     // a: the frame's family, b: the family played
+    NoEtx,           // a: the ETX's place, b: the length
+    CheckSum,        // a: the checksum sent, b: the one expected
+    QuantityData,    // a: the quantity
+    CommandData,     // a: the command code
+    Unfinished,      //
+  } code = None;
+  uint8_t a = 0;
+  uint8_t b = 0;
+
+  bool operator==(const Reason&) const = default;
+};
 
 struct DecodeEvent {
   DecodeKind kind = DecodeKind::Garbage;
   Bytes bytes;
-  std::string reason;     // Rejected: why
+  Reason reason;          // Rejected and Garbage: why
   DeviceCommand command;  // Accepted
 };
+
+// "checksum AF, expected AE" and the like, for the frame log.
+std::string ReasonText(const Reason& reason);
 
 // The controller's receiver: `model` is the family it plays (0 KVX-200, 1 KVX-1000). It holds at
 // most one unfinished frame between feeds.
@@ -37,13 +70,15 @@ struct FrameDecoder {
   Bytes pending;
 };
 
-// Takes the next bytes of the stream and returns, in stream order, what they complete. Frames are
-// found by STX and their family's length rules, so any split or join of the stream decodes alike.
-std::vector<DecodeEvent> FeedDecoder(FrameDecoder& decoder, const uint8_t* data, size_t size);
+// Takes the next bytes of the stream and appends to `events`, in stream order, what they complete.
+// Frames are found by STX and their family's length rules, so any split or join of the stream
+// decodes alike.
+void FeedDecoder(FrameDecoder& decoder, const uint8_t* data, size_t size,
+                 std::vector<DecodeEvent>& events);
 
 // The line went quiet with a frame unfinished: rejects it and decodes what stood behind it, as a
-// controller's inter-byte timeout would. Leaves the decoder empty.
-std::vector<DecodeEvent> ExpireDecoder(FrameDecoder& decoder);
+// controller's inter-byte timeout would, appending to `events`. Leaves the decoder empty.
+void ExpireDecoder(FrameDecoder& decoder, std::vector<DecodeEvent>& events);
 
 // "02 00 4D 4D 03": one line, for the frame log.
 std::string HexLine(const Bytes& bytes);

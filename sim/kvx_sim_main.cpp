@@ -26,6 +26,11 @@ Required:
   --port N            port number N: the link is DIR/COMN
   --model 0|1         controller family: 0 KVX-200 (per-channel records), 1 KVX-1000 (all-channel)
 
+  A COMN already in DIR is replaced only when it is a link to a pseudo-terminal, as kvx-sim makes
+  them; anything else (an operator's link to a real device, a file) makes kvx-sim refuse to start
+  with status 2, unless
+  --replace           takes it over (it is removed at exit like kvx-sim's own link)
+
 Plant:
   --channels LIST     present channels as operators number them, e.g. 1,2,4 (default 1,2,3,5,6,8;
                       4 and 7 show as absent). Every channel has its own unit and scale; PV follows
@@ -111,6 +116,10 @@ Parsed ParseArguments(int argc, char** argv) {
       std::cout << kHelp;
       std::exit(0);
     }
+    if (option == "--replace") {
+      o.replace_link = true;
+      continue;
+    }
     if (i + 1 >= argc) Fail("unknown option or missing value: " + option);
     const std::string value = argv[++i];
     if (option == "--folder") {
@@ -167,6 +176,9 @@ int main(int argc, char** argv) {
   sim.log = [&out](const std::string& line) { out << line << std::endl; };
   try {
     OpenSimulator(sim);
+  } catch (const LinkRefused& error) {
+    std::cerr << "kvx-sim: " << error.what() << "\n";
+    return 2;
   } catch (const std::exception& error) {
     std::cerr << "kvx-sim: " << error.what() << "\n";
     return 1;

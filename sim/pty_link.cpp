@@ -22,12 +22,20 @@ void CloseFd(int& fd) {
   fd = -1;
 }
 
+// The links kvx-sim makes point at a pseudo-terminal; an operator's COMN points at a real device.
+bool IsSimulatorLink(const fs::path& link) {
+  std::error_code error;
+  return fs::read_symlink(link, error).string().starts_with("/dev/pts/") && !error;
+}
+
 // Swaps the link in by rename, so the station never sees the name missing or half made.
-void PlaceLink(const fs::path& link, const std::string& target) {
+void PlaceLink(const fs::path& link, const std::string& target, bool replace) {
   std::error_code error;
   const auto status = fs::symlink_status(link, error);
-  if (fs::exists(status) && !fs::is_symlink(status))
-    throw std::runtime_error(link.string() + " exists and is not a link; not replacing it");
+  if (fs::is_directory(status)) throw LinkRefused(link.string() + " is a folder; not replacing it");
+  if (fs::exists(status) && !replace && !(fs::is_symlink(status) && IsSimulatorLink(link)))
+    throw LinkRefused(link.string() +
+                      " exists and is no link kvx-sim made; --replace takes it over");
   const fs::path temporary = link.string() + ".kvx-sim-" + std::to_string(::getpid());
   fs::remove(temporary, error);
   fs::create_symlink(target, temporary);
@@ -36,7 +44,7 @@ void PlaceLink(const fs::path& link, const std::string& target) {
 
 }  // namespace
 
-PtyLink OpenPtyLink(const fs::path& folder, int port) {
+PtyLink OpenPtyLink(const fs::path& folder, int port, bool replace) {
   PtyLink pty;
   termios raw{};
   ::cfmakeraw(&raw);
@@ -52,7 +60,7 @@ PtyLink OpenPtyLink(const fs::path& folder, int port) {
         ::fcntl(pty.slave, F_SETFD, FD_CLOEXEC) != 0)
       ThrowErrno("fcntl");
     pty.link = folder / ("COM" + std::to_string(port));
-    PlaceLink(pty.link, pty.slave_path);
+    PlaceLink(pty.link, pty.slave_path, replace);
   } catch (...) {
     CloseFd(pty.master);
     CloseFd(pty.slave);

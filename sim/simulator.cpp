@@ -31,7 +31,7 @@ void Log(Simulator& sim, const std::string& text) {
 void Handle(Simulator& sim, const DecodeEvent& event, SimClock::time_point now) {
   const std::string hex = HexLine(event.bytes);
   if (event.kind != DecodeKind::Accepted) {
-    Log(sim, hex + "  rejected: " + event.reason);
+    Log(sim, hex + "  rejected: " + ReasonText(event.reason));
     return;
   }
   const std::string meaning = DescribeCommand(event.command);
@@ -55,8 +55,9 @@ void Receive(Simulator& sim, SimClock::time_point now) {
     const ssize_t n = ::read(sim.pty.master, buffer, sizeof buffer);
     if (n <= 0) return;
     sim.last_received = now;
-    for (const DecodeEvent& event : FeedDecoder(sim.decoder, buffer, size_t(n)))
-      Handle(sim, event, now);
+    std::vector<DecodeEvent> events;
+    FeedDecoder(sim.decoder, buffer, size_t(n), events);
+    for (const DecodeEvent& event : events) Handle(sim, event, now);
   }
 }
 
@@ -106,7 +107,8 @@ void Vanish(Simulator& sim) {
 
 void ComeBack(Simulator& sim) {
   try {
-    sim.pty = OpenPtyLink(sim.options.folder, sim.options.port);
+    // What an operator put in the link's place meanwhile is theirs.
+    sim.pty = OpenPtyLink(sim.options.folder, sim.options.port, false);
     sim.vanished = false;
     Log(sim, "back on " + sim.pty.slave_path + " as " + sim.pty.link.string());
   } catch (const std::exception& error) {
@@ -127,7 +129,7 @@ void OpenSimulator(Simulator& sim) {
   if (sim.options.channels) SetPresentChannels(sim.plant, *sim.options.channels);
   sim.decoder = FrameDecoder{sim.options.model, {}};
   sim.faults = FaultState{sim.options.faults, 0, std::mt19937(sim.options.seed)};
-  sim.pty = OpenPtyLink(sim.options.folder, sim.options.port);
+  sim.pty = OpenPtyLink(sim.options.folder, sim.options.port, sim.options.replace_link);
 }
 
 Bytes ReplyTo(Simulator& sim, const DeviceCommand& command) {
@@ -158,8 +160,11 @@ void RunSimulator(Simulator& sim) {
       continue;
     }
 
-    if (!sim.decoder.pending.empty() && now - sim.last_received >= kInterByteTimeout)
-      for (const DecodeEvent& event : ExpireDecoder(sim.decoder)) Handle(sim, event, now);
+    if (!sim.decoder.pending.empty() && now - sim.last_received >= kInterByteTimeout) {
+      std::vector<DecodeEvent> events;
+      ExpireDecoder(sim.decoder, events);
+      for (const DecodeEvent& event : events) Handle(sim, event, now);
+    }
     Transmit(sim, now);
     if (sim.options.faults.noise_ms > 0 && sim.outgoing.empty() && now >= next_noise) {
       const Bytes noise = NoiseBurst(sim.faults);

@@ -24,6 +24,7 @@ struct SimOptions {
   int delay_ms = 20;  // request to first reply byte
   int pace_baud = 0;  // 0: a reply leaves in one write
   FaultConfig faults;
+  bool replace_link = false;  // take over a COMN that kvx-sim did not make
 };
 
 using SimClock = std::chrono::steady_clock;

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -26,6 +27,9 @@ constexpr int kChannels = 8;
 constexpr int kSafePauseMs = 500;
 constexpr int kPortListLast = 50;
 constexpr const char* kModelNames[] = {"KVX-200", "KVX-1000"};
+constexpr int32_t kDefaultBaud = 9600;
+constexpr int32_t kStandardBauds[] = {110,  300,   600,   1200,  2400,  4800,
+                                      9600, 14400, 19200, 38400, 57600, 115200};
 
 constexpr Rgb kBoxBack{218, 213, 184};
 constexpr Rgb kTextBoxBack{248, 248, 248};
@@ -187,13 +191,14 @@ void Frm_Main::Form_Load() {
   std::error_code ignored;
   std::filesystem::create_directories(data / std::to_string(platform.Now().year), ignored);
 
-  station_.COM_BAUD_RATE = 9600;
+  station_.COM_BAUD_RATE = kDefaultBaud;
+  // Emptied before the load, whose trace of a bad file goes there.
+  station_.Label1.clear();
   LoadMainSettingFile(station_);
   Text[0]->setText(QString::fromStdString(NumberText(station_.COM_PORT)));
   Text[1]->setText(QString::fromStdString(NumberText(station_.COM_BAUD_RATE)));
   Lab_Ver->setText(
       QString("Ver %1.%2.%3").arg(KVX_VERSION_MAJOR).arg(KVX_VERSION_MINOR).arg(KVX_VERSION_PATCH));
-  station_.Label1.clear();
   ResetLoggingBuffer(station_);
 
   for (int port = 0; port <= kPortListLast; ++port) Combo1->addItem(QString::number(port));
@@ -202,14 +207,24 @@ void Frm_Main::Form_Load() {
   SyncTraces();
 }
 
-// A stored value the lists cannot show falls back to their first entry, said once at start.
+// A stored value the lists cannot show falls back to their first entry, and a baud rate the port
+// would refuse to 9600, said once at start: the window has no baud box to correct it.
 void Frm_Main::SelectStoredEntries() {
   std::string note;
+  const int32_t baud = station_.COM_BAUD_RATE;
+  if (std::find(std::begin(kStandardBauds), std::end(kStandardBauds), baud) ==
+      std::end(kStandardBauds)) {
+    station_.COM_BAUD_RATE = kDefaultBaud;
+    Text[1]->setText(QString::number(kDefaultBaud));
+    note += "COM_BAUD_RATE=" + std::to_string(baud) + " is not a standard baud rate; " +
+            std::to_string(kDefaultBaud) + " is used.";
+  }
   const int port = station_.COM_PORT;
   if (port >= 0 && port <= kPortListLast) {
     Combo1->setCurrentIndex(port);
   } else {
     Combo1->setCurrentIndex(0);
+    if (!note.empty()) note += kCrLf;
     note += "COM_PORT=" + std::to_string(port) + " is not in the port list; port 0 is selected.";
   }
   const int model = station_.MODEL_NO;

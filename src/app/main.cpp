@@ -10,6 +10,7 @@
 #include "history_view/history_view_state.h"
 #include "monitor/frm_channel_monitor.h"
 #include "protocol/qt_serial_port.h"
+#include "protocol/report_parser.h"
 #include "station/station.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
   QtSerialPort port(platform.ProgramFolder());
   Station station(port, platform);
   HistoryViewState history;
+  platform.trace = [&station](const std::string& line) { AppendLabel1Line(station, line); };
 
   Frm_Main form(station);
   std::unique_ptr<Frm_Channel_Monitor> monitor;

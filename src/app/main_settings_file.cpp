@@ -6,6 +6,7 @@
 
 #include "common/messages.h"
 #include "common/number_text.h"
+#include "protocol/report_parser.h"
 #include "station/station.h"
 #include "storage/file_io.h"
 #include "storage/text_items.h"
@@ -13,6 +14,8 @@
 namespace {
 
 constexpr std::string_view kFileName = "MainSetting.Set";
+// Where a file that failed to load is kept.
+constexpr std::string_view kBadFileName = "MainSetting.Set.bad";
 constexpr std::string_view kSection = "[SETTING VALUE]";
 constexpr std::string_view kTotalFlowKey = "TOTALFLOW_CHECK";
 
@@ -49,28 +52,24 @@ void ApplySetting(Station& station, std::string_view key, std::string_view value
   }
 }
 
+std::filesystem::path SettingsPath(Station& station) {
+  return station.platform.ProgramFolder() / kFileName;
+}
+
 }  // namespace
 
-void LoadMainSettingFile(Station& station) {
-  std::filesystem::path path = station.platform.ProgramFolder() / kFileName;
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return;
-  try {
-    std::string text = ReadWholeFile(path);
-    std::vector<std::string_view> items = SplitItems(text);
-    if (items.empty()) throw InputPastEndError();
-    bool in_section = false;
-    for (std::string_view item : items) {
-      if (item.substr(0, 5) == kSection.substr(0, 5)) in_section = true;
-      auto entry = SplitKeyValue(item);
-      if (entry && in_section) ApplySetting(station, entry->first, entry->second);
-    }
-  } catch (const RunTimeError& error) {
-    station.platform.ShowMessage(ShortErrMessage(error));
+void ApplyMainSettingText(Station& station, std::string_view text) {
+  std::vector<std::string_view> items = SplitItems(text);
+  if (items.empty()) throw InputPastEndError();
+  bool in_section = false;
+  for (std::string_view item : items) {
+    if (item.substr(0, 5) == kSection.substr(0, 5)) in_section = true;
+    auto entry = SplitKeyValue(item);
+    if (entry && in_section) ApplySetting(station, entry->first, entry->second);
   }
 }
 
-void SaveMainSettingFile(Station& station) {
+std::string MainSettingText(const Station& station) {
   std::string text(kSection);
   text += kCrLf;
   for (const IntegerSetting& setting : kIntegerSettings) {
@@ -81,8 +80,31 @@ void SaveMainSettingFile(Station& station) {
     AddLine(text, std::string(kTotalFlowKey) + std::to_string(i),
             NumberText(station.TOTALFLOW_CHECK[i]));
   }
+  return text;
+}
+
+void LoadMainSettingFile(Station& station) {
+  std::filesystem::path path = SettingsPath(station);
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return;
   try {
-    ReplaceFile(station.platform.ProgramFolder() / kFileName, text);
+    ApplyMainSettingText(station, ReadWholeFile(path));
+  } catch (const RunTimeError& error) {
+    // The entries after the bad one were not read; the next save would write defaults over them.
+    station.MainSettingLoadFailed = true;
+    AppendLabel1Line(station, std::string(kFileName) + " " + ShortErrMessage(error) + ": kept as " +
+                                  std::string(kBadFileName) + " before it is written again");
+    station.platform.ShowMessage(ShortErrMessage(error));
+  }
+}
+
+void SaveMainSettingFile(Station& station) {
+  std::filesystem::path path = SettingsPath(station);
+  std::filesystem::path keep;
+  if (station.MainSettingLoadFailed) keep = path.parent_path() / kBadFileName;
+  try {
+    ReplaceFile(path, MainSettingText(station), keep);
+    station.MainSettingLoadFailed = false;
   } catch (const RunTimeError& error) {
     station.platform.ShowMessage(error.description);
   }

@@ -49,8 +49,13 @@ bool Installed(const QString& executable_folder) {
 }  // namespace
 
 void QtPlatform::ShowMessage(const std::string& text) {
-  QMessageBox::information(QApplication::activeWindow(), "KVX", QString::fromStdString(text),
-                           QMessageBox::Ok);
+  ShowFolded(
+      folding_, text,
+      [](const std::string& shown) {
+        QMessageBox::information(QApplication::activeWindow(), "KVX", QString::fromStdString(shown),
+                                 QMessageBox::Ok);
+      },
+      trace);
 }
 
 void QtPlatform::Sleep(int ms) {

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
 
+#include "app/message_folding.h"
 #include "station/platform.h"
 
-// The operating-system services on Qt: message boxes, a blocking sleep of the UI thread, event
-// processing, tones, the local clock and the program folder.
+// The operating-system services on Qt: message boxes (one at a time, see MessageFolding), a
+// blocking sleep of the UI thread, event processing, tones, the local clock and the program folder.
 class QtPlatform : public Platform {
  public:
   void ShowMessage(const std::string& text) override;
@@ -17,6 +20,10 @@ class QtPlatform : public Platform {
   std::filesystem::path ProgramFolder() override;
   [[noreturn]] void EndProgram() override;
 
+  // Takes the trace line of a message folded under an open box; main points it at Label1.
+  std::function<void(const std::string&)> trace = [](const std::string&) {};
+
  private:
   std::optional<std::filesystem::path> folder_;
+  MessageFolding folding_;
 };

@@ -7,6 +7,7 @@
 
 #include "common/number_text.h"
 #include "common/run_time_error.h"
+#include "ctl/strict_value.h"
 
 const char* const kCtlUsage =
     "kvx-ctl: a command-line companion of the KVX station\n"
@@ -15,13 +16,17 @@ const char* const kCtlUsage =
     "  kvx-ctl frame --model M COMMAND [CH] [VALUE] [--scale S] [--flow ON|OFF] [--unit-code U]\n"
     "      Print the frame COMMAND becomes, as hex, without opening a port.\n"
     "  kvx-ctl (--port N | --device PATH) --model M [--baud B] read [--csv | --json]\n"
-    "      Poll once as the Channel Monitor does and print the channel table.\n"
+    "      Poll once as the Channel Monitor does and print the channel table; no reply is an\n"
+    "      error.\n"
     "  kvx-ctl (--port N | --device PATH) --model M [--baud B] send COMMAND CH [VALUE] [--flow "
     "ON|OFF]\n"
-    "      Poll once, then send one command with the channel's scale and unit from that poll.\n"
+    "      Poll once, then send one command with the channel's scale and unit from that poll\n"
+    "      (nothing is sent without a reply).\n"
     "  kvx-ctl (--port N | --device PATH) --model M [--baud B] log --seconds S --out FILE\n"
     "      Take one sample per second for S seconds into an all-channel CSV logging file.\n"
-    "      Every row reaches the disk as it is taken; Ctrl-C ends the log cleanly.\n"
+    "      Every row reaches the disk as it is taken; Ctrl-C ends the log cleanly. A sample\n"
+    "      without a reply is told on stderr and its row repeats the last values; a log that\n"
+    "      never got one ends with status 2. FILE must be a regular file or a new name.\n"
     "  kvx-ctl (--port N | --device PATH) --model M [--baud B] run --program FILE\n"
     "          [--channels LIST] --seconds S --out FILE\n"
     "      Log as log does and run the timer programs of FILE (a TimerSetting.Set) as the\n"
@@ -45,8 +50,10 @@ const char* const kCtlUsage =
     "COMMAND: SAFE_ON SAFE_OFF SUM_PLAY SUM_STOP SUM_RESET FLOW_ON FLOW_OFF SV_SET FV_SET\n"
     "         SV_FLOW_SET UNIT_SET REQUEST_ALL_DATA REQUEST_CH_DATA (the CTRL_ prefix is "
     "optional)\n"
-    "CH is the channel as operators number it, 1 to 8. VALUE is the typed text of SV_SET, FV_SET\n"
-    "and SV_FLOW_SET, and the unit code (0 sccm, 1 slpm, 2 per) of UNIT_SET.\n"
+    "CH is the channel as operators number it, 1 to 8. VALUE is the number of SV_SET, FV_SET and\n"
+    "SV_FLOW_SET, and the unit code (0 sccm, 1 slpm, 2 per) of UNIT_SET. It must be one number\n"
+    "and nothing else: an optional sign, digits with at most one \".\", an optional exponent\n"
+    "(none for FV_SET, whose digits after the \".\" set the decimals).\n"
     "\n"
     "Errors print one line on stderr and exit with status 2; nothing is sent then.\n";
 
@@ -74,8 +81,9 @@ std::optional<Command> CommandByName(const std::string& typed) {
   return std::nullopt;
 }
 
-// A whole number within [low, high], or nullopt.
+// A whole number within [low, high], written strictly, or nullopt.
 std::optional<int32_t> WholeNumber(const std::string& text, int32_t low, int32_t high) {
+  if (!IsStrictNumber(text)) return std::nullopt;
   try {
     int32_t n = StrictToInt32(text);
     if (TextToNumber(text) != n || n < low || n > high) return std::nullopt;
@@ -217,6 +225,8 @@ CtlParse ParseCtlArgs(const std::vector<std::string>& args) {
           if (!unit) throw Failure{"unit code must be a whole number, not \"" + value + "\""};
           r.args.unit = static_cast<int16_t>(*unit);
         } else {
+          std::string refusal = ValueRefusal(r.command, value);
+          if (!refusal.empty()) throw Failure{refusal};
           r.args.value = value;
         }
       }

@@ -4,9 +4,10 @@
 
 #include "common/run_time_error.h"
 #include "ctl/ctl_table.h"
+#include "ctl/durable_rows.h"
 #include "ctl/program_run.h"
+#include "ctl/reply_poll.h"
 #include "ctl/sample_log.h"
-#include "monitor/poll_cycle.h"
 #include "protocol/frames.h"
 #include "protocol/serial_settings.h"
 #include "station/station.h"
@@ -29,12 +30,17 @@ void OpenPort(Station& station, const CtlRequest& r) {
   }
 }
 
-// One poll as the monitor makes it: clear, request, wait the read window, parse.
-void Poll(Station& station) {
-  int read_window = MonitorPoll(station);
-  if (read_window == 0) throw Refused{"the port closed"};
-  station.platform.Sleep(read_window);
-  MonitorParse(station);
+// One poll as the monitor makes it; true when the controller replied. A port that closes under
+// the run ends it.
+bool Poll(Station& station) {
+  const PollResult result = PollForReply(station);
+  if (result == PollResult::PortClosed) throw Refused{"the port closed"};
+  return result == PollResult::Reply;
+}
+
+// read and send act on one poll's table; without a reply it holds nothing the controller said.
+void PollForTable(Station& station, const char* consequence) {
+  if (!Poll(station)) throw Refused{std::string("no reply from the controller") + consequence};
 }
 
 void SendCommand(Station& station, const CtlRequest& r) {
@@ -53,26 +59,26 @@ void SendCommand(Station& station, const CtlRequest& r) {
 
 // The programs of `run` and the channels that run them: those given, or every channel present at
 // the start.
-void RunProgramFile(Station& station, const CtlRequest& r, std::ostream& out,
-                    const std::atomic<bool>& stop) {
-  std::optional<ProgramTable> programs;
-  std::string refusal;
+MissedReplies RunProgramFile(Station& station, const CtlRequest& r, std::ostream& out,
+                             std::ostream& err, const std::atomic<bool>& stop) {
+  ProgramTable programs{};
   try {
-    programs = ReadProgramFile(station, r.program, refusal);
+    ReadProgramFile(programs, r.program);
   } catch (const RunTimeError& e) {
-    throw Refused{"cannot read " + r.program + ": " + e.description + " (" +
+    throw Refused{"cannot use " + r.program + ": " + e.description + " (" +
                   std::to_string(e.number) + ")"};
   }
-  if (!programs) throw Refused{r.program + ": " + refusal};
   std::array<bool, kChannelCount> selected{};
   if (r.channels) {
     selected = *r.channels;
   } else {
-    Poll(station);
+    PollForTable(station, "; nothing run");
     for (int c = 0; c < kChannelCount; ++c) selected[c] = station.Channels[c].Present;
   }
-  RunPrograms(
-      station, *programs, selected, r.seconds, r.out, stop, [&] { Poll(station); }, out);
+  DurableRows rows;
+  OpenRows(rows, r.out);
+  return RunPrograms(
+      station, programs, selected, r.seconds, rows, stop, [&] { return Poll(station); }, out, err);
 }
 
 }  // namespace
@@ -99,22 +105,36 @@ int RunCtlFrame(const CtlRequest& r, std::ostream& out, std::ostream& err) {
 int RunCtlOnPort(const CtlRequest& r, Station& station, std::ostream& out, std::ostream& err,
                  const std::atomic<bool>& stop) {
   try {
+    if (r.action == CtlRequest::Action::Log || r.action == CtlRequest::Action::Run) {
+      const std::string refusal = RowsRefusal(r.out);
+      if (!refusal.empty()) throw Refused{"--out " + refusal};
+    }
     OpenPort(station, r);
     switch (r.action) {
       case CtlRequest::Action::Read:
-        Poll(station);
+        PollForTable(station, "");
         out << ChannelTableText(station.Channels, r.format);
         break;
       case CtlRequest::Action::Send:
-        Poll(station);
+        // The channel's scale comes from this poll.
+        PollForTable(station, "; nothing sent");
         SendCommand(station, r);
         break;
-      case CtlRequest::Action::Log:
-        LogSamples(station, r.seconds, r.out, stop, [&] { Poll(station); });
+      case CtlRequest::Action::Log: {
+        DurableRows rows;
+        OpenRows(rows, r.out);
+        const MissedReplies missed = LogSamples(
+            station, r.seconds, rows, stop, [&] { return Poll(station); }, err);
+        ReportMissedReplies(missed, err);
+        if (missed.samples > 0 && missed.missed == missed.samples) return kCtlRefused;
         break;
-      case CtlRequest::Action::Run:
-        RunProgramFile(station, r, out, stop);
+      }
+      case CtlRequest::Action::Run: {
+        const MissedReplies missed = RunProgramFile(station, r, out, err, stop);
+        ReportMissedReplies(missed, err);
+        if (missed.samples > 0 && missed.missed == missed.samples) return kCtlRefused;
         break;
+      }
       default:
         break;
     }

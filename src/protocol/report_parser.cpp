@@ -88,11 +88,14 @@ void StoreBlock(Station& station, const Bytes& report, int i, std::string_view& 
   Commit(station, channel, r);
 }
 
+// 02, a channel byte "1" to "8" and 52: where a record starts.
+bool RecordStartsAt(const Bytes& bytes, std::size_t a) {
+  return a + 2 < bytes.size() && bytes[a] == 0x02 && bytes[a + 1] >= 0x31 &&
+         bytes[a + 1] < 0x31 + kChannelCount && bytes[a + 2] == 0x52;
+}
+
 void StoreRecord(Station& station, const Bytes& bytes, std::size_t a, std::string_view& stage) {
-  if (ByteAt(bytes, a) != 0x02 || ByteAt(bytes, a + 2) != 0x52) return;
-  const int index = ByteAt(bytes, a + 1) - 0x31;
-  if (index < 0 || index >= kChannelCount) throw SubscriptError();
-  ChannelState& channel = station.Channels[index];
+  ChannelState& channel = station.Channels[ByteAt(bytes, a + 1) - 0x31];
   channel.Present = true;
   channel.FlowOn = ByteAt(bytes, a + 20) == 0xF1;
   channel.SafeOn = ByteAt(bytes, a + 22) == 0xF1;
@@ -113,9 +116,16 @@ void StoreRecord(Station& station, const Bytes& bytes, std::size_t a, std::strin
   Commit(station, channel, r);
 }
 
+void ShowReceiveCounter(Station& station) {
+  station.Lab_Debug = std::to_string(station.ReceiveCounter);
+}
+
+}  // namespace
+
 // Label1 only ever grows, so it keeps its newest lines.
-void AppendBoundedLine(std::string& text, const std::string& line) {
-  text += line;
+void AppendLabel1Line(Station& station, std::string_view line) {
+  std::string& text = station.Label1;
+  text.append(line).append(kCrLf);
   std::size_t lines = 0;
   for (std::size_t at = text.size(); at > 0;) {
     at = text.rfind(kCrLf, at - 1);
@@ -127,15 +137,10 @@ void AppendBoundedLine(std::string& text, const std::string& line) {
   }
 }
 
-void ShowReceiveCounter(Station& station) {
-  station.Lab_Debug = std::to_string(station.ReceiveCounter);
-}
-
-}  // namespace
-
-void ParseAllChannelReport(Station& station) {
+bool ParseAllChannelReport(Station& station) {
   int i = 0;
   std::string_view stage;
+  bool stored = false;
   try {
     if (station.MSComm1.PortOpen()) {
       if (station.MSComm1.InBufferCount() >= kReportMinimum) {
@@ -143,36 +148,45 @@ void ParseAllChannelReport(Station& station) {
         station.ReceiveCounter = 0;
         if (ByteAt(report, 0) == 0x02 && ByteAt(report, 1) == 0x00 && ByteAt(report, 2) == 0x55) {
           for (i = 0; i < kChannelCount; ++i) StoreBlock(station, report, i, stage);
+          stored = true;
         }
       }
       // Stops at the top instead of failing on every poll once no report has come for hours.
       if (station.ReceiveCounter < std::numeric_limits<int16_t>::max()) ++station.ReceiveCounter;
     }
   } catch (const RunTimeError& error) {
-    AppendBoundedLine(station.Label1, "Err:" + std::to_string(error.number) + " / " +
-                                          error.description + " / CH:" + std::to_string(i + 1) +
-                                          " / PG:" + std::string(stage) + std::string(kCrLf));
+    AppendLabel1Line(station, "Err:" + std::to_string(error.number) + " / " + error.description +
+                                  " / CH:" + std::to_string(i + 1) + " / PG:" + std::string(stage));
     if (error.number == kErrEndProgram) {
       ShowReceiveCounter(station);
       station.platform.EndProgram();
     }
   }
   ShowReceiveCounter(station);
+  return stored;
 }
 
-void ParseChannelRecords(Station& station) {
+bool ParseChannelRecords(Station& station) {
   std::string_view stage;
+  bool stored = false;
   try {
     if (station.MSComm1.PortOpen()) {
-      const int waiting = station.MSComm1.InBufferCount();
-      if (waiting >= kRecordsMinimum) {
-        const std::size_t records = static_cast<std::size_t>(waiting) / kRecordSize;
+      if (station.MSComm1.InBufferCount() >= kRecordsMinimum) {
         const Bytes bytes = station.MSComm1.Input();
         station.ReceiveCounter = 0;
         station.Text_Debug = HexDumpRecords(bytes);
         for (ChannelState& channel : station.Channels) channel.Present = false;
-        for (std::size_t k = 0; k < records; ++k)
-          StoreRecord(station, bytes, kRecordSize * k, stage);
+        // Records are found where they start, not at multiples of 27 bytes: one stray byte on the
+        // line would otherwise cost every record after it.
+        for (std::size_t a = 0; a + kRecordSize <= bytes.size();) {
+          if (!RecordStartsAt(bytes, a)) {
+            ++a;
+            continue;
+          }
+          StoreRecord(station, bytes, a, stage);
+          stored = true;
+          a += kRecordSize;
+        }
       }
     }
   } catch (const RunTimeError& error) {
@@ -185,4 +199,5 @@ void ParseChannelRecords(Station& station) {
     }
   }
   ShowReceiveCounter(station);
+  return stored;
 }

@@ -28,6 +28,8 @@ struct Station {
   int16_t REPEATMO = 0;
   int16_t VIEW_X = 0;
   std::array<double, 8> TOTALFLOW_CHECK{};
+  // MainSetting.Set stopped at a bad entry; the next save keeps it as MainSetting.Set.bad first.
+  bool MainSettingLoadFailed = false;
 
   // The controller's latest report and the flags shared by the windows.
   ChannelTable Channels{};

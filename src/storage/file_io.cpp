@@ -2,50 +2,101 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <random>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #ifdef _WIN32
 #include <io.h>
 #else
-#include <fcntl.h>
 #include <unistd.h>
 #endif
 
-// Folder names outside ASCII (a user's data folder) need the wide call on Windows.
-std::FILE* OpenFile(const std::filesystem::path& path, bool writing) {
-#ifdef _WIN32
-  return _wfopen(path.c_str(), writing ? L"wb" : L"rb");
-#else
-  return std::fopen(path.c_str(), writing ? "wb" : "rb");
-#endif
-}
-
-bool FlushToDisk(std::FILE* file) {
-  if (std::fflush(file) != 0) return false;
-#ifdef _WIN32
-  return _commit(_fileno(file)) == 0;
-#else
-  return fsync(fileno(file)) == 0;
-#endif
-}
-
 namespace {
+
+#ifdef _WIN32
+constexpr int kNoFollow = 0;
+constexpr int kNonBlocking = 0;
+int Open(const std::filesystem::path& path, int flags) {
+  return _wopen(path.c_str(), flags | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+int Close(int fd) {
+  return _close(fd);
+}
+long long Write(int fd, const char* data, std::size_t size) {
+  return _write(fd, data, static_cast<unsigned>(size));
+}
+long long Read(int fd, char* data, std::size_t size) {
+  return _read(fd, data, static_cast<unsigned>(size));
+}
+bool FlushToDisk(int fd) {
+  return _commit(fd) == 0;
+}
+#else
+constexpr int kNoFollow = O_NOFOLLOW;
+constexpr int kNonBlocking = O_NONBLOCK;
+int Open(const std::filesystem::path& path, int flags) {
+  return ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+}
+int Close(int fd) {
+  return ::close(fd);
+}
+long long Write(int fd, const char* data, std::size_t size) {
+  return ::write(fd, data, size);
+}
+long long Read(int fd, char* data, std::size_t size) {
+  return ::read(fd, data, size);
+}
+bool FlushToDisk(int fd) {
+  return ::fsync(fd) == 0;
+}
+#endif
 
 // A power cut right after the rename must not bring back the old directory entry.
 void FlushFolder(const std::filesystem::path& folder) {
 #ifndef _WIN32
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
-  fsync(fd);
-  close(fd);
+  ::fsync(fd);
+  ::close(fd);
 #else
   (void)folder;
 #endif
 }
 
+// A name beside the target that nobody can have planted in advance: it is created exclusively,
+// so an existing file or link of that name makes the next name be tried instead of being opened.
+int CreateTemporary(const std::filesystem::path& target, std::filesystem::path& temp) {
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(random()));
+    temp = target;
+    temp += suffix;
+    int fd = Open(temp, O_WRONLY | O_CREAT | O_EXCL | kNoFollow);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+bool WriteAll(int fd, const std::string& part) {
+  std::size_t done = 0;
+  while (done < part.size()) {
+    long long n = Write(fd, part.data() + done, part.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 // Removes the temporary file of a write that did not complete; the target was never touched.
-[[noreturn]] void Abandon(std::FILE* file, const std::filesystem::path& temp, int errno_value) {
-  if (file) std::fclose(file);
+[[noreturn]] void Abandon(int fd, const std::filesystem::path& temp, int errno_value) {
+  if (fd >= 0) Close(fd);
   std::error_code ignored;
   std::filesystem::remove(temp, ignored);
   throw FileError(errno_value, false);
@@ -76,27 +127,51 @@ RunTimeError InputPastEndError() {
   return {62, "Input past end of file"};
 }
 
+RunTimeError FileTooLargeError() {
+  return {kErrFileTooLarge, "File too large (over 1 MiB)"};
+}
+
 std::string ReadWholeFile(const std::filesystem::path& path) {
-  std::FILE* file = OpenFile(path, false);
-  if (!file) throw FileError(errno, true);
+  // Not blocking: a FIFO in the file's place must not hang the caller.
+  int fd = Open(path, O_RDONLY | kNonBlocking);
+  if (fd < 0) throw FileError(errno, true);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || (st.st_mode & S_IFMT) != S_IFREG) {
+    Close(fd);
+    throw FileError(EACCES, true);
+  }
+  if (st.st_size > static_cast<decltype(st.st_size)>(kMaxReadSize)) {
+    Close(fd);
+    throw FileTooLargeError();
+  }
   std::string text;
   char buffer[1 << 16];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-  int error = std::ferror(file) ? errno : 0;
-  std::fclose(file);
-  if (error != 0) throw FileError(error, true);
+  // A file that grows while it is read is still refused past the limit.
+  for (;;) {
+    long long got = Read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      int error = errno;
+      Close(fd);
+      throw FileError(error, true);
+    }
+    if (got == 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+    if (text.size() > kMaxReadSize) {
+      Close(fd);
+      throw FileTooLargeError();
+    }
+  }
+  Close(fd);
   return text;
 }
 
 void ReplaceFile(const std::filesystem::path& target,
-                 const std::function<bool(std::string& part)>& fill) {
-  std::filesystem::path temp = target;
-  temp += ".tmp";
-  std::FILE* file = OpenFile(temp, true);
-  if (!file) throw FileError(errno, false);
-  // The parts are large already; a second buffer would only copy them again.
-  std::setvbuf(file, nullptr, _IONBF, 0);
+                 const std::function<bool(std::string& part)>& fill,
+                 const std::filesystem::path& keep_as) {
+  std::filesystem::path temp;
+  int fd = CreateTemporary(target, temp);
+  if (fd < 0) throw FileError(errno, false);
   std::string part;
   bool more = true;
   while (more) {
@@ -104,28 +179,35 @@ void ReplaceFile(const std::filesystem::path& target,
     try {
       more = fill(part);
     } catch (...) {
-      std::fclose(file);
+      Close(fd);
       std::error_code ignored;
       std::filesystem::remove(temp, ignored);
       throw;
     }
-    if (!part.empty() && std::fwrite(part.data(), 1, part.size(), file) != part.size()) {
-      Abandon(file, temp, errno);
-    }
+    if (!WriteAll(fd, part)) Abandon(fd, temp, errno);
   }
-  if (!FlushToDisk(file)) Abandon(file, temp, errno);
-  if (std::fclose(file) != 0) Abandon(nullptr, temp, errno);
+  if (!FlushToDisk(fd)) Abandon(fd, temp, errno);
+  if (Close(fd) != 0) Abandon(-1, temp, errno);
+  // The rename replaces the name itself: a link standing there is replaced, not written through.
   std::error_code ec;
+  if (!keep_as.empty()) {
+    std::filesystem::rename(target, keep_as, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) Abandon(-1, temp, ec.value());
+  }
   std::filesystem::rename(temp, target, ec);
-  if (ec) Abandon(nullptr, temp, ec.value());
+  if (ec) Abandon(-1, temp, ec.value());
   FlushFolder(target.parent_path());
 }
 
-void ReplaceFile(const std::filesystem::path& target, std::string_view content) {
-  ReplaceFile(target, [content](std::string& part) {
-    part = content;
-    return false;
-  });
+void ReplaceFile(const std::filesystem::path& target, std::string_view content,
+                 const std::filesystem::path& keep_as) {
+  ReplaceFile(
+      target,
+      [content](std::string& part) {
+        part = content;
+        return false;
+      },
+      keep_as);
 }
 
 void EnsureFolder(const std::filesystem::path& folder) {

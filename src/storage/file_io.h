@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -9,7 +9,8 @@
 #include "common/run_time_error.h"
 
 // Whole-file reads and writes of the station's files, failures raised as run-time errors
-// 53 "File not found", 75 "Path/File access error", 76 "Path not found" and 61 "Disk full".
+// 53 "File not found", 75 "Path/File access error", 76 "Path not found", 61 "Disk full" and 7 for a
+// file too large to be one of them.
 
 // The run-time error for a failed file operation; `reading` tells a missing file (53) from a
 // missing folder (76).
@@ -18,22 +19,29 @@ RunTimeError FileError(int errno_value, bool reading);
 // 62 "Input past end of file": a file that holds nothing to read.
 RunTimeError InputPastEndError();
 
-// Opens a file to read, or to write from empty; names outside ASCII work on Windows as well.
-std::FILE* OpenFile(const std::filesystem::path& path, bool writing);
+// The settings and program files hold a few kilobytes; anything past this is no such file.
+inline constexpr std::size_t kMaxReadSize = 1 << 20;
+inline constexpr int kErrFileTooLarge = 7;
 
-// Flushes `file` through to the disk; false with errno set when that fails.
-bool FlushToDisk(std::FILE* file);
+// 7 "File too large (over 1 MiB)": a file refused without being read.
+RunTimeError FileTooLargeError();
 
-// The whole content of an existing file.
+// The whole content of an existing regular file of at most kMaxReadSize bytes; a larger one is
+// refused before it is read, anything else that is no regular file raises 75.
 std::string ReadWholeFile(const std::filesystem::path& path);
 
 // Replaces `target` with new content through a temporary file in the same folder that is flushed to
 // disk before it is renamed over the target, so a failure at any point leaves the previous file
-// whole. `fill` appends the next part of the content to its argument and returns false after the
-// last part.
+// whole. The temporary file gets a fresh name and is created exclusively, never through a link,
+// and the rename replaces a link standing at `target` instead of writing through it. `fill`
+// appends the next part of the content to its argument and returns false after the last part.
+// With `keep_as`, the previous target (if any) is renamed to it just before the new one takes its
+// place.
 void ReplaceFile(const std::filesystem::path& target,
-                 const std::function<bool(std::string& part)>& fill);
-void ReplaceFile(const std::filesystem::path& target, std::string_view content);
+                 const std::function<bool(std::string& part)>& fill,
+                 const std::filesystem::path& keep_as = {});
+void ReplaceFile(const std::filesystem::path& target, std::string_view content,
+                 const std::filesystem::path& keep_as = {});
 
 // Creates `folder` unless it exists; its parent must exist.
 void EnsureFolder(const std::filesystem::path& folder);

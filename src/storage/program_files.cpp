@@ -57,17 +57,21 @@ const ProgramFile kTimerSetFile{
 const ProgramFile kSingleFile{"TimerSetting_Single.Set", std::span(kStepFields).first(5),
                               [](const RunTimeError& e) { return e.description; }, ShortErrMessage};
 
+void AppendStepLines(std::string& text, int channel, int g, const SequenceStep& step,
+                     std::span<const StepField> fields) {
+  const std::string key = "TimerCH" + std::to_string(channel) + "(" + std::to_string(g) + ")";
+  for (const StepField& field : fields) {
+    text.append(key).append(field.suffix).append("=");
+    text.append(field.write(step)).append(kCrLf);
+  }
+}
+
 std::string ProgramText(const ProgramTable& programs, std::span<const StepField> fields) {
   std::string text;
   for (std::size_t n = 0; n < programs.size(); ++n) {
-    std::string channel = std::to_string(n);
-    text.append("[Channel-").append(channel).append("]").append(kCrLf);
+    text.append("[Channel-").append(std::to_string(n)).append("]").append(kCrLf);
     for (std::size_t g = 0; g < programs[n].size(); ++g) {
-      std::string key = "TimerCH" + channel + "(" + std::to_string(g) + ")";
-      for (const StepField& field : fields) {
-        text.append(key).append(field.suffix).append("=");
-        text.append(field.write(programs[n][g])).append(kCrLf);
-      }
+      AppendStepLines(text, static_cast<int>(n), static_cast<int>(g), programs[n][g], fields);
     }
   }
   return text;
@@ -76,9 +80,12 @@ std::string ProgramText(const ProgramTable& programs, std::span<const StepField>
 // The step g of a key "TimerCH<channel>(<g>)<suffix>", g written as the writer writes it; `key` is
 // left holding the suffix. None for any other key.
 std::optional<int> StepOfKey(std::string_view& key, int channel) {
-  std::string prefix = "TimerCH" + std::to_string(channel) + "(";
-  if (!key.starts_with(prefix)) return std::nullopt;
-  key.remove_prefix(prefix.size());
+  constexpr std::string_view kPrefix = "TimerCH";
+  if (key.size() < kPrefix.size() + 2 || !key.starts_with(kPrefix) ||
+      key[kPrefix.size()] != '0' + channel || key[kPrefix.size() + 1] != '(') {
+    return std::nullopt;
+  }
+  key.remove_prefix(kPrefix.size() + 2);
   std::size_t close = key.find(')');
   if (close == std::string_view::npos || close == 0) return std::nullopt;
   std::string_view digits = key.substr(0, close);
@@ -104,7 +111,42 @@ std::optional<int> ChannelOfSection(std::string_view item) {
   return digit - '0';
 }
 
-void ApplyItems(ProgramTable& programs, std::string_view text) {
+void Save(Station& station, const ProgramFile& file) {
+  try {
+    ReplaceFile(station.platform.ProgramFolder() / file.name,
+                ProgramText(station.Programs, file.written));
+  } catch (const RunTimeError& error) {
+    station.platform.ShowMessage(file.save_message(error));
+  }
+}
+
+void Load(Station& station, const ProgramFile& file) {
+  std::filesystem::path path = station.platform.ProgramFolder() / file.name;
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return;
+  try {
+    ApplyProgramFileText(station.Programs, ReadWholeFile(path));
+  } catch (const RunTimeError& error) {
+    station.platform.ShowMessage(file.load_message(error));
+  }
+}
+
+}  // namespace
+
+void SaveTimerSetFile(Station& station) {
+  Save(station, kTimerSetFile);
+}
+void LoadTimerSetFile(Station& station) {
+  Load(station, kTimerSetFile);
+}
+void SaveTimerSetSingleFile(Station& station) {
+  Save(station, kSingleFile);
+}
+void LoadTimerSetSingleFile(Station& station) {
+  Load(station, kSingleFile);
+}
+
+void ApplyProgramFileText(ProgramTable& programs, std::string_view text) {
   std::vector<std::string_view> items = SplitItems(text);
   if (items.empty()) throw InputPastEndError();
   std::optional<int> channel;
@@ -124,37 +166,13 @@ void ApplyItems(ProgramTable& programs, std::string_view text) {
   }
 }
 
-void Save(Station& station, const ProgramFile& file) {
-  try {
-    ReplaceFile(station.platform.ProgramFolder() / file.name,
-                ProgramText(station.Programs, file.written));
-  } catch (const RunTimeError& error) {
-    station.platform.ShowMessage(file.save_message(error));
-  }
+std::string ProgramFileText(const ProgramTable& programs, bool loop_marks) {
+  return ProgramText(programs, loop_marks ? kTimerSetFile.written : kSingleFile.written);
 }
 
-void Load(Station& station, const ProgramFile& file) {
-  std::filesystem::path path = station.platform.ProgramFolder() / file.name;
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return;
-  try {
-    ApplyItems(station.Programs, ReadWholeFile(path));
-  } catch (const RunTimeError& error) {
-    station.platform.ShowMessage(file.load_message(error));
-  }
-}
-
-}  // namespace
-
-void SaveTimerSetFile(Station& station) {
-  Save(station, kTimerSetFile);
-}
-void LoadTimerSetFile(Station& station) {
-  Load(station, kTimerSetFile);
-}
-void SaveTimerSetSingleFile(Station& station) {
-  Save(station, kSingleFile);
-}
-void LoadTimerSetSingleFile(Station& station) {
-  Load(station, kSingleFile);
+std::string ProgramStepLines(int channel, int step, const SequenceStep& values, bool loop_marks) {
+  std::string text;
+  AppendStepLines(text, channel, step, values,
+                  loop_marks ? kTimerSetFile.written : kSingleFile.written);
+  return text;
 }

@@ -22,6 +22,8 @@ std::size_t FindDelimiter(std::string_view text, std::size_t i) {
 
 std::vector<std::string_view> SplitItems(std::string_view text) {
   std::vector<std::string_view> items;
+  // About one item per line of the usual length: one allocation instead of a dozen.
+  items.reserve(text.size() / 16 + 1);
   std::size_t i = 0;
   while (i < text.size()) {
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;

@@ -124,7 +124,10 @@ TEST_F(FrmMainTest, StoredSettingsSelectTheirEntriesAndOutOfListValuesFallBackWi
     std::string port_shown;
     std::string model_shown;
     std::vector<std::string> named;  // what the one message must name; empty: no message
+    int baud = 9600;
+    int baud_used = 9600;
   };
+  // A baud rate the port refuses would fail every open, and the window has no baud box.
   const Case cases[] = {
       {7, 1, "7", "KVX-1000", {}},
       {50, 0, "50", "KVX-200", {}},
@@ -132,22 +135,33 @@ TEST_F(FrmMainTest, StoredSettingsSelectTheirEntriesAndOutOfListValuesFallBackWi
       {-1, 1, "0", "KVX-1000", {"COM_PORT=-1"}},
       {3, 2, "3", "KVX-200", {"MODEL_NO=2"}},
       {51, -1, "0", "KVX-200", {"COM_PORT=51", "MODEL_NO=-1"}},
+      {7, 1, "7", "KVX-1000", {}, 110, 110},
+      {7, 1, "7", "KVX-1000", {}, 14400, 14400},
+      {7, 1, "7", "KVX-1000", {}, 115200, 115200},
+      {7, 1, "7", "KVX-1000", {"COM_BAUD_RATE=0"}, 0},
+      {7, 1, "7", "KVX-1000", {"COM_BAUD_RATE=9601"}, 9601},
+      {7, 1, "7", "KVX-1000", {"COM_BAUD_RATE=-9600"}, -9600},
+      {7, 1, "7", "KVX-1000", {"COM_BAUD_RATE=230400"}, 230400},
+      {77, 2, "0", "KVX-200", {"COM_BAUD_RATE=50", "COM_PORT=77", "MODEL_NO=2"}, 50},
   };
   for (const Case& c : cases) {
     TestPlatform p;
     QTemporaryDir d;
     p.folder = d.path().toStdString();
     std::ofstream(p.folder / "MainSetting.Set", std::ios::binary)
-        << "[SETTING VALUE]\r\nMODEL_NO=" << c.model << "\r\nCOM_PORT=" << c.com_port << "\r\n";
+        << "[SETTING VALUE]\r\nMODEL_NO=" << c.model << "\r\nCOM_PORT=" << c.com_port
+        << "\r\nCOM_BAUD_RATE=" << c.baud << "\r\n";
     FakeSerialPort fake{&p};
     Station s{fake, p};
     Frm_Main f{s};
     f.Form_Load();
 
-    SCOPED_TRACE(c.com_port);
+    SCOPED_TRACE(std::to_string(c.com_port) + " " + std::to_string(c.baud));
     EXPECT_EQ(f.Combo1->currentText().toStdString(), c.port_shown);
     EXPECT_EQ(f.Combo2->currentText().toStdString(), c.model_shown);
     EXPECT_EQ(f.Text[0]->text().toStdString(), std::to_string(c.com_port));
+    EXPECT_EQ(f.Text[1]->text().toStdString(), std::to_string(c.baud_used));
+    EXPECT_EQ(s.COM_BAUD_RATE, c.baud_used);
     if (c.named.empty()) {
       EXPECT_TRUE(p.messages.empty());
     } else {
@@ -155,6 +169,14 @@ TEST_F(FrmMainTest, StoredSettingsSelectTheirEntriesAndOutOfListValuesFallBackWi
       for (const std::string& n : c.named) EXPECT_NE(p.messages[0].find(n), std::string::npos);
     }
   }
+}
+
+// The load's trace of a settings file that stopped at a bad line survives the start.
+TEST_F(FrmMainTest, ABadSettingsFileIsTracedInTheHiddenLabel) {
+  WriteSettings("[SETTING VALUE]\r\nMODEL_NO=x\r\n");
+  form.Form_Load();
+  EXPECT_EQ(platform.messages, std::vector<std::string>{"ERR:13/Type mismatch"});
+  EXPECT_TRUE(form.Label1->text().contains("kept as MainSetting.Set.bad")) << station.Label1;
 }
 
 TEST_F(FrmMainTest, OpenSavesSettingsThenSendsEightSafeOnHalfASecondApartThenShowsTheMonitor) {

@@ -193,6 +193,70 @@ TEST_F(SettingsFile, FailedWriteKeepsThePreviousFile) {
             2);  // the settings and the filler, no temporary file
 }
 
+// Loading stops at a bad line, so the next save used to write defaults over every key after it (a
+// stored total-flow limit became 0). The file that failed is kept once, beside the new one.
+TEST_F(SettingsFile, AFileThatFailedToLoadIsKeptOnceBeforeItIsWrittenAgain) {
+  const struct Case {
+    const char* what;
+    std::string text;
+    std::size_t sparse_size;
+    const char* message;
+  } cases[] = {
+      {"a bad line", "[SETTING VALUE]\r\nMODEL_NO=1\r\nCOM_PORT=abc\r\nTOTALFLOW_CHECK3=12.5\r\n",
+       0, "ERR:13/Type mismatch"},
+      {"a file too large to read", "", 8u << 20, "ERR:7/File too large (over 1 MiB)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder here;
+    TestPlatform p;
+    p.folder = here.path;
+    FakeSerialPort fake{&p};
+    Station s{fake, p};
+    const std::filesystem::path file = here.path / "MainSetting.Set";
+    const std::filesystem::path bad = here.path / "MainSetting.Set.bad";
+    WriteBytes(file, c.text);
+    if (c.sparse_size) std::filesystem::resize_file(file, c.sparse_size);
+    // A link planted as the kept name is replaced, not written through.
+    WriteBytes(here.path / "outside", "outside");
+#ifndef _WIN32
+    std::filesystem::create_symlink(here.path / "outside", bad);
+#endif
+
+    LoadMainSettingFile(s);
+    EXPECT_EQ(p.messages, std::vector<std::string>{c.message});
+    EXPECT_NE(s.Label1.find(std::string("MainSetting.Set ") + c.message +
+                            ": kept as MainSetting.Set.bad before it is written again\r\n"),
+              std::string::npos)
+        << s.Label1;
+    EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status(bad)))
+        << "nothing is kept before a write";
+
+    s.COM_PORT = 4;
+    SaveMainSettingFile(s);
+    EXPECT_EQ(p.messages.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(bad)));
+    EXPECT_EQ(std::filesystem::file_size(bad), c.text.size() + c.sparse_size);
+    EXPECT_EQ(ReadBytes(bad).substr(0, c.text.size()), c.text);
+    EXPECT_EQ(ReadBytes(here.path / "outside"), "outside");
+    EXPECT_NE(ReadBytes(file).find("COM_PORT=4\r\n"), std::string::npos);
+
+    // Once: a later save replaces the new file and leaves the kept one alone.
+    s.COM_PORT = 5;
+    SaveMainSettingFile(s);
+    EXPECT_EQ(std::filesystem::file_size(bad), c.text.size() + c.sparse_size);
+    EXPECT_NE(ReadBytes(file).find("COM_PORT=5\r\n"), std::string::npos);
+  }
+
+  // A file that loads is never kept.
+  SetGoldenValues();
+  SaveMainSettingFile(station);
+  LoadMainSettingFile(station);
+  SaveMainSettingFile(station);
+  EXPECT_FALSE(std::filesystem::exists(platform.folder / "MainSetting.Set.bad"));
+  EXPECT_EQ(station.Label1, "");
+}
+
 TEST_F(SettingsFile, MissingFolderIsReported) {
   platform.folder = folder.path / "gone";
   SaveMainSettingFile(station);

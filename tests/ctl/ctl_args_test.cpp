@@ -103,3 +103,64 @@ TEST(CtlArgs, ReadsCommandsAsOperatorsTypeThem) {
   ASSERT_TRUE(p.request);
   EXPECT_EQ(p.request->action, CtlRequest::Action::Help);
 }
+
+// A wrong variable in a script must not move gas: VALUE is taken only when the whole text is one
+// number, and nothing is sent otherwise.
+TEST(CtlArgs, ValueIsTakenOnlyWhenTheWholeTextIsOneNumber) {
+  struct Case {
+    const char* command;
+    std::string value;
+    bool taken;
+  } cases[] = {
+      {"SV_SET", "12.5", true},
+      {"SV_SET", "+12.5", true},
+      {"SV_SET", "-3", true},
+      {"SV_SET", ".5", true},
+      {"SV_SET", "5.", true},
+      {"SV_SET", "1.25e2", true},
+      {"SV_SET", "125E-1", true},
+      {"SV_FLOW_SET", "50", true},
+      {"FV_SET", "100.0", true},
+      {"SV_SET", "", false},
+      {"SV_SET", "NaN", false},
+      {"SV_SET", "inf", false},
+      {"SV_SET", "abc", false},
+      {"SV_SET", "12abc", false},
+      {"SV_SET", "1 5 0", false},
+      {"SV_SET", " 12", false},
+      {"SV_SET", "12 ", false},
+      {"SV_SET", ".", false},
+      {"SV_SET", "1.2.3", false},
+      {"SV_SET", "+-5", false},
+      {"SV_SET", "1e", false},
+      {"SV_SET", "1e+", false},
+      {"SV_SET", "1d2", false},
+      {"SV_SET", "0x10", false},
+      {"SV_SET", "1,5", false},
+      {"SV_FLOW_SET", "5%", false},
+      {"FV_SET", "abc", false},
+      // The digits after the "." set a full scale's decimals; an exponent would shift them.
+      {"FV_SET", "1.5e2", false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"frame", "--model", "1", c.command, "3", c.value};
+    if (std::string(c.command) == "SV_FLOW_SET") args.insert(args.end(), {"--flow", "ON"});
+    CtlParse p = ParseCtlArgs(args);
+    EXPECT_EQ(p.request.has_value(), c.taken) << c.command << " \"" << c.value << "\"";
+    if (p.request) {
+      EXPECT_EQ(p.request->args.value, c.value);
+    } else {
+      EXPECT_NE(p.error.find("\"" + c.value + "\""), std::string::npos) << p.error;
+      EXPECT_EQ(p.error.find('\n'), std::string::npos) << p.error;
+    }
+  }
+}
+
+TEST(CtlArgs, WholeNumbersAreStrictToo) {
+  for (const char* line : {"frame --model 1 SAFE_ON 3x", "frame --model 1 SAFE_ON 3e",
+                           "frame --model 1 UNIT_SET 1 1abc", "frame --model 1e0x SAFE_ON 1"}) {
+    EXPECT_FALSE(ParseCtlArgs(Words(line)).request.has_value()) << line;
+  }
+  std::vector<std::string> blank = {"frame", "--model", " 1", "SAFE_ON", "1"};
+  EXPECT_FALSE(ParseCtlArgs(blank).request.has_value());
+}

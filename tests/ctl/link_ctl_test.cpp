@@ -52,14 +52,20 @@ class CtlLinkTest : public ::testing::TestWithParam<int> {
   }
 
   CtlRun Ctl(const QStringList& args, int timeout_ms = 15000) {
+    return CtlIn(sim, args, timeout_ms);
+  }
+
+  // The same, in the folder of another simulator.
+  CtlRun CtlIn(const SimProcess& at, const QStringList& args, int timeout_ms = 15000) {
 #ifdef KVX_CTL_EXE
     QProcess ctl;
-    ctl.setWorkingDirectory(sim.FolderText());
+    ctl.setWorkingDirectory(at.FolderText());
     ctl.start(KVX_CTL_EXE, args);
     EXPECT_TRUE(ctl.waitForFinished(timeout_ms)) << args.join(' ').toStdString();
     return {ctl.exitCode(), ctl.readAllStandardOutput().toStdString(),
             ctl.readAllStandardError().toStdString()};
 #else
+    (void)at;
     (void)args;
     (void)timeout_ms;
     return {};
@@ -190,6 +196,11 @@ TEST_P(CtlLinkTest, PortProblemsAndBadArgumentsFailWithOneLineAndSendNothing) {
       {Port() << "send"
               << "FLOW_ON",
        "no channel"},
+      {Port() << "send"
+              << "SV_SET"
+              << "3"
+              << "1 5 0",
+       "VALUE must be one number"},
   };
   for (const auto& c : cases) {
     CtlRun run = Ctl(c.args);
@@ -217,6 +228,67 @@ TEST_P(CtlLinkTest, PortProblemsAndBadArgumentsFailWithOneLineAndSendNothing) {
   holder.terminate();
   holder.waitForFinished(5000);
 #endif
+}
+
+// A controller that does not answer used to give a table of zeros and rows of zeros with status 0.
+TEST_P(CtlLinkTest, SilenceIsToldAndNothingIsSentOnIt) {
+  SimProcess silent;
+  ASSERT_TRUE(silent.Start(GetParam(), 2, {"--drop-every", "1"})) << silent.failure;
+  CtlRun read = CtlIn(silent, Port() << "read");
+  EXPECT_EQ(read.status, 2);
+  EXPECT_EQ(read.out, "");
+  EXPECT_EQ(CountOf(read.err, "\n"), 1) << read.err;
+  EXPECT_NE(read.err.find("no reply"), std::string::npos) << read.err;
+
+  // Without the poll's reply the channel's scale is unknown: nothing is sent.
+  CtlRun send = CtlIn(silent, Port() << "send"
+                                     << "SV_SET"
+                                     << "6"
+                                     << "2.5");
+  EXPECT_EQ(send.status, 2);
+  EXPECT_EQ(CountOf(send.err, "\n"), 1) << send.err;
+  EXPECT_EQ(silent.LogLinesWith("CTRL_SV_SET").size(), 0u);
+
+  const fs::path out = silent.Folder() / "silent.csv";
+  CtlRun log = CtlIn(silent, Port() << "log"
+                                    << "--seconds"
+                                    << "3"
+                                    << "--out" << QString::fromStdString(out));
+  EXPECT_EQ(log.status, 2);
+  EXPECT_EQ(CountOf(log.err, "no reply"), 4) << log.err;
+  for (const char* told : {"sample 0 (0:00:00)", "sample 1 (0:00:01)", "sample 2 (0:00:02)",
+                           "3 of 3 samples had no reply"}) {
+    EXPECT_NE(log.err.find(told), std::string::npos) << log.err;
+  }
+  EXPECT_EQ(CountOf(ReadAll(out), "\r\n"), 4);
+
+  // Every second poll unanswered (one present channel, every second reply dropped): the log goes
+  // on and says which samples repeat the last values.
+  SimProcess patchy;
+  ASSERT_TRUE(patchy.Start(GetParam(), 2, {"--channels", "3", "--drop-every", "2"}))
+      << patchy.failure;
+  CtlRun some = CtlIn(patchy, Port() << "log"
+                                     << "--seconds"
+                                     << "4"
+                                     << "--out"
+                                     << "patchy.csv");
+  EXPECT_EQ(some.status, 0) << some.err;
+  EXPECT_NE(some.err.find("of 4 samples had no reply"), std::string::npos) << some.err;
+}
+
+// --out naming a serial device or a folder is refused before the port is opened, so nothing is sent
+// and nothing written.
+TEST_P(CtlLinkTest, LogRefusesAnOutThatIsNoRegularFile) {
+  for (const QString& out : {QString("COM2"), sim.FolderText(), QString("/dev/null")}) {
+    CtlRun run = Ctl(Port() << "log"
+                            << "--seconds"
+                            << "2"
+                            << "--out" << out);
+    EXPECT_EQ(run.status, 2) << out.toStdString();
+    EXPECT_EQ(CountOf(run.err, "\n"), 1) << run.err;
+    EXPECT_NE(run.err.find("is not a regular file"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(CountOf(SimLog(), "accepted"), 0) << SimLog();
 }
 
 TEST_P(CtlLinkTest, FramePrintsTheWorkedFramesWithoutAPort) {

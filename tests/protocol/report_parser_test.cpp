@@ -386,21 +386,89 @@ TEST_F(Parser, RecordsSkippedRepeatedAndCutShort) {
   EXPECT_FALSE(station.Channels[4].Present);
 }
 
-TEST_F(Parser, BadChannelByteStopsTheRecordsWithAMessage) {
+// A channel byte outside "1" to "8" does not start a record: it is noise, and the records around it
+// are stored without a message.
+TEST_F(Parser, BadChannelByteIsNoRecord) {
   port.Receive(Records({{.channel = '1'}, {.channel = '3'}, {.channel = '9'}, {.channel = '5'}}));
-  ParseChannelRecords(station);
-  EXPECT_EQ(platform.messages,
-            std::vector<std::string>{"[Receive_100_Data_9] Subscript out of range\r\ni: / PG:SUM"});
-  EXPECT_TRUE(station.Channels[0].Present);
-  EXPECT_TRUE(station.Channels[2].Present);
-  EXPECT_FALSE(station.Channels[4].Present);
+  EXPECT_TRUE(ParseChannelRecords(station));
+  EXPECT_TRUE(platform.messages.empty());
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(station.Channels[i].Present, i == 0 || i == 2 || i == 4) << i;
   EXPECT_EQ(station.Lab_Debug, "0");
 
-  platform.messages.clear();
   port.Receive(Records({{.channel = '0'}}));
-  ParseChannelRecords(station);
-  EXPECT_EQ(platform.messages,
-            std::vector<std::string>{"[Receive_100_Data_9] Subscript out of range\r\ni: / PG:"});
+  EXPECT_FALSE(ParseChannelRecords(station));
+  EXPECT_TRUE(platform.messages.empty());
+  for (int i = 0; i < 8; ++i) EXPECT_FALSE(station.Channels[i].Present) << i;
+}
+
+// Stray bytes on the line used to shift every record after them off the 27-byte grid, so the rest
+// of that poll was lost. Records are now found wherever they start; a clean line reads as before.
+TEST_F(Parser, RecordsAreFoundAmongStrayBytes) {
+  const Bytes one = Records({{.channel = '1', .pv = 11}});
+  const Bytes three = Records({{.channel = '3', .pv = 33}});
+  const Bytes eight = Records({{.channel = '8', .pv = 88}});
+  auto join = [](std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  };
+  const Bytes a_start = {0x02, 0x31, 0x52};
+  const struct Case {
+    const char* line;
+    Bytes bytes;
+  } cases[] = {
+      {"clean", join({one, three, eight})},
+      {"one byte before the first", join({{0x00}, one, three, eight})},
+      {"one byte between records", join({one, {0xFF}, three, eight})},
+      {"an STX alone between records", join({one, {0x02}, three, {0x02, 0x02}, eight})},
+      {"half a record start between records", join({one, {0x02, 0x31}, three, eight})},
+      {"noise and a short tail", join({{0x41, 0x02, 0x39, 0x52}, one, three, eight, a_start})},
+  };
+  for (const Case& c : cases) {
+    station.Channels.fill(kOld);
+    port.Receive(c.bytes);
+    EXPECT_TRUE(ParseChannelRecords(station)) << c.line;
+    for (int i = 0; i < 8; ++i) {
+      EXPECT_EQ(station.Channels[i].Present, i == 0 || i == 2 || i == 7) << c.line << " " << i;
+    }
+    EXPECT_DOUBLE_EQ(station.Channels[0].PV, 0.11) << c.line;
+    EXPECT_DOUBLE_EQ(station.Channels[2].PV, 0.33) << c.line;
+    EXPECT_DOUBLE_EQ(station.Channels[7].PV, 0.88) << c.line;
+    EXPECT_TRUE(port.waiting.empty()) << c.line;
+    EXPECT_TRUE(platform.messages.empty()) << c.line;
+  }
+}
+
+// What a command-line poll tells a reply from silence or garbage by.
+TEST_F(Parser, ParsersSayWhetherAReplyWasStored) {
+  Bytes short_report = AllChannelReport(std::vector<Block>(8));
+  short_report.resize(120);
+  Bytes wrong_header = AllChannelReport(std::vector<Block>(8));
+  wrong_header[1] = 0x01;
+  const struct Case {
+    const char* what;
+    bool all_channels;
+    Bytes bytes;
+    bool stored;
+  } cases[] = {
+      {"whole report", true, AllChannelReport(std::vector<Block>(8), {4, 5, 6, 7}), true},
+      {"report cut short", true, short_report, false},
+      {"wrong header", true, wrong_header, false},
+      {"nothing", true, {}, false},
+      {"one record", false, Records({{.channel = '6'}}), true},
+      {"noise only", false, Bytes(40, 0x02), false},
+      {"nothing", false, {}, false},
+  };
+  for (const Case& c : cases) {
+    port.waiting = c.bytes;
+    const bool stored =
+        c.all_channels ? ParseAllChannelReport(station) : ParseChannelRecords(station);
+    EXPECT_EQ(stored, c.stored) << c.what;
+  }
+  port.SetPortOpen(false);
+  port.Receive(Records({{.channel = '6'}}));
+  EXPECT_FALSE(ParseChannelRecords(station));
 }
 
 TEST_F(Parser, RecordsNeedMoreThanFiveBytes) {

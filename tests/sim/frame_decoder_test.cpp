@@ -8,9 +8,21 @@
 
 namespace {
 
+std::vector<DecodeEvent> Feed(FrameDecoder& decoder, const Bytes& bytes) {
+  std::vector<DecodeEvent> events;
+  FeedDecoder(decoder, bytes.data(), bytes.size(), events);
+  return events;
+}
+
+std::vector<DecodeEvent> Expire(FrameDecoder& decoder) {
+  std::vector<DecodeEvent> events;
+  ExpireDecoder(decoder, events);
+  return events;
+}
+
 std::vector<DecodeEvent> DecodeAll(int model, const Bytes& stream) {
   FrameDecoder decoder{model, {}};
-  return FeedDecoder(decoder, stream.data(), stream.size());
+  return Feed(decoder, stream);
 }
 
 DeviceCommand Cmd(Command command, int channel) {
@@ -80,7 +92,7 @@ TEST(FrameDecoder, AcceptsEveryCommandOfBothFamilies) {
     SCOPED_TRACE(c.frame);
     const auto events = DecodeAll(c.model, HexBytes(c.frame));
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].kind, DecodeKind::Accepted) << events[0].reason;
+    EXPECT_EQ(events[0].kind, DecodeKind::Accepted) << ReasonText(events[0].reason);
     EXPECT_EQ(events[0].bytes, HexBytes(c.frame));
     EXPECT_EQ(events[0].command, c.expected) << DescribeCommand(events[0].command);
   }
@@ -115,7 +127,8 @@ TEST(FrameDecoder, RejectsBadFramesWithTheirReason) {
     const auto events = DecodeAll(c.model, HexBytes(c.frame));
     ASSERT_FALSE(events.empty());
     EXPECT_NE(events[0].kind, DecodeKind::Accepted);
-    EXPECT_NE(events[0].reason.find(c.reason), std::string::npos) << events[0].reason;
+    const std::string reason = ReasonText(events[0].reason);
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
     for (const auto& e : events) EXPECT_NE(e.kind, DecodeKind::Accepted) << HexLine(e.bytes);
   }
 }
@@ -136,7 +149,7 @@ std::vector<DecodeEvent> DecodeInChunks(int model, const Bytes& stream, std::mt1
   std::uniform_int_distribution<size_t> chunk(1, max_chunk);
   for (size_t at = 0; at < stream.size();) {
     const size_t n = std::min(chunk(random), stream.size() - at);
-    for (auto& e : FeedDecoder(decoder, stream.data() + at, n)) events.push_back(std::move(e));
+    FeedDecoder(decoder, stream.data() + at, n, events);
     at += n;
   }
   return events;
@@ -184,12 +197,28 @@ TEST(FrameDecoder, SplitJoinedAndNoisyStreamsGiveTheSameFrames) {
   }
 }
 
+// A noisy line brings many an STX that starts nothing; each is one piece of garbage with the bytes
+// after it and the reason it starts no frame.
+TEST(FrameDecoder, AnStxThatStartsNoFrameIsGarbageWithTheBytesAfterIt) {
+  const auto events = DecodeAll(0, HexBytes("41 02 39 53 37 02 00 F1 AE 03 02 31 53 37"));
+  ASSERT_EQ(events.size(), 3u);
+  const std::pair<const char*, const char*> want[] = {
+      {"41", "no STX"},
+      {"02 39 53 37", "channel byte 39 is not 31 to 38"},
+      {"02 00 F1 AE 03", "channel byte 00 is not 31 to 38"},
+  };
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(events[i].kind, DecodeKind::Garbage) << i;
+    EXPECT_EQ(HexLine(events[i].bytes), want[i].first) << i;
+    EXPECT_EQ(ReasonText(events[i].reason), want[i].second) << i;
+  }
+}
+
 TEST(FrameDecoder, KeepsAnUnfinishedFrameForTheNextFeed) {
   FrameDecoder decoder{1, {}};
   const Bytes head = HexBytes("02 00 4D");
-  EXPECT_TRUE(FeedDecoder(decoder, head.data(), head.size()).empty());
-  const Bytes tail = HexBytes("4D 03");
-  const auto events = FeedDecoder(decoder, tail.data(), tail.size());
+  EXPECT_TRUE(Feed(decoder, head).empty());
+  const auto events = Feed(decoder, HexBytes("4D 03"));
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].kind, DecodeKind::Accepted);
   EXPECT_TRUE(decoder.pending.empty());
@@ -232,19 +261,18 @@ TEST(FrameDecoder, SilenceGivesUpAnUnfinishedFrameAndFreesWhatFollowedIt) {
   FrameDecoder decoder{1, {}};
   // An FV_SET cut after three bytes swallows the data request that follows it.
   const Bytes stream = HexBytes("02 00 E0 02 00 4D 4D 03");
-  EXPECT_TRUE(FeedDecoder(decoder, stream.data(), stream.size()).empty());
-  const auto events = ExpireDecoder(decoder);
+  EXPECT_TRUE(Feed(decoder, stream).empty());
+  const auto events = Expire(decoder);
   ASSERT_EQ(events.size(), 3u);
   EXPECT_EQ(events[0].kind, DecodeKind::Rejected);
-  EXPECT_EQ(events[0].reason, "unfinished frame, then silence");
+  EXPECT_EQ(ReasonText(events[0].reason), "unfinished frame, then silence");
   EXPECT_EQ(events[1].kind, DecodeKind::Garbage);
   EXPECT_EQ(events[2].kind, DecodeKind::Accepted);
   EXPECT_EQ(events[2].command.command, Command::REQUEST_ALL_DATA);
   EXPECT_TRUE(decoder.pending.empty());
 
-  const Bytes head = HexBytes("02 31 53 37");
-  FeedDecoder(decoder, head.data(), head.size());
-  const auto lone = ExpireDecoder(decoder);
+  Feed(decoder, HexBytes("02 31 53 37"));
+  const auto lone = Expire(decoder);
   ASSERT_EQ(lone.size(), 2u);
   EXPECT_EQ(lone[0].kind, DecodeKind::Rejected);
   EXPECT_EQ(lone[1].kind, DecodeKind::Garbage);

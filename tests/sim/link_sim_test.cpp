@@ -4,7 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDeadlineTimer>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +22,7 @@
 #include "protocol/report_parser.h"
 #include "simulator.h"
 #include "station/station.h"
+#include "support/temp_folder.h"
 #include "support/test_platform.h"
 
 namespace fs = std::filesystem;
@@ -250,6 +255,72 @@ TEST(SimProgram, RunsAsAChildProcessAndCleansUp) {
   const std::string text((std::istreambuf_iterator<char>(frames)), {});
   EXPECT_NE(text.find("02 00 4D 4D 03  REQUEST_ALL_DATA  accepted"), std::string::npos) << text;
   EXPECT_NE(text.find("vanished"), std::string::npos);
+}
+
+// An operator's COM3 -> /dev/ttyS0 used to be replaced silently and deleted at exit. Only a link to
+// a pseudo-terminal, as kvx-sim leaves behind when it is killed, is taken without being asked.
+TEST(SimProgram, TakesOverOnlyItsOwnKindOfLinkUnlessAskedTo) {
+  enum class Stands { DeviceLink, File, Folder, StalePtyLink };
+  const struct Case {
+    const char* what;
+    Stands stands;
+    bool replace;
+    bool starts;
+  } cases[] = {
+      {"an operator's device link", Stands::DeviceLink, false, false},
+      {"a file", Stands::File, false, false},
+      {"a folder", Stands::Folder, false, false},
+      {"a folder, with --replace", Stands::Folder, true, false},
+      {"a stale simulator link", Stands::StalePtyLink, false, true},
+      {"an operator's device link, with --replace", Stands::DeviceLink, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir temporary;
+    const fs::path folder = temporary.path().toStdString();
+    const fs::path link = folder / "COM7";
+    switch (c.stands) {
+      case Stands::DeviceLink:
+        fs::create_symlink("/dev/ttyS0", link);
+        break;
+      case Stands::File:
+        std::ofstream(link) << "kept";
+        break;
+      case Stands::Folder:
+        fs::create_directory(link);
+        break;
+      case Stands::StalePtyLink:
+        fs::create_symlink("/dev/pts/987654", link);
+        break;
+    }
+    QStringList args{"--folder", temporary.path(), "--port", "7", "--model", "1"};
+    if (c.replace) args << "--replace";
+    QProcess sim;
+    sim.start(KVX_SIM_EXE, args);
+    ASSERT_TRUE(sim.waitForStarted(5000));
+    if (!c.starts) {
+      ASSERT_TRUE(sim.waitForFinished(5000));
+      EXPECT_EQ(sim.exitCode(), 2);
+      const std::string err = sim.readAllStandardError().toStdString();
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+      EXPECT_NE(err.find("COM7"), std::string::npos) << err;
+      const bool untouched = c.stands == Stands::DeviceLink ? fs::read_symlink(link) == "/dev/ttyS0"
+                             : c.stands == Stands::File     ? ReadBytes(link) == "kept"
+                                                            : fs::is_directory(link);
+      EXPECT_TRUE(untouched);
+      continue;
+    }
+    const QDeadlineTimer deadline(5000);
+    while (!fs::read_symlink(link).string().starts_with("/dev/pts/") ||
+           fs::read_symlink(link) == "/dev/pts/987654") {
+      ASSERT_FALSE(deadline.hasExpired()) << fs::read_symlink(link);
+      QThread::msleep(20);
+    }
+    sim.terminate();
+    ASSERT_TRUE(sim.waitForFinished(5000));
+    EXPECT_EQ(sim.exitCode(), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+  }
 }
 
 }  // namespace

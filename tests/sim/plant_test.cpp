@@ -11,9 +11,10 @@ namespace {
 DeviceCommand Decode(int model, const char* frame) {
   FrameDecoder decoder{model, {}};
   const Bytes bytes = HexBytes(frame);
-  const auto events = FeedDecoder(decoder, bytes.data(), bytes.size());
+  std::vector<DecodeEvent> events;
+  FeedDecoder(decoder, bytes.data(), bytes.size(), events);
   EXPECT_EQ(events.size(), 1u);
-  EXPECT_EQ(events.at(0).kind, DecodeKind::Accepted) << events.at(0).reason;
+  EXPECT_EQ(events.at(0).kind, DecodeKind::Accepted) << ReasonText(events.at(0).reason);
   return events.at(0).command;
 }
 

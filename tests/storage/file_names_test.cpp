@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/main_settings_file.h"
+#include "ctl/durable_rows.h"
 #include "ctl/sample_log.h"
 #include "station/station.h"
 #include "storage/data_logging_file.h"
@@ -41,7 +43,13 @@ TEST(FileNames, StationFilesLiveInAFolderNamedOutsideAscii) {
     std::string all = "ALL";
     SaveDataLoggingFile(station, all);
     const std::atomic<bool> stop = false;
-    LogSamples(station, 2, platform.folder / "run.csv", stop, [] {});
+    {
+      DurableRows rows;
+      OpenRows(rows, platform.folder / "run.csv");
+      std::ostringstream err;
+      LogSamples(
+          station, 2, rows, stop, [] { return true; }, err);
+    }
 
     Station loaded{port, platform};
     LoadMainSettingFile(loaded);

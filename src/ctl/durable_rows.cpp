@@ -1,0 +1,113 @@
+#include "ctl/durable_rows.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "common/run_time_error.h"
+#include "storage/file_io.h"
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+#ifdef _WIN32
+int OpenForRows(const std::filesystem::path& path) {
+  return _wopen(path.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+bool IsRegular(int fd) {
+  struct _stat64 st {};
+  return _fstat64(fd, &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFREG;
+}
+int CloseRows(int fd) {
+  return _close(fd);
+}
+long long WriteRows(int fd, const char* data, std::size_t size) {
+  return _write(fd, data, static_cast<unsigned>(size));
+}
+bool CutTo(int fd, long long length) {
+  return _chsize_s(fd, length) == 0;
+}
+bool SyncRows(int fd) {
+  return _commit(fd) == 0;
+}
+#else
+// Not blocking: a FIFO put in the file's place after the check must not hang the run.
+int OpenForRows(const std::filesystem::path& path) {
+  return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+                0666);
+}
+bool IsRegular(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+int CloseRows(int fd) {
+  return ::close(fd);
+}
+long long WriteRows(int fd, const char* data, std::size_t size) {
+  return ::write(fd, data, size);
+}
+bool CutTo(int fd, long long length) {
+  return ::ftruncate(fd, static_cast<off_t>(length)) == 0;
+}
+bool SyncRows(int fd) {
+  return ::fsync(fd) == 0;
+}
+#endif
+
+}  // namespace
+
+DurableRows::~DurableRows() {
+  if (fd >= 0) CloseRows(fd);
+}
+
+std::string RowsRefusal(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status)) return "";
+  return path.string() + " is not a regular file";
+}
+
+void OpenRows(DurableRows& rows, const std::filesystem::path& path) {
+  const int fd = OpenForRows(path);
+  if (fd < 0) throw FileError(errno, false);
+  if (!IsRegular(fd)) {
+    CloseRows(fd);
+    throw FileError(EACCES, false);
+  }
+  if (!CutTo(fd, 0)) {
+    const int error = errno;
+    CloseRows(fd);
+    throw FileError(error, false);
+  }
+  if (rows.fd >= 0) CloseRows(rows.fd);
+  rows.fd = fd;
+  rows.whole = 0;
+}
+
+void AppendRows(DurableRows& rows, std::string_view text) {
+  std::size_t done = 0;
+  int error = 0;
+  while (done < text.size() && error == 0) {
+    const long long n = WriteRows(rows.fd, text.data() + done, text.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n == 0 || errno != EINTR) {
+      error = n == 0 ? ENOSPC : errno;
+    }
+  }
+  if (error == 0 && !SyncRows(rows.fd)) error = errno;
+  if (error == 0) {
+    rows.whole += static_cast<long long>(text.size());
+    return;
+  }
+  // The rows before stay readable; the file appends, so a later row would follow them directly.
+  if (CutTo(rows.fd, rows.whole)) SyncRows(rows.fd);
+  throw FileError(error, false);
+}
