@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/main_settings_file.h"
+#include "storage/main_settings_file.h"
 #include "common/run_time_error.h"
 #include "station/station.h"
 #include "support/fake_serial_port.h"

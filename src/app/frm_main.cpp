@@ -10,7 +10,7 @@
 #include <string>
 #include <system_error>
 
-#include "app/main_settings_file.h"
+#include "storage/main_settings_file.h"
 #include "common/messages.h"
 #include "common/number_text.h"
 #include "common/run_time_error.h"

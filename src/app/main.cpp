@@ -2,7 +2,6 @@
 #include <memory>
 
 #include "app/frm_main.h"
-#include "app/main_settings_file.h"
 #include "app/qt_platform.h"
 #include "channel_view/channel_view_state.h"
 #include "channel_view/frm_channel_view.h"
@@ -34,12 +33,10 @@ int main(int argc, char** argv) {
       monitor = std::make_unique<Frm_Channel_Monitor>(station, form.Combo2->currentText());
       monitor->OpenHistoryView = [&] {
         Frm_History_View view(station, history, *monitor);
-        view.SaveMainSettings = [&] { SaveMainSettingFile(station); };
         view.ShowModal();
       };
       monitor->OpenChannelView = [&](int) {
-        auto* view = new Frm_Channel_View(station, channel_view, *monitor,
-                                          [&] { SaveMainSettingFile(station); });
+        auto* view = new Frm_Channel_View(station, channel_view, *monitor);
         view->show();
       };
     }

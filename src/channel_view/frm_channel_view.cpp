@@ -21,6 +21,7 @@
 #include "station/station.h"
 #include "storage/data_logging_file.h"
 #include "storage/logging_store.h"
+#include "storage/main_settings_file.h"
 #include "storage/program_files.h"
 #include "ui_layout/monitor_layout.h"
 #include "widgets/qt_control_colours.h"
@@ -160,15 +161,13 @@ void Frm_Channel_View::Run(Handler handler) {
   if (--running_ == 0 && closed_) deleteLater();
 }
 
-Frm_Channel_View::Frm_Channel_View(Station& station, ChannelViewState& state, QWidget& monitor,
-                                   std::function<void()> save_main_settings)
+Frm_Channel_View::Frm_Channel_View(Station& station, ChannelViewState& state, QWidget& monitor)
     : station(station),
       state(state),
       monitor(monitor),
       Timer_Logging([this] { Run([this] { Timer_Logging_Timer(); }); }, this),
       Timer_Receive([this] { Run([this] { Timer_Receive_Timer(); }); }, this),
-      Timer_SUM([this] { Run([this] { Timer_SUM_Timer(); }); }, this),
-      save_main_settings_(std::move(save_main_settings)) {
+      Timer_SUM([this] { Run([this] { Timer_SUM_Timer(); }); }, this) {
   setWindowTitle("Single Channel View");
   setMinimumSize(kChannelViewMinWidth, kChannelViewMinHeight);
   BuildControls();
@@ -989,7 +988,7 @@ void Frm_Channel_View::BT_SAVE_Click() {
     station.platform.ShowMessage(ErrMessage("BT_SAVE_Click", error));
     return;
   }
-  save_main_settings_();
+  SaveMainSettingFile(station);
   SaveTimerSetSingleFile(station);
   Sequence_Refresh();
 }
@@ -1067,7 +1066,7 @@ void Frm_Channel_View::Text_Sum_LostFocus() {
     station.platform.ShowMessage(ErrMessage("Text_Sum_LostFocus", error));
     return;
   }
-  save_main_settings_();
+  SaveMainSettingFile(station);
 }
 
 // Every 50 ms: the auto stop, the run time per change of the wall-clock second, and the looks.

@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QWidget>
 #include <array>
-#include <functional>
 
 #include "channel_view/channel_view_state.h"
 #include "channel_view/receive_tick.h"
@@ -23,13 +22,11 @@ struct Station;
 // One channel of the controller: its status and settings, logging once a second with the table
 // and the trend, the time sequence and the totalizer check. Opened modeless by the monitor, which
 // hands it the port; built afresh at each opening, while `state` lives for the whole run. The
-// monitor is reached only as a window (its states and icon); `save_main_settings` writes
-// MainSetting.Set.
+// monitor is reached only as a window (its states and icon).
 class Frm_Channel_View : public QWidget, private ReceiveTickWindow {
   Q_OBJECT
  public:
-  Frm_Channel_View(Station& station, ChannelViewState& state, QWidget& monitor,
-                   std::function<void()> save_main_settings);
+  Frm_Channel_View(Station& station, ChannelViewState& state, QWidget& monitor);
 
   void Form_Load();
   void Form_Resize();
@@ -193,7 +190,6 @@ class Frm_Channel_View : public QWidget, private ReceiveTickWindow {
   template <typename Handler>
   void Run(Handler handler);
 
-  std::function<void()> save_main_settings_;
   int running_ = 0;
   bool closed_ = false;
   bool polling_ = false;  // a poll's error message is up; further ticks wait for it

@@ -19,6 +19,7 @@
 #include "protocol/report_parser.h"
 #include "station/station.h"
 #include "storage/logging_store.h"
+#include "storage/main_settings_file.h"
 #include "storage/program_files.h"
 #include "ui_layout/monitor_layout.h"
 #include "widgets/qt_control_colours.h"
@@ -495,7 +496,7 @@ void Frm_History_View::ShowScaleButton(int k) {
 void Frm_History_View::BT_X_Click(int k) {
   ShowScaleButton(k);
   station.VIEW_X = ViewXOfScaleButton(k);
-  SaveMainSettings();
+  SaveMainSettingFile(station);
   Draw_History_Graph();
 }
 

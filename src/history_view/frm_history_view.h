@@ -8,7 +8,6 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
-#include <functional>
 
 #include "history_view/flow_request.h"
 #include "history_view/history_view_state.h"
@@ -28,10 +27,6 @@ class Frm_History_View : public QWidget {
  public:
   Frm_History_View(Station& station, HistoryViewState& state, QWidget& monitor,
                    QWidget* parent = nullptr);
-
-  // Writes MainSetting.Set after a scale click. The settings file belongs to the shell, so main()
-  // wires it.
-  std::function<void()> SaveMainSettings = [] {};
 
   // Shows the window modal and returns once it has closed.
   void ShowModal();

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "app/main_settings_file.h"
 #include "app/qt_platform.h"
 #include "channel_view/channel_view_state.h"
 #include "channel_view/frm_channel_view.h"
 #include "monitor/frm_channel_monitor.h"
 #include "protocol/qt_serial_port.h"
 #include "station/station.h"
+#include "storage/main_settings_file.h"
 #include "support/qt_sim_process.h"
 
 namespace {
@@ -69,8 +69,7 @@ class ChannelViewLinkTest : public ::testing::TestWithParam<int> {
     monitor =
         std::make_unique<Frm_Channel_Monitor>(*station, GetParam() == 1 ? "KVX-1000" : "KVX-200");
     monitor->OpenChannelView = [this](int) {
-      view = new Frm_Channel_View(*station, view_state, *monitor,
-                                  [this] { SaveMainSettingFile(*station); });
+      view = new Frm_Channel_View(*station, view_state, *monitor);
       view->show();
     };
     monitor->show();

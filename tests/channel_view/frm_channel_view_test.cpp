@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/main_settings_file.h"
 #include "channel_view/channel_view_state.h"
 #include "protocol/frames.h"
 #include "protocol/report_parser.h"
 #include "station/station.h"
 #include "storage/logging_store.h"
+#include "storage/main_settings_file.h"
 #include "support/controller_reports.h"
 #include "support/fake_serial_port.h"
 #include "support/temp_folder.h"
@@ -88,10 +88,7 @@ class FrmChannelViewTest : public ::testing::Test {
     station.MODEL_NO = model;
     station.MonitorActive = false;
     station.ViewChannel = channel;
-    view = new Frm_Channel_View(station, state, monitor, [this] {
-      ++settings_saves;
-      SaveMainSettingFile(station);
-    });
+    view = new Frm_Channel_View(station, state, monitor);
     view->show();
   }
 
@@ -150,7 +147,6 @@ class FrmChannelViewTest : public ::testing::Test {
   QPointer<Frm_Channel_View> view;
   std::vector<bool> monitor_timers;
   int monitor_refreshes = 0;
-  int settings_saves = 0;
   std::function<void()> on_monitor_refresh;
 };
 
@@ -876,7 +872,6 @@ TEST_F(FrmChannelViewSequenceTest, SaveAndClearWriteTheFilesAndKeepAFinishedRowF
   view->Sequence.repeat = "2";
 
   QTest::mouseClick(view->BT_SAVE, Qt::LeftButton);
-  EXPECT_EQ(settings_saves, 1);
   EXPECT_EQ(station.REPEATNO, 2);
   EXPECT_EQ(station.Programs[2][1].SS, 3) << "the counted-down time is stored";
   const std::string single = ReadBytes(folder.path / "TimerSetting_Single.Set");
@@ -888,8 +883,10 @@ TEST_F(FrmChannelViewSequenceTest, SaveAndClearWriteTheFilesAndKeepAFinishedRowF
   EXPECT_EQ(RowColour(*view, 0), kFinished);
   EXPECT_FALSE(view->TXT_HH[0]->isEnabled());
 
+  std::filesystem::remove(folder.path / "MainSetting.Set");
   QTest::mouseClick(view->BT_CLEAR, Qt::LeftButton);
-  EXPECT_EQ(settings_saves, 1);
+  EXPECT_FALSE(std::filesystem::exists(folder.path / "MainSetting.Set"))
+      << "Clear keeps the settings";
   EXPECT_EQ(RowColour(*view, 0), kFinished);
   EXPECT_EQ(RowColour(*view, 1), kIdle);
   EXPECT_EQ(Text(view->TXT_FLOW[1]), "");
@@ -916,7 +913,7 @@ TEST_F(FrmChannelViewSequenceTest, SaveRefusesATimeAStepCannotHold) {
   view->Sequence.rows[3].HH = "9e9";
   view->BT_SAVE_Click();
   EXPECT_EQ(platform.messages, std::vector<std::string>{"BT_SAVE_Click [ERR:6] \r\nOverflow"});
-  EXPECT_EQ(settings_saves, 0);
+  EXPECT_FALSE(std::filesystem::exists(folder.path / "MainSetting.Set"));
   EXPECT_FALSE(std::filesystem::exists(folder.path / "TimerSetting_Single.Set"));
 }
 
@@ -990,9 +987,9 @@ TEST_F(FrmChannelViewSequenceTest, TheCheckValueShowsPlainWhileEditedAndIsStored
   QTest::mouseClick(view->Text_Setting[1], Qt::LeftButton);
   EXPECT_EQ(Text(view->Text_Sum[0]), "2.500 e+3");
   EXPECT_EQ(station.TOTALFLOW_CHECK[2], 2500);
-  EXPECT_EQ(settings_saves, 1);
   EXPECT_NE(ReadBytes(folder.path / "MainSetting.Set").find("TOTALFLOW_CHECK2=2500\r\n"),
             std::string::npos);
+  std::filesystem::remove(folder.path / "MainSetting.Set");
 
   // Leaving the window and coming back is no edit.
   QWidget other;
@@ -1001,7 +998,7 @@ TEST_F(FrmChannelViewSequenceTest, TheCheckValueShowsPlainWhileEditedAndIsStored
   ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
   view->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(view));
-  EXPECT_EQ(settings_saves, 1);
+  EXPECT_FALSE(std::filesystem::exists(folder.path / "MainSetting.Set"));
 }
 
 TEST_F(FrmChannelViewSequenceTest, PlayStopResetAndTheRunTimeOnTheFakeClock) {

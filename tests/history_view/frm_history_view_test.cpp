@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/main_settings_file.h"
 #include "channel_view/trend_drawing.h"
 #include "common/run_time_error.h"
 #include "history_view/all_channel_logging.h"
@@ -16,6 +15,7 @@
 #include "station/station.h"
 #include "storage/data_logging_file.h"
 #include "storage/logging_store.h"
+#include "storage/main_settings_file.h"
 #include "support/controller_reports.h"
 #include "support/fake_serial_port.h"
 #include "support/temp_folder.h"
@@ -53,7 +53,6 @@ class FrmHistoryViewTest : public ::testing::Test {
   void Make(QWidget* monitor_window = nullptr) {
     form = std::make_unique<Frm_History_View>(station, state,
                                               monitor_window ? *monitor_window : monitor);
-    form->SaveMainSettings = [this] { SaveMainSettingFile(station); };
   }
 
   // Shown and active, so clicks and keys go where an operator's would.

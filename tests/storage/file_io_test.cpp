@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_settings_file.h"
+#include "storage/main_settings_file.h"
 #include "station/station.h"
 #include "storage/data_logging_file.h"
 #include "storage/logging_store.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_settings_file.h"
+#include "storage/main_settings_file.h"
 #include "ctl/durable_rows.h"
 #include "ctl/sample_log.h"
 #include "station/station.h"

@@ -1,4 +1,4 @@
-#include "app/main_settings_file.h"
+#include "storage/main_settings_file.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 namespace {
 
 const std::filesystem::path kGolden =
-    std::filesystem::path(KVX_FIXTURES) / "app/fixtures/MainSetting.Set";
+    std::filesystem::path(KVX_FIXTURES) / "storage/fixtures/MainSetting.Set";
 
 struct SettingsFile : ::testing::Test {
   SettingsFile() {

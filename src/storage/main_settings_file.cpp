@@ -1,4 +1,4 @@
-#include "app/main_settings_file.h"
+#include "storage/main_settings_file.h"
 
 #include <cstdint>
 #include <string>
