@@ -10,13 +10,15 @@
 #include <string>
 #include <system_error>
 
-#include "storage/main_settings_file.h"
 #include "common/messages.h"
 #include "common/number_text.h"
 #include "common/run_time_error.h"
 #include "protocol/frames.h"
+#include "protocol/port_watch.h"
 #include "protocol/serial_settings.h"
+#include "storage/logging_journal.h"
 #include "storage/logging_store.h"
+#include "storage/main_settings_file.h"
 #include "ui_layout/main_layout.h"
 #include "widgets/qt_pictures.h"
 #include "widgets/qt_placement.h"
@@ -38,6 +40,7 @@ constexpr Rgb kClosedAtStart{255, 155, 0};
 constexpr Rgb kBusy{200, 200, 200};
 constexpr Rgb kOpen{100, 255, 100};
 constexpr Rgb kClosed{250, 200, 100};
+constexpr Rgb kLost{255, 90, 90};
 constexpr Rgb kFrameGrey{100, 100, 100};
 
 QFont Font(const QString& family, double points, bool bold = false) {
@@ -172,7 +175,7 @@ Frm_Main::Frm_Main(Station& station, QWidget* parent)
   station_.ArmBeepTimer = [this] { Timer_Beep.SetInterval(1); };
 
   // Other windows write the traces from their timers; the hidden boxes catch up now and then.
-  connect(&trace_refresh_, &QTimer::timeout, this, [this] { SyncTraces(); });
+  connect(&trace_refresh_, &QTimer::timeout, this, [this] { Timer_Port_Timer(); });
   trace_refresh_.start(1000);
 
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -204,6 +207,9 @@ void Frm_Main::Form_Load() {
   for (int port = 0; port <= kPortListLast; ++port) Combo1->addItem(QString::number(port));
   for (const char* name : kModelNames) Combo2->addItem(name);
   SelectStoredEntries();
+  if (const auto kept = RecoverLeftJournal(station_)) {
+    station_.platform.ShowMessage(RecoveredText(*kept));
+  }
   SyncTraces();
 }
 
@@ -251,6 +257,7 @@ void Frm_Main::BT_Click(int index) {
   } catch (const RunTimeError& error) {
     station_.platform.ShowMessage(ErrMessage("BT_Click(" + std::to_string(index) + ")", error));
     if (error.number == kErrEndProgram) station_.platform.EndProgram();
+    station_.PortWanted = false;
     SetPortButtonLook("Port Open", kClosed, true);
   }
   SyncTraces();
@@ -274,6 +281,7 @@ void Frm_Main::OpenPort() {
   const double baud = TextToNumber(Text[1]->text().toStdString());
   port.SetSettings(SerialSettingsText(baud));
   port.SetPortOpen(true);
+  station_.PortWanted = true;
 
   station_.COM_PORT = port.CommPort();
   station_.COM_BAUD_RATE = ToInt32(baud);
@@ -299,6 +307,7 @@ void Frm_Main::SendToEveryChannel(void (*command)(Station&, int16_t)) {
 void Frm_Main::ClosePort() {
   SendToEveryChannel(CTRL_SAFE_OFF);
   station_.MSComm1.SetPortOpen(false);
+  station_.PortWanted = false;
   SetPortButtonLook("Port Open", kClosed, true);
 }
 
@@ -318,6 +327,38 @@ void Frm_Main::QueryUnload() {
 void Frm_Main::Timer_Beep_Timer() {
   Timer_Beep.SetInterval(0);
   station_.platform.Beep(880, 200);
+}
+
+// Once a second: a port whose device went away shows on the button with the time it was lost,
+// said once per loss in a box; when the adapter has opened it again the button is back to "Port
+// Close". The open and close sequences keep their own looks.
+void Frm_Main::Timer_Port_Timer() {
+  if (watching_port_) return;
+  watching_port_ = true;
+  try {
+    WatchPort(station_);
+  } catch (const RunTimeError&) {
+    // The pollers meet the same failure and report it.
+  }
+  if (BT[0]->isEnabled() && station_.PortWanted) {
+    const std::string caption =
+        station_.PortLost ? "Lost " + ClockText(station_.PortLostAt) : "Port Close";
+    if (BT[0]->text().toStdString() != caption) {
+      SetPortButtonLook(caption.c_str(), station_.PortLost ? kLost : kOpen, true);
+    }
+  }
+  if (station_.PortLosses != announced_losses_) {
+    announced_losses_ = station_.PortLosses;
+    if (station_.PortLost) {
+      station_.platform.ShowMessage(
+          PortLostText(station_) + " (port " + std::to_string(station_.COM_PORT) + ")." +
+          std::string(kCrLf) +
+          "Logging keeps one sample a second with the last values; polling resumes by itself "
+          "when the controller is back.");
+    }
+  }
+  SyncTraces();
+  watching_port_ = false;
 }
 
 void Frm_Main::SyncTraces() {

@@ -28,6 +28,8 @@ class Frm_Main : public QWidget {
   // The close box: leaves SAFE on every channel if the port is open, then ends the program.
   void QueryUnload();
   void Timer_Beep_Timer();
+  // Watches the port once a second and shows a lost controller on the port button.
+  void Timer_Port_Timer();
   // Places the controls for the inner width and frames the button and text boxes.
   void Form_Resize();
   // Copies the station's trace texts into the hidden trace controls.
@@ -73,6 +75,8 @@ class Frm_Main : public QWidget {
   QImage surface_;
   QtCanvas drawing_{&surface_, this};
   QTimer trace_refresh_;
+  bool watching_port_ = false;
+  int announced_losses_ = 0;
 };
 
 // The window's inner size: 800 x 451 outside with a fixed dialog border and caption.

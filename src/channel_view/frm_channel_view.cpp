@@ -20,6 +20,7 @@
 #include "monitor/value_formats.h"
 #include "station/station.h"
 #include "storage/data_logging_file.h"
+#include "storage/logging_journal.h"
 #include "storage/logging_store.h"
 #include "storage/main_settings_file.h"
 #include "storage/program_files.h"
@@ -190,6 +191,7 @@ void Frm_Channel_View::BuildControls() {
   BuildTitleArea();
   Image1 = new QLabel(BG);
   Image1->setPixmap(ChannelViewPicture());
+  Lab_PortStatus = new QtPortStatus(station, BG);
   const char* bottom[] = {"Close", "Save Data", "Monitor Down"};
   for (int k = 0; k < 3; ++k) {
     BTBOX[k] = NewBox(BG, kButtonBack);
@@ -565,6 +567,7 @@ void Frm_Channel_View::Form_Resize() {
   Place(Lab_StartTime, l.Lab_StartTime);
   Place(Lab_LoggingTime, l.Lab_LoggingTime);
   Place(Image1, l.Image1);
+  Place(Lab_PortStatus, l.Lab_PortStatus);
   for (int k = 0; k < 2; ++k) Place(LOGGING_BTBOX[k], l.LOGGING_BTBOX[k]);
   for (int k = 0; k < 3; ++k) Place(BTBOX[k], l.BTBOX[k]);
   for (int k = 0; k < 2; ++k) Place(Tab_BTBOX[k], l.Tab_BTBOX[k]);
@@ -872,13 +875,16 @@ void Frm_Channel_View::BT_ONOFF_Click() {
 
 void Frm_Channel_View::BT_Click(int index) {
   if (index == 0) {
+    KeepUnsavedSamples();
     ResetLoggingBuffer(station);
     close();
   } else if (index == 1) {
     std::string name = "CH" + std::to_string(station.ViewChannel);
     if (SaveDataLoggingFile(station, name)) {
-      station.platform.ShowMessage(DataLoggingFilePath(station, name).string() +
-                                   std::string(kCrLf) + std::string(kCrLf) + "Save Complete");
+      const std::filesystem::path saved = DataLoggingFilePath(station, name);
+      LoggingRunSaved(station, saved);
+      station.platform.ShowMessage(saved.string() + std::string(kCrLf) + std::string(kCrLf) +
+                                   "Save Complete");
     }
   } else if (index == 2) {
     constexpr Qt::WindowStates kNotNormal =
@@ -915,8 +921,10 @@ void Frm_Channel_View::BT_LOGGING_Click(int index) {
         log.StartStamp = StartStampText(station.platform.Now());
         Lab_StartTime->setText(Q(StartTimeText(log.StartStamp)));
       }
+      OpenLoggingRun(station, "CH" + std::to_string(station.ViewChannel));
     }
   } else if (index == 1) {
+    DropLoggingRun(station);
     ResetLoggingBuffer(station);
     Sequence_Refresh();
     Lab_LoggingTime->setText(Q(ResetLoggingTimeText()));
@@ -1136,7 +1144,16 @@ bool Frm_Channel_View::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // Closing, whichever way: the port goes back to the monitor. A request still waiting is dropped.
+// The window lets its samples go; those never saved are kept in a recovered file, and the
+// operator is told where.
+void Frm_Channel_View::KeepUnsavedSamples() {
+  if (const auto kept = KeepUnsavedRun(station)) {
+    station.platform.ShowMessage(UnsavedKeptText(*kept));
+  }
+}
+
 void Frm_Channel_View::QueryUnload() {
+  KeepUnsavedSamples();
   ResetLoggingBuffer(station);
   Timer_Logging.SetInterval(0);
   Timer_Receive.SetInterval(0);

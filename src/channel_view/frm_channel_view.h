@@ -15,6 +15,7 @@
 #include "station/program_table.h"
 #include "ui_layout/channel_view_layout.h"
 #include "widgets/qt_picture_box.h"
+#include "widgets/qt_port_status.h"
 #include "widgets/qt_window_timer.h"
 
 struct Station;
@@ -69,6 +70,7 @@ class Frm_Channel_View : public QWidget, private ReceiveTickWindow {
   QLabel* Lab_Title;
   QLabel* Lab_StartTime;
   QLabel* Lab_LoggingTime;
+  QtPortStatus* Lab_PortStatus;
   std::array<QtPictureBox*, 2> LOGGING_BTBOX{};
   std::array<QPushButton*, 2> BT_LOGGING{};
   QLabel* Image1;
@@ -154,6 +156,7 @@ class Frm_Channel_View : public QWidget, private ReceiveTickWindow {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void KeepUnsavedSamples();
   // The receive tick's window steps.
   void ShowLoggingTime(const std::string& text) override;
   SettingEntries Entries() override;

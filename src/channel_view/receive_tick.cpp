@@ -2,15 +2,18 @@
 
 #include "channel_view/logging_table.h"
 #include "monitor/poll_cycle.h"
+#include "station/log_events.h"
 #include "station/station.h"
+#include "storage/logging_journal.h"
 #include "storage/logging_store.h"
 
 void ReceiveTick(Station& station, ChannelViewState& state, ReceiveTickWindow& window) {
-  MonitorParse(station);
+  const bool replied = MonitorParse(station);
   AppendSample(station);
   LoggingBuffer& log = station.Logging;
   window.ShowLoggingTime(LoggingTimeText(log.SampleCount));
   ++log.SampleCount;
+  if (!replied) NoteLogEvent(station, kNoReportEvent);
   if (const SettingRequest request = PendingSetting(state); request != SettingRequest::None) {
     SendSetting(station, state, request, window.Entries());
     window.SettingSent(request);
@@ -20,5 +23,6 @@ void ReceiveTick(Station& station, ChannelViewState& state, ReceiveTickWindow& w
   window.Data_Refresh();
   window.Draw_Graph(log.SampleCount - 1);
   window.Draw_Table(log.SampleCount);
+  JournalLoggingRun(station);
   station.ArmMonitorRefresh();
 }

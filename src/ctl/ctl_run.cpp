@@ -4,13 +4,13 @@
 
 #include "common/run_time_error.h"
 #include "ctl/ctl_table.h"
-#include "ctl/durable_rows.h"
 #include "ctl/program_run.h"
 #include "ctl/reply_poll.h"
 #include "ctl/sample_log.h"
 #include "protocol/frames.h"
 #include "protocol/serial_settings.h"
 #include "station/station.h"
+#include "storage/durable_rows.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <functional>
 #include <ostream>
 
-#include "ctl/durable_rows.h"
 #include "ctl/reply_poll.h"
 #include "station/channel_table.h"
 #include "station/program_table.h"
+#include "storage/durable_rows.h"
 
 struct Station;
 

@@ -5,8 +5,8 @@
 #include <functional>
 #include <ostream>
 
-#include "ctl/durable_rows.h"
 #include "ctl/reply_poll.h"
+#include "storage/durable_rows.h"
 
 struct Station;
 

@@ -13,7 +13,8 @@ struct HistoryViewState;
 
 // The history view's all-channel logging: one sample of every channel per logged second.
 
-// A logging start: the stamp of this run and the schedule of the channels selected now.
+// A logging start: the stamp of this run, its journal, and the schedule of the channels selected
+// now.
 void StartAllChannelLogging(Station& station, HistoryViewState& state);
 
 // What a receive tick did besides taking the sample.
@@ -27,10 +28,7 @@ struct ReceiveTick {
 // the status line, then the pending Flow request's command or else at most one program event.
 ReceiveTick AllChannelReceiveTick(Station& station, ProgramSchedule& schedule, FlowRequest& flow);
 
-// Where the samples go when the "ALL" file cannot be written: the same name in the program folder.
-std::filesystem::path RecoveryFilePath(Station& station);
-
 // A logging stop's save: the "ALL" file and the message that tells where it went. When that file
-// cannot be written, the samples go to the recovery file and the message names it; it never says
-// "Save Complete" then. The buffer is left for the caller to empty.
+// cannot be written, the samples are kept as a recovered file and the message names it; it never
+// says "Save Complete" then. The buffer is left for the caller to empty.
 std::string SaveAllChannelLog(Station& station);

@@ -18,6 +18,7 @@
 #include "protocol/frames.h"
 #include "protocol/report_parser.h"
 #include "station/station.h"
+#include "storage/logging_journal.h"
 #include "storage/logging_store.h"
 #include "storage/main_settings_file.h"
 #include "storage/program_files.h"
@@ -150,6 +151,7 @@ void Frm_History_View::BuildControls() {
   Label3 = new QLabel(Surface);
   Label3->setFont(Tahoma(8.25));
   SetForeColor(Label3, {255, 0, 0});
+  Lab_PortStatus = new QtPortStatus(station, Surface);
 
   IMG_Clock1 = ClockPicture(0);
   IMG_Clock2 = ClockPicture(1);
@@ -334,6 +336,7 @@ void Frm_History_View::Form_Resize() {
   Place(Check2, w.Check2);
   Place(Label2, w.Label2);
   Place(Label3, w.Label3);
+  Place(Lab_PortStatus, w.Lab_PortStatus);
   Frame(window, BB, w.BB, kGraphFrame);
   for (int i = 0; i < kChannelCount; ++i) {
     PlaceButtonInBox(BT_CH[i], BTBOX_CH[i], w.BTBOX_CH[i]);
@@ -469,6 +472,10 @@ void Frm_History_View::closeEvent(QCloseEvent* event) {
 }
 
 void Frm_History_View::QueryUnload() {
+  // Samples never saved are kept in a recovered file, and the operator is told where.
+  if (const auto kept = KeepUnsavedRun(station)) {
+    station.platform.ShowMessage(UnsavedKeptText(*kept));
+  }
   ResetLoggingBuffer(station);
   Timer_Logging.SetInterval(0);
   Timer_Receive.SetInterval(0);

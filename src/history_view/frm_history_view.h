@@ -14,6 +14,7 @@
 #include "history_view/timer_set_editor.h"
 #include "ui_layout/history_view_layout.h"
 #include "widgets/qt_picture_box.h"
+#include "widgets/qt_port_status.h"
 #include "widgets/qt_window_timer.h"
 
 class QEventLoop;
@@ -80,6 +81,7 @@ class Frm_History_View : public QWidget {
   QCheckBox* Check2;
   QLabel* Label2;
   QLabel* Label3;
+  QtPortStatus* Lab_PortStatus;
   std::array<QtPictureBox*, 8> BTBOX_CH{}, BTBOX_FLOW{};
   std::array<QPushButton*, 8> BT_CH{}, BT_FLOW{};
   std::array<QLabel*, 8> IMG_Time_Set{};

@@ -81,6 +81,7 @@ void Frm_Channel_Monitor::BuildControls() {
     Label1[k]->setFont(Tahoma(20.25));
   }
   Label1[1]->setText("Channel Monitor");
+  Lab_PortStatus = new QtPortStatus(station, Surface);
   SetForeColor(Label1[1], {255, 128, 0});
 
   const char* captions[] = {"", "History View", "Set"};
@@ -246,6 +247,7 @@ void Frm_Channel_Monitor::Form_Resize() {
   Place(Image1, window.Image1);
   Place(Label1[0], window.Label1_Model);
   Place(Label1[1], window.Label1_Title);
+  Place(Lab_PortStatus, window.Lab_PortStatus);
   // The model name must end before the title starts.
   Label1[0]->setFont(FittingFont(Label1[0]->font(), Label1[0]->text(), Label1[0]->width()));
   Place(BTBOX[1], window.BTBOX_History);

@@ -11,6 +11,7 @@
 
 #include "monitor/panel_totalizers.h"
 #include "widgets/qt_picture_box.h"
+#include "widgets/qt_port_status.h"
 #include "widgets/qt_window_timer.h"
 
 struct Station;
@@ -63,6 +64,7 @@ class Frm_Channel_Monitor : public QWidget {
 
   QLabel* Image1;
   std::array<QLabel*, 2> Label1{};
+  QtPortStatus* Lab_PortStatus;
   std::array<QtPictureBox*, 3> BTBOX{};  // 1 "History View", 2 "Set"
   std::array<QPushButton*, 3> BT{};
   std::array<QPixmap, 2> IMG_PLAY;  // enabled look, disabled look

@@ -1,6 +1,7 @@
 #include "monitor/poll_cycle.h"
 
 #include "protocol/frames.h"
+#include "protocol/port_watch.h"
 #include "protocol/report_parser.h"
 #include "station/station.h"
 
@@ -26,8 +27,15 @@ void ClearReceiveBufferNewestFirst(Station& station) {
 bool LoggingPoll(Station& station, int16_t& last_poll_second, LoggingRequests requests) {
   const auto second = static_cast<int16_t>(station.platform.Now().second);
   if (second == last_poll_second) return false;
+  WatchPort(station);
   // A closed port cannot be asked for its waiting bytes; asking would raise an error every tick.
-  if (!station.MSComm1.PortOpen()) return false;
+  if (!station.MSComm1.PortOpen()) {
+    // A lost controller keeps its seconds: the answer is read all the same and the sample repeats
+    // the last values, so sample n stays n seconds after the start.
+    if (!station.PortLost) return false;
+    last_poll_second = second;
+    return true;
+  }
   ClearReceiveBufferNewestFirst(station);
   bool sent = true;
   if (requests == LoggingRequests::AllChannel || station.MODEL_NO == 1) {
@@ -62,16 +70,14 @@ int MonitorPoll(Station& station) {
   }
 }
 
-void MonitorParse(Station& station) {
+bool MonitorParse(Station& station) {
   switch (station.MODEL_NO) {
     case 0:
-      ParseChannelRecords(station);
-      break;
+      return ParseChannelRecords(station);
     case 1:
-      ParseAllChannelReport(station);
-      break;
+      return ParseAllChannelReport(station);
     default:
-      break;
+      return false;
   }
 }
 

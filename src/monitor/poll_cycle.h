@@ -21,8 +21,10 @@ enum class LoggingRequests { OfFamily, AllChannel };
 
 // A logging window's poll tick: at most one poll per wall-clock second. With the port open it drops
 // waiting bytes, sends the requests and records the second in `last_poll_second`; with the port
-// closed nothing happens and the second is not recorded, so the next tick tries again. True when
-// requests went out and the answer is to be read. Port errors propagate.
+// closed by the operator nothing happens and the second is not recorded, so the next tick tries
+// again. A lost port (its device gone) keeps the second: nothing is sent, but the answer is read
+// and the sample taken as if the reply had not come. True when the answer is to be read. Port
+// errors propagate.
 bool LoggingPoll(Station& station, int16_t& last_poll_second, LoggingRequests requests);
 
 // One poll as the monitor makes it: clear the receive buffer and send the family's requests (the
@@ -30,8 +32,9 @@ bool LoggingPoll(Station& station, int16_t& last_poll_second, LoggingRequests re
 // 500 (KVX-1000), or 0 when nothing was sent (port closed, unknown family). Port errors propagate.
 int MonitorPoll(Station& station);
 
-// Reads the answer of MonitorPoll with the parser of the current family.
-void MonitorParse(Station& station);
+// Reads the answer of MonitorPoll with the parser of the current family; true when a reply was
+// stored in the channel table.
+bool MonitorParse(Station& station);
 
 // The first present channel that is not in SAFE.
 std::optional<int16_t> ChannelLeavingSafe(const ChannelTable& channels);

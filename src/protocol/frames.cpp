@@ -6,6 +6,7 @@
 #include "common/messages.h"
 #include "common/number_text.h"
 #include "common/run_time_error.h"
+#include "station/log_events.h"
 #include "station/station.h"
 
 namespace {
@@ -207,6 +208,17 @@ void AppendHex(std::string& text, uint8_t byte) {
   text += ' ';
 }
 
+// "CTRL_SV_FLOW_SET CH3 10 ON": the command as the run's event file shows it.
+std::string CommandEventText(Command command, int16_t channel, const CommandArgs& args) {
+  std::string text = std::string(CommandName(command)) + " CH" + std::to_string(channel + 1);
+  if (command == Command::SV_SET || command == Command::FV_SET || command == Command::SV_FLOW_SET) {
+    text += " " + args.value;
+  }
+  if (command == Command::SV_FLOW_SET) text += " " + args.flow;
+  if (command == Command::UNIT_SET) text += " " + std::to_string(args.unit);
+  return text;
+}
+
 // Reads the typed value as the command will (a number too large for any reading fails here),
 // before the port is asked.
 void ReadValue(Command command, const CommandArgs& args) {
@@ -250,6 +262,7 @@ void SendControlCommand(Station& station, Command command, int16_t channel, Comm
     }
     station.Text_Debug2 = HexDumpFrame(*frame);
     station.MSComm1.Output(*frame);
+    NoteLogEvent(station, CommandEventText(command, channel, args));
     if (command == Command::SV_FLOW_SET) {
       station.platform.DoEvents();
       station.ArmBeepTimer();

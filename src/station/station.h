@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "station/channel_table.h"
 #include "station/logging_buffer.h"
@@ -11,6 +12,30 @@
 #include "station/program_table.h"
 #include "station/rgb.h"
 #include "station/serial_port.h"
+
+// One event of a logging run, for the run's event file: a second without a report, a port lost or
+// back, a command sent. `sample` is the latest sample taken when it happened.
+struct LogEvent {
+  int32_t sample = 0;
+  LocalTime time;
+  std::string text;
+};
+
+// What a logging run keeps beside its samples so that none is lost to a crash or a close: its file
+// name ("ALL", "CH1" to "CH8"; empty while no run is open), its events, and how much of both has
+// reached the journal on disk.
+struct LoggingRecord {
+  std::string name;
+  std::vector<LogEvent> events;
+  // What the journal on disk holds (nothing while it is not written), and what the last save holds.
+  bool journal_written = false;
+  int32_t journaled_samples = 0;
+  std::size_t journaled_events = 0;
+  int32_t saved_samples = 0;
+  std::size_t saved_events = 0;
+  // A journal write failed; the trace said so once.
+  bool journal_failing = false;
+};
 
 // The station's shared stores, created once in main() and passed to every procedure. Windows keep a
 // reference; nothing here is global, so each test starts from a fresh Station.
@@ -31,6 +56,14 @@ struct Station {
   // MainSetting.Set stopped at a bad entry; the next save keeps it as MainSetting.Set.bad first.
   bool MainSettingLoadFailed = false;
 
+  // The port as the operator left it: opened and not closed since (PortWanted); its device gone
+  // meanwhile (PortLost, since PortLostAt; PortLosses counts them), until the adapter has opened
+  // it again.
+  bool PortWanted = false;
+  bool PortLost = false;
+  LocalTime PortLostAt;
+  int PortLosses = 0;
+
   // The controller's latest report and the flags shared by the windows.
   ChannelTable Channels{};
   bool FlowCommandPending = false;
@@ -38,6 +71,7 @@ struct Station {
   int16_t ViewChannel = 1;
 
   LoggingBuffer Logging;
+  LoggingRecord Record;
   ProgramTable Programs{};
   // The trend colour of each channel, filled by both trend windows and used by both graphs.
   std::array<Rgb, 8> ChannelColorTable{};

@@ -124,23 +124,27 @@ std::filesystem::path DataLoggingFilePath(Station& station, std::string_view nam
   return path.make_preferred();
 }
 
+void WriteDataLoggingFile(const LoggingBuffer& log, std::string_view name,
+                          const std::filesystem::path& path) {
+  if (log.SvSamples.size() < log.PvSamples.size()) throw SubscriptError();
+  std::vector<int> channels = ChannelsOfName(name);
+  std::size_t rows = channels.empty() ? 0 : log.PvSamples.size();
+  std::size_t n = 0;
+  std::vector<ColumnTexts> columns(2 * channels.size());
+  ReplaceFile(path, [&](std::string& part) {
+    if (n == 0) part += DataLoggingHeader(name);
+    n = AppendRows(part, log, channels, columns, n, rows, kPartSize);
+    return n < rows;
+  });
+}
+
 bool SaveDataLoggingFile(Station& station, std::string& name) {
   std::erase(name, ' ');
-  const LoggingBuffer& log = station.Logging;
-  std::vector<int> channels = ChannelsOfName(name);
   try {
-    if (log.SvSamples.size() < log.PvSamples.size()) throw SubscriptError();
     std::filesystem::path path = DataLoggingFilePath(station, name);
     EnsureFolder(path.parent_path().parent_path());
     EnsureFolder(path.parent_path());
-    std::size_t rows = channels.empty() ? 0 : log.PvSamples.size();
-    std::size_t n = 0;
-    std::vector<ColumnTexts> columns(2 * channels.size());
-    ReplaceFile(path, [&](std::string& part) {
-      if (n == 0) part += DataLoggingHeader(name);
-      n = AppendRows(part, log, channels, columns, n, rows, kPartSize);
-      return n < rows;
-    });
+    WriteDataLoggingFile(station.Logging, name, path);
     return true;
   } catch (const RunTimeError& error) {
     station.platform.ShowMessage(ErrMessage("SaveDataLoggingFile", error));

@@ -19,6 +19,11 @@ std::string DataLoggingRow(const LoggingBuffer& log, std::string_view name, std:
 // year, then "[name]" + StartStamp + ".CSV"; shown to the operator with the platform's separators.
 std::filesystem::path DataLoggingFilePath(Station& station, std::string_view name);
 
+// The logging file of `name` with the rows of `log`, at `path` (whose folder exists). Raises the
+// run-time error of a failed write; an older file at `path` then stays whole.
+void WriteDataLoggingFile(const LoggingBuffer& log, std::string_view name,
+                          const std::filesystem::path& path);
+
 // Writes the logging store as CSV: "ALL" for all channels, "CH1" to "CH8" for one, any other name
 // an empty file. Removes every blank from the caller's `name` first. Creates the year folder when
 // the year has changed since start-up; reports its own failures and leaves an older file of the

@@ -73,6 +73,7 @@ ChannelViewLayout LayoutChannelView(int width, int height, int start_time_width)
     left -= kButtonGap;
   }
   l.Image1 = Moved(design::Image1, 10, h - 10 - design::Image1.height);
+  l.Lab_PortStatus = {Right(l.Image1) + 20, buttons_top + 8, 320, 20};
 
   const int lists_bottom = buttons_top - kEdge;
   l.PicBG_Data = {w - kEdge - design::kListWidth, kListTop, design::kListWidth,

@@ -51,6 +51,7 @@ MonitorWindowLayout LayoutMonitorWindow(int window_width, int w) {
   layout.Label1_Model = {250, 24, 125, 34};
   layout.Label1_Title = {380, 24, 260, 34};
   layout.BTBOX_History = {window_width - 130 - 20, 20, 130, 35};
+  layout.Lab_PortStatus = {660, 34, 440, 20};
   for (int i = 0; i < 8; ++i) {
     const int column = i % 4;
     const int left = 105 + column * (w + 40);

@@ -14,6 +14,7 @@ struct MonitorWindowLayout {
   ControlRect Image1;
   ControlRect Label1_Model, Label1_Title;
   ControlRect BTBOX_History;
+  ControlRect Lab_PortStatus;  // right of the title
   ControlRect Pic_CH[8];
   ControlRect Label_CH[8];
 };

@@ -12,6 +12,7 @@
 #include "protocol/frames.h"
 #include "protocol/report_parser.h"
 #include "station/station.h"
+#include "storage/logging_journal.h"
 #include "storage/logging_store.h"
 #include "storage/main_settings_file.h"
 #include "support/controller_reports.h"
@@ -905,7 +906,8 @@ TEST_F(FrmChannelViewSequenceTest, SaveAndClearWriteTheFilesAndKeepAFinishedRowF
     EXPECT_EQ(Text(view->TXT_FLOW[i]), "") << i;
     EXPECT_EQ(RowColour(*view, i), kIdle);
   }
-  EXPECT_TRUE(platform.messages.empty());
+  ASSERT_EQ(platform.messages.size(), 1u) << "the two logged seconds were never saved";
+  EXPECT_EQ(platform.messages[0].rfind(UnsavedKeptText({}), 0), 0u);
 }
 
 TEST_F(FrmChannelViewSequenceTest, SaveRefusesATimeAStepCannotHold) {

@@ -14,6 +14,7 @@
 #include "protocol/frames.h"
 #include "station/station.h"
 #include "storage/data_logging_file.h"
+#include "storage/logging_journal.h"
 #include "storage/logging_store.h"
 #include "storage/main_settings_file.h"
 #include "support/controller_reports.h"
@@ -644,7 +645,8 @@ TEST_F(HistoryLoggingTest, AFailedSaveLeavesEverySampleInARecoveryFile) {
     form->BT_Click(0);
     for (int k = 0; k < 3; ++k) Second();
     const LoggingBuffer log = station.Logging;
-    const std::filesystem::path recovery = folder.path / ("[ALL]" + log.StartStamp + ".CSV");
+    const std::filesystem::path recovery =
+        folder.path / ("[ALL]" + log.StartStamp + " recovered.CSV");
     form->BT_Click(0);
     ASSERT_EQ(platform.messages.size(), 2u);
     EXPECT_EQ(platform.messages[0].rfind("SaveDataLoggingFile [ERR:", 0), 0u);
@@ -654,19 +656,29 @@ TEST_F(HistoryLoggingTest, AFailedSaveLeavesEverySampleInARecoveryFile) {
     std::string want = DataLoggingHeader("ALL");
     for (size_t n = 0; n < 3; ++n) want += DataLoggingRow(log, "ALL", n);
     EXPECT_EQ(ReadBytes(recovery), want);
+    EXPECT_TRUE(std::filesystem::exists(EventFilePath(recovery)));
+    EXPECT_FALSE(std::filesystem::exists(JournalPath(station)));
     EXPECT_EQ(station.Logging.SampleCount, 0);
   }
 }
 
-TEST_F(HistoryLoggingTest, ClosingWhileLoggingDropsTheSamplesWithoutAFile) {
+// Closing empties the buffer without a save; the samples are kept in a recovered file all the same.
+TEST_F(HistoryLoggingTest, ClosingWhileLoggingKeepsTheSamplesInARecoveredFile) {
   Start();
   form->BT_Click(0);
   Second();
+  Second();
+  const LoggingBuffer log = station.Logging;
   form->close();
   EXPECT_EQ(form->Timer_Logging.Interval(), 0);
   EXPECT_EQ(station.Logging.SampleCount, 0);
-  EXPECT_FALSE(std::filesystem::exists(folder.path / "DATA"));
-  EXPECT_TRUE(platform.messages.empty());
+  const std::filesystem::path kept =
+      folder.path / "DATA" / "2026" / ("[ALL]" + log.StartStamp + " recovered.CSV");
+  std::string want = DataLoggingHeader("ALL");
+  for (size_t n = 0; n < 2; ++n) want += DataLoggingRow(log, "ALL", n);
+  EXPECT_EQ(ReadBytes(kept), want);
+  EXPECT_EQ(platform.messages, std::vector<std::string>{UnsavedKeptText(kept)});
+  EXPECT_FALSE(std::filesystem::exists(JournalPath(station)));
 }
 
 }  // namespace

@@ -177,3 +177,22 @@ TEST_F(PollFixture, LoggingPollPutsTheDroppedBytesTraceInFront) {
   ASSERT_TRUE(LoggingPoll(station, last, LoggingRequests::OfFamily));
   EXPECT_EQ(station.Text_Debug, "---------- [ClearRCV]\r\n02 00 55 \r\n\r\n\r\nolder");
 }
+
+// While the controller is lost, each second is still read and sampled (with the last values), so
+// the sample numbers stay the seconds since the start; a port the operator closed takes none.
+TEST_F(PollFixture, ALostPortKeepsItsSecondsWithoutSending) {
+  station.MODEL_NO = 1;
+  station.PortWanted = true;
+  port.SetPortOpen(false);
+  int16_t last = 59;
+  EXPECT_TRUE(LoggingPoll(station, last, LoggingRequests::OfFamily));
+  EXPECT_EQ(last, 0);
+  EXPECT_TRUE(station.PortLost);
+  EXPECT_TRUE(port.sent.empty());
+  EXPECT_FALSE(MonitorParse(station));
+
+  station.PortWanted = false;
+  last = 59;
+  EXPECT_FALSE(LoggingPoll(station, last, LoggingRequests::OfFamily));
+  EXPECT_EQ(last, 59);
+}

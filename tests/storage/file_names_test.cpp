@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "storage/main_settings_file.h"
-#include "ctl/durable_rows.h"
+#include "storage/durable_rows.h"
 #include "ctl/sample_log.h"
 #include "station/station.h"
 #include "storage/data_logging_file.h"

@@ -1,4 +1,4 @@
-#include "ctl/durable_rows.h"
+#include "storage/durable_rows.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,8 +18,11 @@
 namespace {
 
 #ifdef _WIN32
-int OpenForRows(const std::filesystem::path& path) {
+int OpenForRows(const std::filesystem::path& path, bool /*follow_link*/) {
   return _wopen(path.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+long long LengthOf(int fd) {
+  return _lseeki64(fd, 0, SEEK_END);
 }
 bool IsRegular(int fd) {
   struct _stat64 st {};
@@ -39,9 +42,14 @@ bool SyncRows(int fd) {
 }
 #else
 // Not blocking: a FIFO put in the file's place after the check must not hang the run.
-int OpenForRows(const std::filesystem::path& path) {
-  return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+int OpenForRows(const std::filesystem::path& path, bool follow_link) {
+  return ::open(path.c_str(),
+                O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
+                    (follow_link ? 0 : O_NOFOLLOW),
                 0666);
+}
+long long LengthOf(int fd) {
+  return ::lseek(fd, 0, SEEK_END);
 }
 bool IsRegular(int fd) {
   struct stat st {};
@@ -74,21 +82,45 @@ std::string RowsRefusal(const std::filesystem::path& path) {
   return path.string() + " is not a regular file";
 }
 
-void OpenRows(DurableRows& rows, const std::filesystem::path& path) {
-  const int fd = OpenForRows(path);
+namespace {
+
+int OpenRegular(const std::filesystem::path& path, bool follow_link) {
+  const int fd = OpenForRows(path, follow_link);
   if (fd < 0) throw FileError(errno, false);
   if (!IsRegular(fd)) {
     CloseRows(fd);
     throw FileError(EACCES, false);
   }
+  return fd;
+}
+
+void Take(DurableRows& rows, int fd, long long whole) {
+  if (rows.fd >= 0) CloseRows(rows.fd);
+  rows.fd = fd;
+  rows.whole = whole;
+}
+
+}  // namespace
+
+void OpenRows(DurableRows& rows, const std::filesystem::path& path) {
+  const int fd = OpenRegular(path, true);
   if (!CutTo(fd, 0)) {
     const int error = errno;
     CloseRows(fd);
     throw FileError(error, false);
   }
-  if (rows.fd >= 0) CloseRows(rows.fd);
-  rows.fd = fd;
-  rows.whole = 0;
+  Take(rows, fd, 0);
+}
+
+void ContinueRows(DurableRows& rows, const std::filesystem::path& path) {
+  const int fd = OpenRegular(path, false);
+  const long long length = LengthOf(fd);
+  if (length < 0) {
+    const int error = errno;
+    CloseRows(fd);
+    throw FileError(error, false);
+  }
+  Take(rows, fd, length);
 }
 
 void AppendRows(DurableRows& rows, std::string_view text) {

@@ -23,6 +23,10 @@ std::string RowsRefusal(const std::filesystem::path& path);
 // Creates `path` or empties it. Raises RunTimeError, also when `path` is no regular file.
 void OpenRows(DurableRows& rows, const std::filesystem::path& path);
 
+// Opens `path` to add rows after those it holds, creating it when missing. A link in the file's
+// place is refused, never followed, so nothing planted there can take the rows elsewhere.
+void ContinueRows(DurableRows& rows, const std::filesystem::path& path);
+
 // Appends `text` (whole rows) and flushes it to disk. On failure the file is cut back to the rows
 // before and RunTimeError is raised (61 "Disk full" for a full disk).
 void AppendRows(DurableRows& rows, std::string_view text);

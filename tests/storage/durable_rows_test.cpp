@@ -1,4 +1,4 @@
-#include "ctl/durable_rows.h"
+#include "storage/durable_rows.h"
 
 #include <gtest/gtest.h>
 
