@@ -25,6 +25,7 @@ void OpenPort(Station& station, const CtlRequest& r) {
     station.MSComm1.SetCommPort(r.port == 0 ? 1 : r.port);
     station.MSComm1.SetSettings(SerialSettingsText(r.baud));
     station.MSComm1.SetPortOpen(true);
+    station.PortWanted = true;
   } catch (const RunTimeError& e) {
     throw Refused{"cannot open the port: " + e.description + " (" + std::to_string(e.number) + ")"};
   }
@@ -75,10 +76,11 @@ MissedReplies RunProgramFile(Station& station, const CtlRequest& r, std::ostream
     PollForTable(station, "; nothing run");
     for (int c = 0; c < kChannelCount; ++c) selected[c] = station.Channels[c].Present;
   }
-  DurableRows rows;
-  OpenRows(rows, r.out);
+  RunFiles files;
+  OpenRunFiles(files, r.out);
   return RunPrograms(
-      station, programs, selected, r.seconds, rows, stop, [&] { return Poll(station); }, out, err);
+      station, programs, selected, r.seconds, files, stop,
+      [&] { return PollForSample(station, err); }, out, err);
 }
 
 }  // namespace
@@ -106,7 +108,7 @@ int RunCtlOnPort(const CtlRequest& r, Station& station, std::ostream& out, std::
                  const std::atomic<bool>& stop) {
   try {
     if (r.action == CtlRequest::Action::Log || r.action == CtlRequest::Action::Run) {
-      const std::string refusal = RowsRefusal(r.out);
+      const std::string refusal = RunFilesRefusal(r.out);
       if (!refusal.empty()) throw Refused{"--out " + refusal};
     }
     OpenPort(station, r);
@@ -121,10 +123,10 @@ int RunCtlOnPort(const CtlRequest& r, Station& station, std::ostream& out, std::
         SendCommand(station, r);
         break;
       case CtlRequest::Action::Log: {
-        DurableRows rows;
-        OpenRows(rows, r.out);
+        RunFiles files;
+        OpenRunFiles(files, r.out);
         const MissedReplies missed = LogSamples(
-            station, r.seconds, rows, stop, [&] { return Poll(station); }, err);
+            station, r.seconds, files, stop, [&] { return PollForSample(station, err); }, err);
         ReportMissedReplies(missed, err);
         if (missed.samples > 0 && missed.missed == missed.samples) return kCtlRefused;
         break;

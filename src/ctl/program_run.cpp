@@ -15,12 +15,12 @@ void ReadProgramFile(ProgramTable& programs, const std::filesystem::path& file) 
 
 MissedReplies RunPrograms(Station& station, const ProgramTable& programs,
                           const std::array<bool, kChannelCount>& selected, int32_t seconds,
-                          DurableRows& rows, const std::atomic<bool>& stop,
+                          RunFiles& files, const std::atomic<bool>& stop,
                           const std::function<bool()>& poll, std::ostream& out, std::ostream& err) {
   ProgramSchedule schedule;
   Build_Program_Schedule(schedule, programs, selected);
   return LogSamples(
-      station, seconds, rows, stop,
+      station, seconds, files, stop,
       [&] {
         const bool replied = poll();
         // The History View sends after the sample; the sample holds the table as read, so the

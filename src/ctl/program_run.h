@@ -8,9 +8,9 @@
 #include <ostream>
 
 #include "ctl/reply_poll.h"
+#include "ctl/sample_log.h"
 #include "station/channel_table.h"
 #include "station/program_table.h"
-#include "storage/durable_rows.h"
 
 struct Station;
 
@@ -24,5 +24,5 @@ void ReadProgramFile(ProgramTable& programs, const std::filesystem::path& file);
 // whether the controller replied; samples without a reply are told on `err`.
 MissedReplies RunPrograms(Station& station, const ProgramTable& programs,
                           const std::array<bool, kChannelCount>& selected, int32_t seconds,
-                          DurableRows& rows, const std::atomic<bool>& stop,
+                          RunFiles& files, const std::atomic<bool>& stop,
                           const std::function<bool()>& poll, std::ostream& out, std::ostream& err);

@@ -1,7 +1,9 @@
 #include "ctl/reply_poll.h"
 
+#include "common/run_time_error.h"
 #include "monitor/poll_cycle.h"
 #include "monitor/value_formats.h"
+#include "protocol/port_watch.h"
 #include "protocol/report_parser.h"
 #include "station/station.h"
 
@@ -12,6 +14,30 @@ PollResult PollForReply(Station& station) {
   const bool stored =
       station.MODEL_NO == 0 ? ParseChannelRecords(station) : ParseAllChannelReport(station);
   return stored ? PollResult::Reply : PollResult::NoReply;
+}
+
+namespace {
+
+void TellPortChange(Station& station, PortChange change, std::ostream& err) {
+  if (change == PortChange::None) return;
+  const LocalTime now = station.platform.Now();
+  err << "kvx-ctl: " << (change == PortChange::Lost ? "controller lost" : "controller back")
+      << " at " << ClockText(now) << ", after sample " << station.Logging.SampleCount - 1 << "\n"
+      << std::flush;
+}
+
+}  // namespace
+
+bool PollForSample(Station& station, std::ostream& err) {
+  TellPortChange(station, WatchPort(station), err);
+  if (station.PortLost) return false;
+  try {
+    if (PollForReply(station) == PollResult::Reply) return true;
+  } catch (const RunTimeError&) {
+    // A device pulled in the middle of the poll: the adapter has closed the port.
+  }
+  TellPortChange(station, WatchPort(station), err);
+  return false;
 }
 
 void NoteReply(MissedReplies& missed, int32_t n, bool replied, std::ostream& err) {

@@ -12,6 +12,11 @@ enum class PollResult { Reply, NoReply, PortClosed };
 // NoReply when nothing usable came. Raises RunTimeError on port failures.
 PollResult PollForReply(Station& station);
 
+// One poll of a timed run, which goes on through a pulled cable: the loss of the controller's port
+// and its return are told on `err` once each, and while it is lost the poll has no reply. The
+// adapter opens the device again by itself when it is back.
+bool PollForSample(Station& station, std::ostream& err);
+
 // The samples of a timed run that got no reply. Their rows repeat the values of the last reply, so
 // the operator is told which ones they are.
 struct MissedReplies {

@@ -1,14 +1,44 @@
 #include "ctl/sample_log.h"
 
+#include "station/log_events.h"
 #include "station/station.h"
 #include "storage/data_logging_file.h"
+#include "storage/logging_journal.h"
 #include "storage/logging_store.h"
 
-MissedReplies LogSamples(Station& station, int32_t seconds, DurableRows& rows,
+namespace {
+
+constexpr std::string_view kAll = "ALL";
+
+void AppendNewEvents(Station& station, RunFiles& files, std::size_t& written) {
+  std::string text;
+  const std::vector<LogEvent>& events = station.Record.events;
+  for (; written < events.size(); ++written) text += EventFileRow(events[written]);
+  if (!text.empty()) AppendRows(files.events, text);
+}
+
+}  // namespace
+
+std::string RunFilesRefusal(const std::filesystem::path& csv) {
+  if (EventFilePath(csv) == csv) return csv.string() + " is where its event file would go";
+  std::string refusal = RowsRefusal(csv);
+  return refusal.empty() ? RowsRefusal(EventFilePath(csv)) : refusal;
+}
+
+void OpenRunFiles(RunFiles& files, const std::filesystem::path& csv) {
+  OpenRows(files.rows, csv);
+  OpenRows(files.events, EventFilePath(csv));
+}
+
+MissedReplies LogSamples(Station& station, int32_t seconds, RunFiles& files,
                          const std::atomic<bool>& stop, const std::function<bool()>& poll,
                          std::ostream& err) {
-  AppendRows(rows, DataLoggingHeader("ALL"));
+  AppendRows(files.rows, DataLoggingHeader(kAll));
+  AppendRows(files.events, EventFileHeader());
   ResetLoggingBuffer(station);
+  station.Record = LoggingRecord{};
+  station.Record.name = kAll;
+  std::size_t events_written = 0;
   MissedReplies missed;
 
   int last_second = station.platform.Now().second;
@@ -17,10 +47,14 @@ MissedReplies LogSamples(Station& station, int32_t seconds, DurableRows& rows,
     while (!stop && station.platform.Now().second == last_second) station.platform.Sleep(20);
     if (stop) break;
     last_second = station.platform.Now().second;
-    NoteReply(missed, n, poll(), err);
+    const bool replied = poll();
+    NoteReply(missed, n, replied, err);
     AppendSample(station);
     station.Logging.SampleCount = n + 1;
-    AppendRows(rows, DataLoggingRow(station.Logging, "ALL", n));
+    if (!replied) NoteLogEvent(station, kNoReportEvent);
+    AppendRows(files.rows, DataLoggingRow(station.Logging, kAll, n));
+    AppendNewEvents(station, files, events_written);
   }
+  AppendNewEvents(station, files, events_written);
   return missed;
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 
@@ -10,10 +11,21 @@
 
 struct Station;
 
-// Takes one sample of every channel per wall-clock second into an all-channel logging CSV file,
-// each row on disk before the next poll, until `seconds` samples are taken or `stop` is set. `poll`
+// The files of a timed run: its all-channel logging CSV and the event file of the same name with
+// .LOG beside it (seconds without a reply, the port lost and back, commands sent).
+struct RunFiles {
+  DurableRows rows;
+  DurableRows events;
+};
+
+// Why the run's files cannot be `csv` and its event file, empty when they can.
+std::string RunFilesRefusal(const std::filesystem::path& csv);
+void OpenRunFiles(RunFiles& files, const std::filesystem::path& csv);
+
+// Takes one sample of every channel per wall-clock second into the run's files, each row and event
+// on disk before the next poll, until `seconds` samples are taken or `stop` is set. `poll`
 // refreshes the channel table for sample n and says whether the controller replied; a sample
 // without a reply is told on `err` and its row repeats the last values.
-MissedReplies LogSamples(Station& station, int32_t seconds, DurableRows& rows,
+MissedReplies LogSamples(Station& station, int32_t seconds, RunFiles& files,
                          const std::atomic<bool>& stop, const std::function<bool()>& poll,
                          std::ostream& err);

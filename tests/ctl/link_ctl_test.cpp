@@ -6,10 +6,12 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "storage/logging_journal.h"
 #include "support/qt_sim_process.h"
 
 namespace {
@@ -307,5 +309,68 @@ TEST_P(CtlLinkTest, FramePrintsTheWorkedFramesWithoutAPort) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFamilies, CtlLinkTest, ::testing::Values(0, 1));
+
+// A log goes on through a pulled cable, one row a second. Its event file names exactly the seconds
+// that got no report: those whose reply the simulator dropped and those while the cable was out,
+// between the port's loss and return.
+TEST(CtlLogAcrossAPull, TheEventFileNamesEachSecondWithoutAReportAndThePull) {
+#ifndef KVX_CTL_EXE
+  GTEST_SKIP() << "kvx-ctl is not built";
+#else
+  SimProcess sim;
+  ASSERT_TRUE(sim.Start(1, 2, {"--drop-every", "3"})) << sim.failure;
+  const fs::path out = sim.Folder() / "run.csv";
+  constexpr int kSeconds = 16;
+  QProcess ctl;
+  ctl.setWorkingDirectory(sim.FolderText());
+  ctl.start(KVX_CTL_EXE, {"--port", "2", "--model", "1", "log", "--seconds",
+                          QString::number(kSeconds), "--out", QString::fromStdString(out)});
+  ASSERT_TRUE(ctl.waitForStarted(5000));
+  QThread::msleep(5500);
+  ::kill(static_cast<pid_t>(sim.Pid()), SIGUSR1);
+  QThread::msleep(4000);
+  ::kill(static_cast<pid_t>(sim.Pid()), SIGUSR2);
+  ASSERT_TRUE(ctl.waitForFinished(30000));
+  const std::string err = ctl.readAllStandardError().toStdString();
+  EXPECT_EQ(ctl.exitCode(), 0) << err;
+  EXPECT_EQ(CountOf(err, "controller lost at "), 1) << err;
+  EXPECT_EQ(CountOf(err, "controller back at "), 1) << err;
+  EXPECT_EQ(CountOf(ReadAll(out), "\r\n"), kSeconds + 1) << "one row a second through the pull";
+
+  // The event file: samples without a report, and the pull between samples lost and back.
+  std::set<int> no_report;
+  int lost = -1, back = -1;
+  std::istringstream events(ReadAll(EventFilePath(out)));
+  std::string line;
+  std::getline(events, line);
+  EXPECT_EQ(line, "NUM, Time, Local Time, Event\r");
+  while (std::getline(events, line)) {
+    const int sample = std::stoi(line.substr(0, line.find(',')));
+    if (line.find("no report") != std::string::npos) no_report.insert(sample);
+    if (line.find(",port lost") != std::string::npos) lost = sample;
+    if (line.find(",port back") != std::string::npos) back = sample;
+  }
+  ASSERT_GE(lost, 0);
+  ASSERT_GT(back, lost);
+  std::set<int> want;
+  for (int n = lost + 1; n <= back; ++n) want.insert(n);
+  // The other samples asked the simulator in turn; its log says which replies it dropped.
+  std::vector<int> asked;
+  for (int n = 0; n < kSeconds; ++n) {
+    if (n <= lost || n > back) asked.push_back(n);
+  }
+  std::size_t request = 0;
+  for (const std::string& entry : sim.LogLinesWith("")) {
+    if (entry.find("REQUEST_ALL_DATA") != std::string::npos) ++request;
+    if (entry.find("dropped reply") != std::string::npos) {
+      ASSERT_GE(request, 1u);
+      ASSERT_LE(request, asked.size());
+      want.insert(asked[request - 1]);
+    }
+  }
+  EXPECT_EQ(request, asked.size()) << "every sample outside the pull asked once";
+  EXPECT_EQ(no_report, want);
+#endif
+}
 
 }  // namespace

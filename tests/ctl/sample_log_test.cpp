@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "monitor/value_formats.h"
 #include "station/station.h"
 #include "support/fake_serial_port.h"
 #include "support/temp_folder.h"
@@ -33,8 +34,8 @@ TEST(SampleLog, SamplesWithoutAReplyAreToldOneByOneAndSummed) {
     TestPlatform platform;
     FakeSerialPort port{&platform};
     Station station{port, platform};
-    DurableRows rows;
-    OpenRows(rows, folder.path / "run.csv");
+    RunFiles files;
+    OpenRunFiles(files, folder.path / "run.csv");
     std::ostringstream err;
     std::atomic<bool> stop{false};
     std::size_t n = 0;
@@ -44,7 +45,7 @@ TEST(SampleLog, SamplesWithoutAReplyAreToldOneByOneAndSummed) {
       return bool(c.replies[n++]);
     };
     const MissedReplies missed =
-        LogSamples(station, static_cast<int32_t>(c.replies.size()), rows, stop, poll, err);
+        LogSamples(station, static_cast<int32_t>(c.replies.size()), files, stop, poll, err);
     ReportMissedReplies(missed, err);
 
     const std::string text = err.str();
@@ -68,6 +69,15 @@ TEST(SampleLog, SamplesWithoutAReplyAreToldOneByOneAndSummed) {
       const std::string sv = line.substr(line.find(',', line.find(',') + 1) + 1);
       EXPECT_EQ(std::stod(sv), last) << line;
     }
+
+    // The event file beside it names exactly those seconds.
+    std::string events = "NUM, Time, Local Time, Event\r\n";
+    for (std::size_t i = 0; i < c.replies.size(); ++i) {
+      if (c.replies[i]) continue;
+      events += std::to_string(i) + "," + FormatHMS(static_cast<int32_t>(i)) +
+                ",2026-12-15 09:30:0" + std::to_string(i + 1) + ",no report: values repeated\r\n";
+    }
+    EXPECT_EQ(ReadBytes(folder.path / "run.LOG"), events);
   }
 }
 

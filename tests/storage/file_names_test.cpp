@@ -6,12 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "storage/main_settings_file.h"
-#include "storage/durable_rows.h"
 #include "ctl/sample_log.h"
 #include "station/station.h"
 #include "storage/data_logging_file.h"
 #include "storage/logging_store.h"
+#include "storage/main_settings_file.h"
 #include "storage/program_files.h"
 #include "support/fake_serial_port.h"
 #include "support/temp_folder.h"
@@ -44,11 +43,11 @@ TEST(FileNames, StationFilesLiveInAFolderNamedOutsideAscii) {
     SaveDataLoggingFile(station, all);
     const std::atomic<bool> stop = false;
     {
-      DurableRows rows;
-      OpenRows(rows, platform.folder / "run.csv");
+      RunFiles files;
+      OpenRunFiles(files, platform.folder / "run.csv");
       std::ostringstream err;
       LogSamples(
-          station, 2, rows, stop, [] { return true; }, err);
+          station, 2, files, stop, [] { return true; }, err);
     }
 
     Station loaded{port, platform};
