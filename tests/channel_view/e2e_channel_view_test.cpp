@@ -2,8 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTest>
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -16,6 +19,7 @@
 #include "monitor/frm_channel_monitor.h"
 #include "protocol/qt_serial_port.h"
 #include "station/station.h"
+#include "storage/logging_journal.h"
 #include "storage/main_settings_file.h"
 #include "support/qt_sim_process.h"
 
@@ -268,5 +272,53 @@ TEST_P(ChannelViewLinkTest, AThreeStepProgramRunsWhileLoggingAndPvFollowsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFamilies, ChannelViewLinkTest, ::testing::Values(0, 1));
+
+// The cable is pulled for 10 s of a 60 s run: no crash and no box, the view says the controller is
+// lost and clears it when the adapter has the device again, polling is back within one poll, and
+// the saved file holds one row per second of the run.
+TEST_P(ChannelViewLinkTest, APulledCableIsShownSurvivedAndEverySecondStillLogged) {
+  if (HasFatalFailure()) return;
+  if (GetParam() != 1) GTEST_SKIP() << "one family is enough for the minute it takes";
+  station->PortWanted = true;
+  ASSERT_TRUE(WaitFor([&] { return monitor->Text_PV[2]->text() == "0."; }, 5000));
+  QTest::mouseClick(monitor->Text_PV[2], Qt::LeftButton, {}, QPoint(5, 5));
+  ASSERT_FALSE(view.isNull());
+  QTest::mouseClick(view->BT_LOGGING[0], Qt::LeftButton);
+  QElapsedTimer run;
+  run.start();
+  ASSERT_TRUE(WaitFor([&] { return station->Logging.SampleCount >= 20; }, 25000));
+
+  ::kill(static_cast<pid_t>(sim.Pid()), SIGUSR1);
+  ASSERT_TRUE(WaitFor([&] { return !view->Lab_PortStatus->text().isEmpty(); }, 3000));
+  EXPECT_TRUE(view->Lab_PortStatus->text().startsWith("Controller lost since "));
+  QTest::qWait(10000);
+  const size_t polls_before_return = sim.LogLinesWith(PollWord()).size();
+  ::kill(static_cast<pid_t>(sim.Pid()), SIGUSR2);
+  ASSERT_TRUE(
+      WaitFor([&] { return sim.LogLinesWith(PollWord()).size() > polls_before_return; }, 2500))
+      << "polling is back within one poll";
+  ASSERT_TRUE(WaitFor([&] { return view->Lab_PortStatus->text().isEmpty(); }, 2500));
+
+  ASSERT_TRUE(WaitFor([&] { return run.elapsed() >= 60000; }, 70000));
+  QTest::mouseClick(view->BT_LOGGING[0], Qt::LeftButton);
+  const qint64 seconds = run.elapsed() / 1000;
+  ASSERT_TRUE(WaitFor([&] { return view->Timer_Receive.Interval() == 0; }, 3000));
+  const int32_t samples = station->Logging.SampleCount;
+  EXPECT_GE(samples, seconds - 1);
+  EXPECT_LE(samples, seconds + 1);
+
+  QTest::mouseClick(view->BT[1], Qt::LeftButton);
+  const fs::path file = sim.Folder() / "DATA" / std::to_string(platform->Now().year) /
+                        ("[CH3]" + station->Logging.StartStamp + ".CSV");
+  EXPECT_EQ(platform->messages, std::vector<std::string>{file.string() + "\r\n\r\nSave Complete"});
+  EXPECT_EQ(Lines(file).size(), static_cast<size_t>(samples) + 1);
+  const std::vector<std::string> events = Lines(EventFilePath(file));
+  EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                          [](const std::string& e) { return e.find(",port lost") != e.npos; }),
+            1);
+  EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                          [](const std::string& e) { return e.find(",port back") != e.npos; }),
+            1);
+}
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "protocol/frames.h"
 #include "protocol/report_parser.h"
 #include "station/station.h"
+#include "storage/data_logging_file.h"
 #include "storage/logging_journal.h"
 #include "storage/logging_store.h"
 #include "storage/main_settings_file.h"
@@ -1058,6 +1059,71 @@ TEST_F(FrmChannelViewSequenceTest, PlayStopResetAndTheRunTimeOnTheFakeClock) {
   view->Timer_SUM_Timer();
   EXPECT_EQ(Text(view->Text_Sum[1]), "0:00:02");
   EXPECT_FALSE(view->IMG_BT_PLAY->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+// The cable is out for 10 s of a 60 s run: every second still has its sample (the last values
+// repeated while out), the view says since when the controller is lost and clears it when it is
+// back, no box comes up, and the first second back polls again.
+TEST_F(FrmChannelViewTest, APulledCableKeepsOneSamplePerSecondAndIsShownAndCleared) {
+  Open(1);
+  station.PortWanted = true;
+  StartLogging();
+  for (int s = 0; s < 20; ++s) Second();
+  port.SetPortOpen(false);
+  for (int s = 0; s < 10; ++s) {
+    platform.now_ms = (platform.now_ms / 1000 + 1) * 1000;
+    const size_t sent = port.sent.size();
+    view->Timer_Logging_Timer();
+    EXPECT_EQ(port.sent.size(), sent) << "nothing goes to a port that is gone";
+    ASSERT_EQ(view->Timer_Receive.Interval(), 500);
+    platform.now_ms += 500;
+    view->Timer_Receive_Timer();
+    view->Lab_PortStatus->Refresh();
+    EXPECT_EQ(Text(view->Lab_PortStatus), "Controller lost since 09:30:21");
+  }
+  port.Open();
+  const size_t sent = port.sent.size();
+  Second(Channel3(30, 29));
+  EXPECT_EQ(port.sent.size(), sent + 1) << "polling is back within one poll";
+  view->Lab_PortStatus->Refresh();
+  EXPECT_EQ(Text(view->Lab_PortStatus), "");
+  for (int s = 0; s < 29; ++s) Second();
+  StopLogging();
+
+  EXPECT_EQ(station.Logging.SampleCount, 60);
+  EXPECT_TRUE(platform.messages.empty());
+  view->BT_Click(1);
+  std::string name = "CH3";
+  const std::string csv = ReadBytes(DataLoggingFilePath(station, name));
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 61);
+  const std::string events = ReadBytes(EventFilePath(DataLoggingFilePath(station, name)));
+  EXPECT_NE(events.find("19,0:00:19,2026-12-15 09:30:21,port lost"), std::string::npos) << events;
+  EXPECT_NE(events.find("29,0:00:29,2026-12-15 09:30:30,no report"), std::string::npos) << events;
+  EXPECT_NE(events.find("29,0:00:29,2026-12-15 09:30:31,port back"), std::string::npos) << events;
+  EXPECT_EQ(std::count(events.begin(), events.end(), '\n'), 13) << events;
+}
+
+// Closing the view empties the buffer; what was never saved is kept in a recovered file.
+TEST_F(FrmChannelViewTest, ClosingWhileLoggingKeepsTheSamplesInARecoveredFile) {
+  Open(1);
+  StartLogging();
+  for (int s = 0; s < 3; ++s) Second();
+  const LoggingBuffer log = station.Logging;
+  ASSERT_TRUE(std::filesystem::exists(JournalPath(station)));
+  QTest::mouseClick(view->BT[0], Qt::LeftButton);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  const std::filesystem::path kept =
+      folder.path / "DATA" / "2026" / ("[CH3]" + log.StartStamp + " recovered.CSV");
+  std::string want = DataLoggingHeader("CH3");
+  for (size_t n = 0; n < 3; ++n) want += DataLoggingRow(log, "CH3", n);
+  EXPECT_EQ(ReadBytes(kept), want);
+  EXPECT_EQ(platform.messages, std::vector<std::string>{UnsavedKeptText(kept)});
+  EXPECT_FALSE(std::filesystem::exists(JournalPath(station)));
+  EXPECT_EQ(station.Logging.SampleCount, 0);
 }
 
 }  // namespace
