@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "protocol/frames.h"
+#include "protocol/port_watch.h"
+#include "storage/logging_journal.h"
+#include "storage/logging_store.h"
 #include "support/fake_serial_port.h"
 #include "support/test_platform.h"
 
@@ -406,6 +409,71 @@ TEST_F(FrmMainTest, HiddenTraceControlsMirrorTheStation) {
   EXPECT_EQ(form.Label1->text(), "parse error");
   EXPECT_EQ(form.Lab_Debug->text(), "12");
   EXPECT_TRUE(form.Text_Debug->isHidden());
+}
+
+}  // namespace
+
+namespace {
+
+// The device goes away under an open port: the button says since when, one box says it once, and
+// the button is "Port Close" again when the adapter has the device back.
+TEST_F(FrmMainTest, ALostControllerShowsOnThePortButtonWithOneMessagePerLoss) {
+  LoadAndOpen(1, 1);
+  ASSERT_EQ(form.BT[0]->text(), "Port Close");
+  platform.messages.clear();
+  for (int loss = 0; loss < 2; ++loss) {
+    SCOPED_TRACE(loss);
+    port.SetPortOpen(false);
+    const LocalTime at = platform.Now();
+    for (int tick = 0; tick < 3; ++tick) {
+      form.Timer_Port_Timer();
+      platform.Sleep(1000);
+    }
+    EXPECT_EQ(form.BT[0]->text().toStdString(), "Lost " + ClockText(at));
+    EXPECT_EQ(ButtonBack(), (Rgb{255, 90, 90}));
+    EXPECT_TRUE(form.BT[0]->isEnabled());
+    ASSERT_EQ(platform.messages.size(), static_cast<size_t>(loss + 1));
+    EXPECT_EQ(platform.messages.back().rfind("Controller lost since " + ClockText(at), 0), 0u);
+    port.Open();
+    form.Timer_Port_Timer();
+    EXPECT_EQ(form.BT[0]->text(), "Port Close");
+    EXPECT_EQ(ButtonBack(), (Rgb{100, 255, 100}));
+  }
+  // A port the operator closed is not lost.
+  form.BT_Click(0);
+  form.Timer_Port_Timer();
+  EXPECT_EQ(form.BT[0]->text(), "Port Open");
+  EXPECT_EQ(platform.messages.size(), 2u);
+}
+
+// A journal left by a station that died while logging becomes a recovered file at the next start,
+// said once.
+TEST_F(FrmMainTest, AJournalLeftBehindIsRecoveredAtStartAndSaidOnce) {
+  {
+    TestPlatform before;
+    before.folder = platform.folder;
+    FakeSerialPort old_port{&before};
+    Station died{old_port, before};
+    died.Logging.StartStamp = "2026-12-15 08_00_00";
+    OpenLoggingRun(died, "CH5");
+    for (int n = 0; n < 4; ++n) {
+      died.Channels[4].PV = n;
+      AppendSample(died);
+      died.Logging.SampleCount = n + 1;
+      JournalLoggingRun(died);
+    }
+  }
+  form.Form_Load();
+  const std::filesystem::path kept =
+      platform.folder / "DATA" / "2026" / "[CH5]2026-12-15 08_00_00 recovered.CSV";
+  EXPECT_EQ(platform.messages, std::vector<std::string>{RecoveredText(kept)});
+  std::ifstream in(kept, std::ios::binary);
+  std::stringstream csv;
+  csv << in.rdbuf();
+  EXPECT_EQ(csv.str(),
+            "NUM, Time, SV, PV\r\n0,0:00:00,0,0\r\n1,0:00:01,0,1\r\n2,0:00:02,0,2\r\n"
+            "3,0:00:03,0,3\r\n");
+  EXPECT_FALSE(std::filesystem::exists(JournalPath(station)));
 }
 
 }  // namespace
