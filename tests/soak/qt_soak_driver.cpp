@@ -7,8 +7,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <cstdio>
 
@@ -106,6 +108,17 @@ QLineEdit* ChosenPvBox(QWidget* monitor, int& channel) {
   return nullptr;
 }
 
+// The characters the station's trace boxes (the main window's hidden text boxes) hold.
+qsizetype TraceCharacters() {
+  qsizetype characters = 0;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    for (QPlainTextEdit* box : window->findChildren<QPlainTextEdit*>()) {
+      characters += box->document()->characterCount();
+    }
+  }
+  return characters;
+}
+
 QString LoggingTime(QWidget* view) {
   for (QLabel* label : view->findChildren<QLabel*>()) {
     if (label->text().startsWith("Logging Time")) return label->text();
@@ -199,6 +212,7 @@ void Advance() {
       if (d.logging.elapsed() - d.last_progress_ms >= kProgressMs) {
         d.last_progress_ms = d.logging.elapsed();
         Note("progress", LoggingTime(view));
+        Note("trace", QString::number(TraceCharacters()));
       }
       if (d.logging.elapsed() < d.log_ms) break;
       if (QAbstractButton* button = EnabledButton("Data Logging Stop")) {
