@@ -1,0 +1,269 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDateTime>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTest>
+#include <QTextDocument>
+#include <QTimer>
+#include <cstdio>
+
+// Preloaded into kvx-station by scripts/soak: operates one long logging run as an operator would,
+// with nobody at the screen. It presses "Port Open", clicks the PV box of a present channel on the
+// monitor, presses "Data Logging Start", and after KVX_SOAK_SECONDS "Data Logging Stop" and "Save
+// Data". Every message box is counted, written down and closed, so none blocks the run. What
+// happens goes to KVX_SOAK_REPORT (standard error without it), one line each: the epoch time in
+// seconds, a tab, the event, a tab, its detail.
+namespace {
+
+constexpr int kTickMs = 100;
+constexpr qint64 kClickAgainMs = 3000;
+constexpr qint64 kProgressMs = 1000;
+
+enum class Step { OpenPort, OpenView, StartLogging, Logging, Save, Saving, Done };
+
+struct Driver {
+  std::FILE* report = stderr;
+  qint64 log_ms = 60000;
+  int channel = 0;  // 1 to 8; 0 takes the first present one
+  Step step = Step::OpenPort;
+  QElapsedTimer since_click;
+  QElapsedTimer logging;
+  qint64 last_progress_ms = 0;
+  int boxes = 0;
+};
+
+Driver& TheDriver() {
+  static Driver driver;
+  return driver;
+}
+
+void Note(const char* event, const QString& detail = {}) {
+  Driver& d = TheDriver();
+  QString line = detail;
+  line.replace("\r\n", " | ").replace('\n', " | ").replace('\t', ' ');
+  std::fprintf(d.report, "%.3f\t%s\t%s\n", QDateTime::currentMSecsSinceEpoch() / 1000.0, event,
+               line.toUtf8().constData());
+  std::fflush(d.report);
+}
+
+QWidget* VisibleWindow(const QString& title) {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->isVisible() && window->windowTitle() == title) return window;
+  }
+  return nullptr;
+}
+
+QAbstractButton* EnabledButton(const QString& caption) {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (!window->isVisible()) continue;
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+      if (button->text() == caption && button->isVisible() && button->isEnabled()) return button;
+    }
+  }
+  return nullptr;
+}
+
+// From the event loop, not from inside this timer's tick: a click may open a box and wait in its
+// loop, where a timer still in its tick would not tick again to close it.
+void Click(QWidget* widget) {
+  QPointer<QWidget> target = widget;
+  QMetaObject::invokeMethod(
+      widget,
+      [target] {
+        if (target)
+          QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
+      },
+      Qt::QueuedConnection);
+}
+
+// The PV box of each of the monitor's eight panels: the first text box of the panel that holds the
+// caption "PV". Channel n is the nth panel.
+QList<QLineEdit*> PvBoxes(QWidget* monitor) {
+  QList<QLineEdit*> boxes;
+  for (QLabel* caption : monitor->findChildren<QLabel*>()) {
+    if (caption->text() != "PV" || !caption->parentWidget()) continue;
+    const QList<QLineEdit*> in_panel = caption->parentWidget()->findChildren<QLineEdit*>();
+    if (!in_panel.isEmpty()) boxes.append(in_panel.first());
+  }
+  return boxes;
+}
+
+// A present channel's box takes clicks; an absent one's is disabled.
+QLineEdit* ChosenPvBox(QWidget* monitor, int& channel) {
+  const QList<QLineEdit*> boxes = PvBoxes(monitor);
+  for (int i = 0; i < boxes.size(); ++i) {
+    const bool wanted = TheDriver().channel == 0 || TheDriver().channel == i + 1;
+    if (wanted && boxes[i]->isVisible() && boxes[i]->isEnabled()) {
+      channel = i + 1;
+      return boxes[i];
+    }
+  }
+  return nullptr;
+}
+
+// The characters the station's trace boxes (the main window's hidden text boxes) hold.
+qsizetype TraceCharacters() {
+  qsizetype characters = 0;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    for (QPlainTextEdit* box : window->findChildren<QPlainTextEdit*>()) {
+      characters += box->document()->characterCount();
+    }
+  }
+  return characters;
+}
+
+QString LoggingTime(QWidget* view) {
+  for (QLabel* label : view->findChildren<QLabel*>()) {
+    if (label->text().startsWith("Logging Time")) return label->text();
+  }
+  return {};
+}
+
+// Boxes come up in their own event loop, where this timer goes on ticking; each is written down
+// once and closed.
+void CloseBoxes() {
+  Driver& d = TheDriver();
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<QDialog*>(window);
+    if (!dialog || !dialog->isVisible() || dialog->property("kvx_soak_seen").toBool()) continue;
+    dialog->setProperty("kvx_soak_seen", true);
+    auto* box = qobject_cast<QMessageBox*>(dialog);
+    if (!box) {
+      Note("dialog", dialog->windowTitle());
+      QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
+      continue;
+    }
+    ++d.boxes;
+    const QString text = box->text();
+    Note("box", text);
+    if (d.step == Step::Saving && text.contains("Save Complete")) {
+      Note("saved", text.section("\r\n", 0, 0).section('\n', 0, 0));
+      d.step = Step::Done;
+      Note("done", QString("boxes %1").arg(d.boxes));
+    }
+    QPointer<QMessageBox> shown = box;
+    QMetaObject::invokeMethod(
+        box,
+        [shown] {
+          if (!shown) return;
+          if (QAbstractButton* ok = shown->button(QMessageBox::Ok)) {
+            ok->click();
+          } else {
+            shown->reject();
+          }
+        },
+        Qt::QueuedConnection);
+  }
+}
+
+void Advance() {
+  Driver& d = TheDriver();
+  switch (d.step) {
+    case Step::OpenPort: {
+      // An open that failed (the simulator not there yet) shows its box and "Port Open" again.
+      if (VisibleWindow("Channel Monitor")) {
+        d.step = Step::OpenView;
+        d.since_click.invalidate();
+        break;
+      }
+      QAbstractButton* button = EnabledButton("Port Open");
+      if (!button || (d.since_click.isValid() && d.since_click.elapsed() < kClickAgainMs)) break;
+      d.since_click.start();
+      Note("port-open");
+      Click(button);
+      break;
+    }
+    case Step::OpenView: {
+      if (VisibleWindow("Single Channel View")) {
+        d.step = Step::StartLogging;
+        break;
+      }
+      QWidget* monitor = VisibleWindow("Channel Monitor");
+      int channel = 0;
+      QLineEdit* box = monitor ? ChosenPvBox(monitor, channel) : nullptr;
+      if (!box || (d.since_click.isValid() && d.since_click.elapsed() < kClickAgainMs)) break;
+      d.since_click.start();
+      Note("view-click", QString("channel %1").arg(channel));
+      Click(box);
+      break;
+    }
+    case Step::StartLogging:
+      if (QAbstractButton* button = EnabledButton("Data Logging Start")) {
+        Note("logging-start");
+        d.logging.start();
+        d.step = Step::Logging;
+        Click(button);
+      }
+      break;
+    case Step::Logging: {
+      QWidget* view = VisibleWindow("Single Channel View");
+      if (!view) {
+        Note("view-gone");
+        d.step = Step::Done;
+        break;
+      }
+      if (d.logging.elapsed() - d.last_progress_ms >= kProgressMs) {
+        d.last_progress_ms = d.logging.elapsed();
+        Note("progress", LoggingTime(view));
+        Note("trace", QString::number(TraceCharacters()));
+      }
+      if (d.logging.elapsed() < d.log_ms) break;
+      if (QAbstractButton* button = EnabledButton("Data Logging Stop")) {
+        Note("logging-stop", LoggingTime(view));
+        d.step = Step::Save;
+        Click(button);
+      }
+      break;
+    }
+    case Step::Save:
+      if (QAbstractButton* button = EnabledButton("Save Data")) {
+        Note("save-click");
+        d.step = Step::Saving;
+        Click(button);
+      }
+      break;
+    case Step::Saving:
+    case Step::Done:
+      break;
+  }
+}
+
+void Tick() {
+  CloseBoxes();
+  Advance();
+}
+
+// Runs while the application is being built; the timer starts once its event loop runs.
+void StartDriving() {
+  // The station's own children (a tone player) run without the driver.
+  qunsetenv("LD_PRELOAD");
+  Driver& d = TheDriver();
+  const QString report = qEnvironmentVariable("KVX_SOAK_REPORT");
+  if (!report.isEmpty()) {
+    if (std::FILE* file = std::fopen(report.toLocal8Bit().constData(), "a")) d.report = file;
+  }
+  bool ok = false;
+  const qint64 seconds = qEnvironmentVariable("KVX_SOAK_SECONDS").toLongLong(&ok);
+  if (ok && seconds > 0) d.log_ms = seconds * 1000;
+  d.channel = qEnvironmentVariable("KVX_SOAK_CHANNEL").toInt();
+  Note("start", QString("logging %1 s").arg(d.log_ms / 1000));
+  QMetaObject::invokeMethod(
+      qApp,
+      [] {
+        auto* timer = new QTimer(qApp);
+        QObject::connect(timer, &QTimer::timeout, timer, &Tick);
+        timer->start(kTickMs);
+      },
+      Qt::QueuedConnection);
+}
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(StartDriving)
