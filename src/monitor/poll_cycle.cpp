@@ -1,5 +1,8 @@
 #include "monitor/poll_cycle.h"
 
+#include <string>
+#include <string_view>
+
 #include "protocol/frames.h"
 #include "protocol/port_watch.h"
 #include "protocol/report_parser.h"
@@ -9,19 +12,27 @@ namespace {
 constexpr int kRequestSpacingMs = 50;
 constexpr int kChannelRecordsDelayMs = 300;
 constexpr int kAllChannelReportDelayMs = 500;
+// The newest-first trace is only ever prepended to; a day of stray bytes would grow it (and the
+// box that shows it each tick) without end. The newest traces are the ones worth reading.
+constexpr std::size_t kNewestFirstTraceKeep = 32 * 1024;
+constexpr std::string_view kClearTraceHead = "---------- [ClearRCV]\r\n";
 }  // namespace
 
 void ClearReceiveBuffer(Station& station) {
   if (station.MSComm1.InBufferCount() <= 0) return;
   Bytes dropped = station.MSComm1.Input();
-  station.Text_Debug = "---------- [ClearRCV]\r\n" + HexDumpFrame(dropped);
+  station.Text_Debug = std::string(kClearTraceHead) + HexDumpFrame(dropped);
 }
 
 void ClearReceiveBufferNewestFirst(Station& station) {
   if (station.MSComm1.InBufferCount() <= 0) return;
   Bytes dropped = station.MSComm1.Input();
   station.Text_Debug =
-      "---------- [ClearRCV]\r\n" + HexDumpFrame(dropped) + "\r\n\r\n" + station.Text_Debug;
+      std::string(kClearTraceHead) + HexDumpFrame(dropped) + "\r\n\r\n" + station.Text_Debug;
+  if (station.Text_Debug.size() <= kNewestFirstTraceKeep) return;
+  // Cut where the first trace that does not fit starts, so no trace is left half shown.
+  const std::size_t cut = station.Text_Debug.rfind(kClearTraceHead, kNewestFirstTraceKeep);
+  station.Text_Debug.resize(cut == 0 || cut == std::string::npos ? kNewestFirstTraceKeep : cut);
 }
 
 bool LoggingPoll(Station& station, int16_t& last_poll_second, LoggingRequests requests) {

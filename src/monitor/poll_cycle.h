@@ -12,7 +12,7 @@ struct Station;
 void ClearReceiveBuffer(Station& station);
 
 // The logging windows' form of the same: the dropped bytes' trace goes in front of Text_Debug,
-// newest first, with a blank line after it.
+// newest first, with a blank line after it; only the newest 32 KiB of traces are kept.
 void ClearReceiveBufferNewestFirst(Station& station);
 
 // Which requests a logging window's poll sends: the family's own (eight KVX-200 requests 50 ms

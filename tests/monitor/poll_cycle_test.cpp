@@ -178,6 +178,23 @@ TEST_F(PollFixture, LoggingPollPutsTheDroppedBytesTraceInFront) {
   EXPECT_EQ(station.Text_Debug, "---------- [ClearRCV]\r\n02 00 55 \r\n\r\n\r\nolder");
 }
 
+// Stray bytes every second of a day-long log must not grow the trace without end; what is kept is
+// the newest traces, whole.
+TEST_F(PollFixture, TheNewestFirstTraceKeepsOnlyTheNewestWholeTraces) {
+  station.MODEL_NO = 1;
+  int16_t last = 0;
+  for (int second = 0; second < 3000; ++second) {
+    platform.now_ms = second * 1000;
+    last = -1;
+    port.Receive({0x02, static_cast<uint8_t>(second), 0x55});
+    ASSERT_TRUE(LoggingPoll(station, last, LoggingRequests::OfFamily));
+  }
+  EXPECT_LE(station.Text_Debug.size(), 32u * 1024);
+  EXPECT_GT(station.Text_Debug.size(), 30u * 1024);
+  EXPECT_EQ(station.Text_Debug.rfind("---------- [ClearRCV]\r\n02 B7 55 \r\n\r\n\r\n", 0), 0u);
+  EXPECT_TRUE(station.Text_Debug.ends_with(" \r\n\r\n\r\n"));
+}
+
 // While the controller is lost, each second is still read and sampled (with the last values), so
 // the sample numbers stay the seconds since the start; a port the operator closed takes none.
 TEST_F(PollFixture, ALostPortKeepsItsSecondsWithoutSending) {
