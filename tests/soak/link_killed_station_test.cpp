@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QThread>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/temp_folder.h"
+
+// The real station logging one channel against kvx-sim, killed with SIGKILL as a power cut or a
+// crash would end it, then started again: every second it had logged comes back in a recovered
+// file, and the operator is told so once.
+namespace {
+
+namespace fs = std::filesystem;
+
+QString Text(const fs::path& path) {
+  return QString::fromStdString(path.string());
+}
+
+bool WaitFor(int ms, const std::function<bool()>& done) {
+  const QDeadlineTimer deadline(ms);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QThread::msleep(50);
+  }
+  return true;
+}
+
+// The driver's report lines of one event: the detail after the second tab.
+std::vector<std::string> Events(const fs::path& report, const std::string& event) {
+  std::vector<std::string> details;
+  std::istringstream lines(ReadBytes(report));
+  const std::string key = "\t" + event + "\t";
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t at = line.find(key);
+    if (at != std::string::npos) details.push_back(line.substr(at + key.size()));
+  }
+  return details;
+}
+
+// The seconds of the last "Logging Time hh:mm:ss" the driver saw, or -1.
+int LastLoggedSecond(const fs::path& report) {
+  const std::vector<std::string> progress = Events(report, "progress");
+  if (progress.empty()) return -1;
+  const std::string& text = progress.back();
+  const std::size_t at = text.find_last_of("0123456789");
+  if (at == std::string::npos || at < 7) return -1;
+  const std::string hms = text.substr(at - 7, 8);
+  return std::stoi(hms.substr(0, 2)) * 3600 + std::stoi(hms.substr(3, 2)) * 60 +
+         std::stoi(hms.substr(6, 2));
+}
+
+class KilledStationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A copy of the station keeps its program folder beside it, here.
+    fs::copy_file(fs::path(KVX_BUILD_DIR) / "src/kvx-station", station_exe);
+    WriteBytes(temp.path / "MainSetting.Set",
+               "[SETTING VALUE]\r\nMODEL_NO=1\r\nCOM_PORT=1\r\nCOM_BAUD_RATE=9600\r\n");
+    sim.setProcessChannelMode(QProcess::MergedChannels);
+    sim.start(KVX_SIM_EXE, {"--folder", Text(temp.path), "--port", "1", "--model", "1", "--log",
+                            Text(temp.path / "sim.log")});
+    ASSERT_TRUE(WaitFor(5000, [&] { return fs::is_symlink(temp.path / "COM1"); }))
+        << sim.readAll().toStdString();
+  }
+
+  void TearDown() override {
+    station.kill();
+    station.waitForFinished(5000);
+    sim.terminate();
+    sim.waitForFinished(5000);
+  }
+
+  void StartStation(const fs::path& report) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("LD_PRELOAD", KVX_SOAK_DRIVER);
+    environment.insert("KVX_SOAK_REPORT", Text(report));
+    environment.insert("KVX_SOAK_SECONDS", "3600");
+    station.setProcessEnvironment(environment);
+    station.setProcessChannelMode(QProcess::MergedChannels);
+    station.start(Text(station_exe));
+    ASSERT_TRUE(station.waitForStarted(5000));
+  }
+
+  TempFolder temp;
+  const fs::path station_exe = temp.path / "kvx-station";
+  QProcess sim;
+  QProcess station;
+};
+
+TEST_F(KilledStationTest, EveryLoggedSecondComesBackAtTheNextStartAndIsSaidOnce) {
+  const fs::path first = temp.path / "first.log";
+  StartStation(first);
+  ASSERT_TRUE(WaitFor(60000, [&] { return LastLoggedSecond(first) >= 6; }))
+      << ReadBytes(first) << station.readAll().toStdString();
+  const int logged = LastLoggedSecond(first);
+  station.kill();
+  ASSERT_TRUE(station.waitForFinished(5000));
+  ASSERT_TRUE(fs::exists(temp.path / "Logging.journal"));
+
+  const fs::path second = temp.path / "second.log";
+  StartStation(second);
+  // Recovery happens at load, before the port is opened again.
+  ASSERT_TRUE(WaitFor(30000, [&] { return !Events(second, "port-open").empty(); }))
+      << ReadBytes(second) << station.readAll().toStdString();
+  station.kill();
+  station.waitForFinished(5000);
+
+  const std::vector<std::string> boxes = Events(second, "box");
+  ASSERT_EQ(boxes.size(), 1u) << ReadBytes(second);
+  EXPECT_EQ(boxes[0].rfind("Logging data of an earlier run that was never saved has been "
+                           "recovered to | ",
+                           0),
+            0u)
+      << boxes[0];
+  const fs::path recovered = boxes[0].substr(boxes[0].find(" | ") + 3);
+  EXPECT_EQ(recovered.parent_path(),
+            temp.path / "DATA" / std::to_string(QDate::currentDate().year()));
+  EXPECT_TRUE(recovered.filename().string().ends_with(" recovered.CSV")) << recovered;
+  EXPECT_FALSE(fs::exists(temp.path / "Logging.journal"));
+
+  // One row per second from 0, each at its own second, and at least every second the window showed.
+  std::istringstream rows(ReadBytes(recovered));
+  std::string row;
+  ASSERT_TRUE(std::getline(rows, row));
+  int n = 0;
+  for (; std::getline(rows, row); ++n) {
+    char start[32] = {};
+    std::snprintf(start, sizeof start, "%d,%d:%02d:%02d,", n, n / 3600, n / 60 % 60, n % 60);
+    EXPECT_EQ(row.rfind(start, 0), 0u) << row;
+  }
+  EXPECT_GE(n, logged + 1);
+  EXPECT_LE(n, logged + 3);
+}
+
+}  // namespace
