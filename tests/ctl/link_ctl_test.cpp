@@ -354,21 +354,25 @@ TEST(CtlLogAcrossAPull, TheEventFileNamesEachSecondWithoutAReportAndThePull) {
   ASSERT_GT(back, lost);
   std::set<int> want;
   for (int n = lost + 1; n <= back; ++n) want.insert(n);
-  // The other samples asked the simulator in turn; its log says which replies it dropped.
-  std::vector<int> asked;
-  for (int n = 0; n < kSeconds; ++n) {
-    if (n <= lost || n > back) asked.push_back(n);
-  }
-  std::size_t request = 0;
+  // The other samples asked the simulator in turn: those before the pull from sample 0, those after
+  // it from the first sample after the return. Its log says which replies it dropped. A pull in
+  // the middle of a poll is found after that poll's request went out, so the count before the pull
+  // may be one above the samples up to the loss.
+  std::vector<std::size_t> requests(2, 0);
+  std::size_t side = 0;
   for (const std::string& entry : sim.LogLinesWith("")) {
-    if (entry.find("REQUEST_ALL_DATA") != std::string::npos) ++request;
+    if (entry.find("vanished") != std::string::npos) side = 1;
+    if (entry.find("REQUEST_ALL_DATA") != std::string::npos) ++requests[side];
     if (entry.find("dropped reply") != std::string::npos) {
-      ASSERT_GE(request, 1u);
-      ASSERT_LE(request, asked.size());
-      want.insert(asked[request - 1]);
+      ASSERT_GE(requests[side], 1u);
+      want.insert(side == 0 ? static_cast<int>(requests[0]) - 1
+                            : back + static_cast<int>(requests[1]));
     }
   }
-  EXPECT_EQ(request, asked.size()) << "every sample outside the pull asked once";
+  EXPECT_GE(requests[0], static_cast<std::size_t>(lost + 1));
+  EXPECT_LE(requests[0], static_cast<std::size_t>(lost + 2));
+  EXPECT_EQ(requests[1], static_cast<std::size_t>(kSeconds - back - 1))
+      << "every sample after the return asked once";
   EXPECT_EQ(no_report, want);
 #endif
 }
