@@ -13,13 +13,7 @@ namespace {
 
 constexpr Rgb kBack{39, 69, 101};
 constexpr Rgb kBand{43, 73, 108};
-constexpr Rgb kAxis{255, 255, 255};
-constexpr Rgb kGrid{20, 30, 20};
-constexpr Rgb kTick{250, 250, 250};
-constexpr Rgb kShortTick{150, 150, 150};
-constexpr Rgb kLabel{200, 200, 200};
 
-constexpr int kLeft = 80;  // the y axis
 constexpr int kStep = 10;  // pixels per sample
 constexpr int kDivisions = 50;
 
@@ -73,25 +67,16 @@ void DrawChannelGraph(Canvas& canvas, const Station& station, int width, int hei
   const int band_right = static_cast<int>((p > visible ? visible : p) * kStep + 79);
   canvas.FilledBox(band_left, grid_top, band_right, height - 52, kBand);
 
-  canvas.Line(kLeft, base, kLeft, grid_top, kAxis);
-  for (int k = 0; k <= kDivisions; ++k) {
-    const int y = base - d * k;
-    if (k % 5 == 0) {
-      canvas.Line(kLeft, y, width - 20, y, kGrid);
-      canvas.Line(kLeft, y, kLeft - 10, y, kTick);
-      const double value = u * k;
-      canvas.Text(15, (height - 55) - d * k, RightAligned(value, NumberText(value)), kLabel);
-    } else {
-      canvas.Line(kLeft, y, kLeft - 5, y, kShortTick);
-    }
-  }
-  canvas.Line(kLeft, base, width - 20, base, kAxis);
+  DrawValueAxis(canvas, width, base, grid_top, kDivisions, d, [u](int k) {
+    const double value = u * k;
+    return RightAligned(value, NumberText(value));
+  });
 
   const int64_t a = p > visible ? p - visible : 0;
   const Rgb colour = station.ChannelColorTable[c];
   const Rgb light = LightShade(colour);
   const LoggingBuffer& log = station.Logging;
-  double x = kLeft;
+  double x = kValueAxisX;
   double y_pv = y_of(SampleValue(log.PvSamples, a, c));
   double y_sv = y_of(SampleValue(log.SvSamples, a, c));
   for (int64_t i = a + 1; i <= p; ++i) {

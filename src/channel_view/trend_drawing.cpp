@@ -18,8 +18,10 @@ constexpr std::array<Rgb, 8> kChannelColors{{{255, 80, 80},
                                              {60, 100, 255},
                                              {200, 80, 255},
                                              {255, 120, 190}}};
+constexpr Rgb kAxis{255, 255, 255};
 constexpr Rgb kGrid{20, 30, 20};
 constexpr Rgb kTick{250, 250, 250};
+constexpr Rgb kShortTick{150, 150, 150};
 constexpr Rgb kLabel{200, 200, 200};
 constexpr int kShade = 80;
 
@@ -50,6 +52,22 @@ std::string RightAligned(double value, const std::string& text) {
   if (value < 100) return "  " + text;
   if (value < 1000) return " " + text;
   return text;
+}
+
+void DrawValueAxis(Canvas& canvas, int width, int axis_y, int top, int divisions,
+                   int division_pixels, const std::function<std::string(int)>& label) {
+  canvas.Line(kValueAxisX, axis_y, kValueAxisX, top, kAxis);
+  for (int k = 0; k <= divisions; ++k) {
+    const int y = axis_y - division_pixels * k;
+    if (k % 5 == 0) {
+      canvas.Line(kValueAxisX, y, width - 20, y, kGrid);
+      canvas.Line(kValueAxisX, y, kValueAxisX - 10, y, kTick);
+      canvas.Text(15, y - 5, label(k), kLabel);
+    } else {
+      canvas.Line(kValueAxisX, y, kValueAxisX - 5, y, kShortTick);
+    }
+  }
+  canvas.Line(kValueAxisX, axis_y, width - 20, axis_y, kAxis);
 }
 
 void DrawTimeColumn(Canvas& canvas, int x, int32_t sample, int axis_y, int grid_top) {

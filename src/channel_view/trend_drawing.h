@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "station/rgb.h"
@@ -21,6 +22,15 @@ Rgb LightShade(Rgb colour);
 // A value label padded with blanks in front so labels of up to four digits line up on the right:
 // three blanks below 10, two below 100, one below 1000.
 std::string RightAligned(double value, const std::string& text);
+
+// Where both graphs draw their value axis and their oldest sample shown.
+constexpr int kValueAxisX = 80;
+
+// The value axis from axis_y up to top and the time axis along axis_y to 20 pixels before the
+// right edge; `divisions` steps of `division_pixels` on the value axis, every fifth with a grid
+// line, a long tick and label(step) beside it, the others with a short tick.
+void DrawValueAxis(Canvas& canvas, int width, int axis_y, int top, int divisions,
+                   int division_pixels, const std::function<std::string(int)>& label);
 
 // The time axis at sample `sample` drawn at x: every tenth sample a grid line from the x axis
 // (axis_y) up to grid_top, a long tick and its elapsed time under the axis; every fifth a short

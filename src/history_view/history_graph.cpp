@@ -11,12 +11,6 @@
 namespace {
 
 constexpr Rgb kBack{22, 49, 99};
-constexpr Rgb kAxis{255, 255, 255};
-constexpr Rgb kGrid{20, 30, 20};
-constexpr Rgb kTick{250, 250, 250};
-constexpr Rgb kShortTick{150, 150, 150};
-constexpr Rgb kLabel{200, 200, 200};
-constexpr int kLeft = 80;  // the value axis and the oldest sample shown
 constexpr int kTop = 20;
 constexpr int kPixelsPerSample = 10;
 constexpr int kDivisions = 100;
@@ -48,18 +42,8 @@ void Draw_History_Graph(Canvas& canvas, int width, int height, const Station& st
   const double h = station.VIEW_X / 100.0;
   const int axis_y = height - 50;
   canvas.Clear(kBack);
-  canvas.Line(kLeft, axis_y, kLeft, kTop, kAxis);
-  for (int i = 0; i <= kDivisions; ++i) {
-    const int y = axis_y - kDivisionPixels * i;
-    if (i % 5 == 0) {
-      canvas.Line(kLeft, y, width - 20, y, kGrid);
-      canvas.Line(kLeft, y, kLeft - 10, y, kTick);
-      canvas.Text(15, (height - 55) - kDivisionPixels * i, ValueLabel(h * i), kLabel);
-    } else {
-      canvas.Line(kLeft, y, kLeft - 5, y, kShortTick);
-    }
-  }
-  canvas.Line(kLeft, axis_y, width - 20, axis_y, kAxis);
+  DrawValueAxis(canvas, width, axis_y, kTop, kDivisions, kDivisionPixels,
+                [h](int i) { return ValueLabel(h * i); });
 
   const LoggingBuffer& log = station.Logging;
   const double base = axis_y;
@@ -75,11 +59,11 @@ void Draw_History_Graph(Canvas& canvas, int width, int height, const Station& st
     if (!selected[c]) continue;
     const Rgb colour = station.ChannelColorTable[c];
     const Rgb light = LightShade(colour);
-    int x_prev = kLeft;
+    int x_prev = kValueAxisX;
     double pv_prev = Y(base, value_per_pixel, log.PvSamples[first][c]);
     double sv_prev = Y(base, value_per_pixel, log.SvSamples[first][c]);
     for (std::size_t j = first + 1; j <= last; ++j) {
-      const int x = kLeft + kPixelsPerSample * static_cast<int>(j - first);
+      const int x = kValueAxisX + kPixelsPerSample * static_cast<int>(j - first);
       DrawTimeColumn(canvas, x, static_cast<int32_t>(j), axis_y, kTop);
       const double pv = Y(base, value_per_pixel, log.PvSamples[j][c]);
       DrawTraceStep(canvas, x_prev, pv_prev, x, pv, colour);
