@@ -1,17 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
-#include <QDeadlineTimer>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QThread>
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "support/qt_wait_for.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -46,16 +44,6 @@ std::vector<std::string> Entries(const fs::path& folder) {
 }
 
 const std::vector<std::string> kPrograms = {"kvx-ctl", "kvx-sim", "kvx-station"};
-
-// Waits up to `ms` for `done`, polling.
-bool WaitFor(int ms, const std::function<bool()>& done) {
-  const QDeadlineTimer deadline(ms);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QThread::msleep(20);
-  }
-  return true;
-}
 
 // The build installed into a fresh prefix, as a packager installs it.
 class InstallTest : public ::testing::Test {

@@ -1,16 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
-#include <QDeadlineTimer>
 #include <QProcess>
-#include <QThread>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/qt_sim_process.h"
+#include "support/qt_wait_for.h"
 #include "support/temp_folder.h"
 
 // The real station logging one channel against kvx-sim, killed with SIGKILL as a power cut or a
@@ -22,15 +21,6 @@ namespace fs = std::filesystem;
 
 QString Text(const fs::path& path) {
   return QString::fromStdString(path.string());
-}
-
-bool WaitFor(int ms, const std::function<bool()>& done) {
-  const QDeadlineTimer deadline(ms);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QThread::msleep(50);
-  }
-  return true;
 }
 
 // The driver's report lines of one event: the detail after the second tab.
@@ -60,22 +50,16 @@ int LastLoggedSecond(const fs::path& report) {
 class KilledStationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // A copy of the station keeps its program folder beside it, here.
+    ASSERT_TRUE(sim.Start(1, 1)) << sim.failure;
+    // A copy of the station keeps its program folder beside it, where the simulator made COM1.
     fs::copy_file(fs::path(KVX_BUILD_DIR) / "src/kvx-station", station_exe);
-    WriteBytes(temp.path / "MainSetting.Set",
+    WriteBytes(folder / "MainSetting.Set",
                "[SETTING VALUE]\r\nMODEL_NO=1\r\nCOM_PORT=1\r\nCOM_BAUD_RATE=9600\r\n");
-    sim.setProcessChannelMode(QProcess::MergedChannels);
-    sim.start(KVX_SIM_EXE, {"--folder", Text(temp.path), "--port", "1", "--model", "1", "--log",
-                            Text(temp.path / "sim.log")});
-    ASSERT_TRUE(WaitFor(5000, [&] { return fs::is_symlink(temp.path / "COM1"); }))
-        << sim.readAll().toStdString();
   }
 
   void TearDown() override {
     station.kill();
     station.waitForFinished(5000);
-    sim.terminate();
-    sim.waitForFinished(5000);
   }
 
   void StartStation(const fs::path& report) {
@@ -90,23 +74,23 @@ class KilledStationTest : public ::testing::Test {
     ASSERT_TRUE(station.waitForStarted(5000));
   }
 
-  TempFolder temp;
-  const fs::path station_exe = temp.path / "kvx-station";
-  QProcess sim;
+  SimProcess sim;
+  const fs::path folder = sim.Folder();
+  const fs::path station_exe = folder / "kvx-station";
   QProcess station;
 };
 
 TEST_F(KilledStationTest, EveryLoggedSecondComesBackAtTheNextStartAndIsSaidOnce) {
-  const fs::path first = temp.path / "first.log";
+  const fs::path first = folder / "first.log";
   StartStation(first);
   ASSERT_TRUE(WaitFor(60000, [&] { return LastLoggedSecond(first) >= 6; }))
       << ReadBytes(first) << station.readAll().toStdString();
   const int logged = LastLoggedSecond(first);
   station.kill();
   ASSERT_TRUE(station.waitForFinished(5000));
-  ASSERT_TRUE(fs::exists(temp.path / "Logging.journal"));
+  ASSERT_TRUE(fs::exists(folder / "Logging.journal"));
 
-  const fs::path second = temp.path / "second.log";
+  const fs::path second = folder / "second.log";
   StartStation(second);
   // Recovery happens at load, before the port is opened again.
   ASSERT_TRUE(WaitFor(30000, [&] { return !Events(second, "port-open").empty(); }))
@@ -122,10 +106,9 @@ TEST_F(KilledStationTest, EveryLoggedSecondComesBackAtTheNextStartAndIsSaidOnce)
             0u)
       << boxes[0];
   const fs::path recovered = boxes[0].substr(boxes[0].find(" | ") + 3);
-  EXPECT_EQ(recovered.parent_path(),
-            temp.path / "DATA" / std::to_string(QDate::currentDate().year()));
+  EXPECT_EQ(recovered.parent_path(), folder / "DATA" / std::to_string(QDate::currentDate().year()));
   EXPECT_TRUE(recovered.filename().string().ends_with(" recovered.CSV")) << recovered;
-  EXPECT_FALSE(fs::exists(temp.path / "Logging.journal"));
+  EXPECT_FALSE(fs::exists(folder / "Logging.journal"));
 
   // One row per second from 0, each at its own second, and at least every second the window showed.
   std::istringstream rows(ReadBytes(recovered));
