@@ -99,6 +99,13 @@ std::string YearText(int year) {
   return text;
 }
 
+std::filesystem::path DataYearFolder(Station& station) {
+  std::filesystem::path year =
+      station.platform.ProgramFolder() / "DATA" / YearText(station.platform.Now().year);
+  // The program folder may come with "/" from the toolkit; the operator sees the system's own.
+  return year.make_preferred();
+}
+
 }  // namespace
 
 std::string DataLoggingHeader(std::string_view name) {
@@ -118,10 +125,14 @@ std::string DataLoggingRow(const LoggingBuffer& log, std::string_view name, std:
 
 std::filesystem::path DataLoggingFilePath(Station& station, std::string_view name) {
   std::string file = "[" + std::string(name) + "]" + station.Logging.StartStamp + ".CSV";
-  std::filesystem::path path =
-      station.platform.ProgramFolder() / "DATA" / YearText(station.platform.Now().year) / file;
-  // The program folder may come with "/" from the toolkit; the operator sees the system's own.
-  return path.make_preferred();
+  return DataYearFolder(station) / file;
+}
+
+std::filesystem::path MakeDataYearFolder(Station& station) {
+  std::filesystem::path year = DataYearFolder(station);
+  EnsureFolder(year.parent_path());
+  EnsureFolder(year);
+  return year;
 }
 
 void WriteDataLoggingFile(const LoggingBuffer& log, std::string_view name,
@@ -141,10 +152,8 @@ void WriteDataLoggingFile(const LoggingBuffer& log, std::string_view name,
 bool SaveDataLoggingFile(Station& station, std::string& name) {
   std::erase(name, ' ');
   try {
-    std::filesystem::path path = DataLoggingFilePath(station, name);
-    EnsureFolder(path.parent_path().parent_path());
-    EnsureFolder(path.parent_path());
-    WriteDataLoggingFile(station.Logging, name, path);
+    MakeDataYearFolder(station);
+    WriteDataLoggingFile(station.Logging, name, DataLoggingFilePath(station, name));
     return true;
   } catch (const RunTimeError& error) {
     station.platform.ShowMessage(ErrMessage("SaveDataLoggingFile", error));

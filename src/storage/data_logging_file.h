@@ -19,6 +19,10 @@ std::string DataLoggingRow(const LoggingBuffer& log, std::string_view name, std:
 // year, then "[name]" + StartStamp + ".CSV"; shown to the operator with the platform's separators.
 std::filesystem::path DataLoggingFilePath(Station& station, std::string_view name);
 
+// The current year's folder of logging files (DATA/<year> in the program folder), made with DATA
+// where missing; with the platform's separators. Raises RunTimeError.
+std::filesystem::path MakeDataYearFolder(Station& station);
+
 // The logging file of `name` with the rows of `log`, at `path` (whose folder exists). Raises the
 // run-time error of a failed write; an older file at `path` then stays whole.
 void WriteDataLoggingFile(const LoggingBuffer& log, std::string_view name,

@@ -86,20 +86,17 @@ fs::path RecoveredName(std::string_view name, std::string_view stamp) {
 // else in the program folder itself. Raises the error of the last place tried.
 fs::path WriteRecovered(Station& station, const LoggingBuffer& log, std::string_view name,
                         const std::vector<LogEvent>& events) {
-  const fs::path folder = station.platform.ProgramFolder();
-  const fs::path data = folder / "DATA";
-  const fs::path year = data / std::to_string(station.platform.Now().year);
   const fs::path file = RecoveredName(name, log.StartStamp);
+  auto write_in = [&](const fs::path& folder) {
+    const fs::path path = (folder / file).make_preferred();
+    WriteDataLoggingFile(log, name, path);
+    WriteEventFile(events, path);
+    return path;
+  };
   try {
-    EnsureFolder(data);
-    EnsureFolder(year);
-    WriteDataLoggingFile(log, name, year / file);
-    WriteEventFile(events, year / file);
-    return (year / file).make_preferred();
+    return write_in(MakeDataYearFolder(station));
   } catch (const RunTimeError&) {
-    WriteDataLoggingFile(log, name, folder / file);
-    WriteEventFile(events, folder / file);
-    return (folder / file).make_preferred();
+    return write_in(station.platform.ProgramFolder());
   }
 }
 
@@ -224,8 +221,7 @@ void JournalLoggingRun(Station& station) {
     record.journal_failing = false;
   } catch (const RunTimeError& error) {
     if (!record.journal_failing) {
-      AppendLabel1Line(station, std::string(kJournalName) + " ERR:" + std::to_string(error.number) +
-                                    "/" + error.description);
+      AppendLabel1Line(station, std::string(kJournalName) + " " + ShortErrMessage(error));
     }
     record.journal_failing = true;
   }
@@ -236,8 +232,8 @@ void LoggingRunSaved(Station& station, const fs::path& csv) {
   try {
     WriteEventFile(record.events, csv);
   } catch (const RunTimeError& error) {
-    AppendLabel1Line(station, EventFilePath(csv).filename().string() +
-                                  " ERR:" + std::to_string(error.number) + "/" + error.description);
+    AppendLabel1Line(station,
+                     EventFilePath(csv).filename().string() + " " + ShortErrMessage(error));
   }
   RemoveJournal(station);
   record.saved_samples = station.Logging.SampleCount;
@@ -256,8 +252,8 @@ std::optional<fs::path> KeepUnsavedRun(Station& station) {
     RemoveJournal(station);
   } catch (const RunTimeError& error) {
     JournalLoggingRun(station);
-    AppendLabel1Line(station, "Unsaved logging data stays in " + std::string(kJournalName) +
-                                  " ERR:" + std::to_string(error.number) + "/" + error.description);
+    AppendLabel1Line(station, "Unsaved logging data stays in " + std::string(kJournalName) + " " +
+                                  ShortErrMessage(error));
   }
   CloseRun(station);
   return kept;
@@ -298,8 +294,7 @@ std::optional<fs::path> RecoverLeftJournal(Station& station) {
     fs::remove(path, ec);
     return kept;
   } catch (const RunTimeError& error) {
-    AppendLabel1Line(station, std::string(kJournalName) + " ERR:" + std::to_string(error.number) +
-                                  "/" + error.description);
+    AppendLabel1Line(station, std::string(kJournalName) + " " + ShortErrMessage(error));
     return std::nullopt;
   }
 }
