@@ -875,7 +875,7 @@ void Frm_Channel_View::BT_ONOFF_Click() {
 
 void Frm_Channel_View::BT_Click(int index) {
   if (index == 0) {
-    KeepUnsavedSamples();
+    KeepUnsavedRunOnClose(station);
     ResetLoggingBuffer(station);
     close();
   } else if (index == 1) {
@@ -1144,16 +1144,9 @@ bool Frm_Channel_View::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // Closing, whichever way: the port goes back to the monitor. A request still waiting is dropped.
-// The window lets its samples go; those never saved are kept in a recovered file, and the
-// operator is told where.
-void Frm_Channel_View::KeepUnsavedSamples() {
-  if (const auto kept = KeepUnsavedRun(station)) {
-    station.platform.ShowMessage(UnsavedKeptText(*kept));
-  }
-}
-
+// The window lets its samples go; those never saved are kept in a recovered file.
 void Frm_Channel_View::QueryUnload() {
-  KeepUnsavedSamples();
+  KeepUnsavedRunOnClose(station);
   ResetLoggingBuffer(station);
   Timer_Logging.SetInterval(0);
   Timer_Receive.SetInterval(0);

@@ -156,7 +156,6 @@ class Frm_Channel_View : public QWidget, private ReceiveTickWindow {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void KeepUnsavedSamples();
   // The receive tick's window steps.
   void ShowLoggingTime(const std::string& text) override;
   SettingEntries Entries() override;

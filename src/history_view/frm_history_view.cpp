@@ -472,10 +472,7 @@ void Frm_History_View::closeEvent(QCloseEvent* event) {
 }
 
 void Frm_History_View::QueryUnload() {
-  // Samples never saved are kept in a recovered file, and the operator is told where.
-  if (const auto kept = KeepUnsavedRun(station)) {
-    station.platform.ShowMessage(UnsavedKeptText(*kept));
-  }
+  KeepUnsavedRunOnClose(station);
   ResetLoggingBuffer(station);
   Timer_Logging.SetInterval(0);
   Timer_Receive.SetInterval(0);

@@ -259,6 +259,12 @@ std::optional<fs::path> KeepUnsavedRun(Station& station) {
   return kept;
 }
 
+void KeepUnsavedRunOnClose(Station& station) {
+  if (const auto kept = KeepUnsavedRun(station)) {
+    station.platform.ShowMessage(UnsavedKeptText(*kept));
+  }
+}
+
 std::string UnsavedKeptText(const fs::path& kept) {
   return "The logging data that was not saved is kept in" + std::string(kCrLf) + kept.string();
 }

@@ -34,6 +34,9 @@ void LoggingRunSaved(Station& station, const std::filesystem::path& csv);
 // be written; the journal then stays for the next start.
 std::optional<std::filesystem::path> KeepUnsavedRun(Station& station);
 
+// A logging window closing: KeepUnsavedRun, and the operator told where the samples went.
+void KeepUnsavedRunOnClose(Station& station);
+
 // What the operator is told of a run kept by KeepUnsavedRun, and of one found by
 // RecoverLeftJournal.
 std::string UnsavedKeptText(const std::filesystem::path& kept);
