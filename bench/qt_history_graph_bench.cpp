@@ -8,11 +8,11 @@
 #include <QFontDatabase>
 #include <cmath>
 
-#include "channel_view/trend_drawing.h"
 #include "history_view/history_graph.h"
 #include "station/station.h"
 #include "support/fake_serial_port.h"
 #include "support/test_platform.h"
+#include "trend/trend_drawing.h"
 #include "widgets/qt_picture_box.h"
 
 namespace {

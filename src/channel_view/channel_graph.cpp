@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "channel_view/control_panel.h"
-#include "channel_view/trend_drawing.h"
 #include "common/number_text.h"
 #include "common/run_time_error.h"
 #include "station/station.h"
+#include "trend/trend_drawing.h"
 
 namespace {
 

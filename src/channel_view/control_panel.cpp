@@ -2,9 +2,9 @@
 
 #include "common/number_text.h"
 #include "common/run_time_error.h"
-#include "monitor/value_formats.h"
 #include "protocol/frames.h"
 #include "station/station.h"
+#include "values/value_formats.h"
 
 namespace {
 

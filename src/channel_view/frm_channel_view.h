@@ -174,6 +174,7 @@ class Frm_Channel_View : public QWidget, private ReceiveTickWindow {
   void GiveBackSetButtons();
   void ShowTab();
   void DrawFrames(const ChannelViewLayout& layout);
+  void DrawRepeatFrame();
   void PlaceRows(const ChannelViewLayout& layout);
   void PlaceTable(const ChannelViewLayout& layout);
   void ShowRepeatMode();
@@ -190,7 +191,11 @@ class Frm_Channel_View : public QWidget, private ReceiveTickWindow {
   // Runs an operator's or a timer's handler. A close that comes while a handler waits inside it (a
   // message box, processed events) deletes the window only once that handler has returned.
   template <typename Handler>
-  void Run(Handler handler);
+  void Run(Handler handler) {
+    ++running_;
+    handler();
+    if (--running_ == 0 && closed_) deleteLater();
+  }
 
   int running_ = 0;
   bool closed_ = false;

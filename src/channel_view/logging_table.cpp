@@ -4,7 +4,7 @@
 
 #include "common/number_text.h"
 #include "common/run_time_error.h"
-#include "monitor/value_formats.h"
+#include "values/value_formats.h"
 
 namespace {
 

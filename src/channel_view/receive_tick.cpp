@@ -1,7 +1,8 @@
 #include "channel_view/receive_tick.h"
 
 #include "channel_view/logging_table.h"
-#include "monitor/poll_cycle.h"
+#include "polling/poll_cycle.h"
+#include "station/followers.h"
 #include "station/log_events.h"
 #include "station/station.h"
 #include "storage/logging_journal.h"
@@ -14,6 +15,7 @@ void ReceiveTick(Station& station, ChannelViewState& state, ReceiveTickWindow& w
   window.ShowLoggingTime(LoggingTimeText(log.SampleCount));
   ++log.SampleCount;
   if (!replied) NoteLogEvent(station, kNoReportEvent);
+  TellReport(station, replied);
   if (const SettingRequest request = PendingSetting(state); request != SettingRequest::None) {
     SendSetting(station, state, request, window.Entries());
     window.SettingSent(request);

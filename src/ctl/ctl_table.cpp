@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/number_text.h"
-#include "monitor/value_formats.h"
+#include "values/value_formats.h"
 
 namespace {
 

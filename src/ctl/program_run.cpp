@@ -4,10 +4,10 @@
 
 #include "ctl/sample_log.h"
 #include "history_view/program_schedule.h"
-#include "monitor/value_formats.h"
 #include "station/station.h"
 #include "storage/file_io.h"
 #include "storage/program_files.h"
+#include "values/value_formats.h"
 
 void ReadProgramFile(ProgramTable& programs, const std::filesystem::path& file) {
   ApplyProgramFileText(programs, ReadWholeFile(file));

@@ -1,11 +1,11 @@
 #include "ctl/reply_poll.h"
 
 #include "common/run_time_error.h"
-#include "monitor/poll_cycle.h"
-#include "monitor/value_formats.h"
+#include "polling/poll_cycle.h"
 #include "protocol/port_watch.h"
 #include "protocol/report_parser.h"
 #include "station/station.h"
+#include "values/value_formats.h"
 
 PollResult PollForReply(Station& station) {
   const int read_window = MonitorPoll(station);

@@ -1,5 +1,6 @@
 #include "ctl/sample_log.h"
 
+#include "station/followers.h"
 #include "station/log_events.h"
 #include "station/station.h"
 #include "storage/data_logging_file.h"
@@ -52,6 +53,7 @@ MissedReplies LogSamples(Station& station, int32_t seconds, RunFiles& files,
     AppendSample(station);
     station.Logging.SampleCount = n + 1;
     if (!replied) NoteLogEvent(station, kNoReportEvent);
+    TellReport(station, replied);
     AppendRows(files.rows, DataLoggingRow(station.Logging, kAll, n));
     AppendNewEvents(station, files, events_written);
   }

@@ -2,13 +2,14 @@
 
 #include "common/messages.h"
 #include "history_view/history_view_state.h"
-#include "monitor/value_formats.h"
 #include "protocol/report_parser.h"
+#include "station/followers.h"
 #include "station/log_events.h"
 #include "station/station.h"
 #include "storage/data_logging_file.h"
 #include "storage/logging_journal.h"
 #include "storage/logging_store.h"
+#include "values/value_formats.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ ReceiveTick AllChannelReceiveTick(Station& station, ProgramSchedule& schedule, F
   tick.status = "[Start Date-Time / " + log.StartStamp + "]      [Now Time / " + FormatHMS(n) + "]";
   log.SampleCount = n + 1;
   if (!replied) NoteLogEvent(station, kNoReportEvent);
+  TellReport(station, replied);
   if (flow.FlowRequestPending) {
     SendFlowCommand(station, flow);
     flow.FlowRequestPending = false;

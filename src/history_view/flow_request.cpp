@@ -1,7 +1,7 @@
 #include "history_view/flow_request.h"
 
 #include "common/messages.h"
-#include "monitor/poll_cycle.h"
+#include "polling/poll_cycle.h"
 #include "protocol/frames.h"
 #include "station/station.h"
 

@@ -8,20 +8,21 @@
 #include <QMouseEvent>
 #include <QRegularExpressionValidator>
 
-#include "channel_view/trend_drawing.h"
 #include "common/messages.h"
 #include "common/number_text.h"
 #include "history_view/all_channel_logging.h"
 #include "history_view/history_graph.h"
 #include "history_view/view_scale.h"
-#include "monitor/poll_cycle.h"
+#include "polling/poll_cycle.h"
 #include "protocol/frames.h"
 #include "protocol/report_parser.h"
+#include "station/followers.h"
 #include "station/station.h"
 #include "storage/logging_journal.h"
 #include "storage/logging_store.h"
 #include "storage/main_settings_file.h"
 #include "storage/program_files.h"
+#include "trend/trend_drawing.h"
 #include "ui_layout/monitor_layout.h"
 #include "widgets/qt_control_colours.h"
 #include "widgets/qt_fonts.h"
@@ -530,7 +531,7 @@ void Frm_History_View::Timer_Flow_Timer() {
     Timer_Flow.SetInterval(0);
     SetFlowPointers(HandCursor());
   }
-  ParseAllChannelReport(station);
+  if (ParseAllChannelReport(station)) TellReport(station, true);
   Form_Resize();
   Draw_History_Graph();
 }

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "channel_view/trend_drawing.h"
 #include "common/number_text.h"
 #include "station/station.h"
+#include "trend/trend_drawing.h"
 
 namespace {
 

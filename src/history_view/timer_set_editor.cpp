@@ -2,7 +2,7 @@
 
 #include "common/number_text.h"
 #include "common/run_time_error.h"
-#include "monitor/edit_limits.h"
+#include "values/edit_limits.h"
 
 namespace {
 

@@ -10,14 +10,15 @@
 
 #include "common/messages.h"
 #include "monitor/activity_check.h"
-#include "monitor/edit_limits.h"
 #include "monitor/panel_lamps.h"
 #include "monitor/panel_look.h"
-#include "monitor/poll_cycle.h"
-#include "monitor/value_formats.h"
+#include "polling/poll_cycle.h"
 #include "protocol/frames.h"
+#include "station/followers.h"
 #include "station/station.h"
 #include "ui_layout/monitor_layout.h"
+#include "values/edit_limits.h"
+#include "values/value_formats.h"
 #include "widgets/qt_control_colours.h"
 #include "widgets/qt_fonts.h"
 #include "widgets/qt_pictures.h"
@@ -321,7 +322,7 @@ void Frm_Channel_Monitor::Timer1_Timer() {
 
 void Frm_Channel_Monitor::Timer2_Timer() {
   Timer2.SetInterval(0);
-  MonitorParse(station);
+  if (MonitorParse(station)) TellReport(station, true);
   Data_Refresh();
 }
 

@@ -1,6 +1,6 @@
 #include "monitor/panel_look.h"
 
-#include "monitor/value_formats.h"
+#include "values/value_formats.h"
 
 namespace {
 

@@ -91,4 +91,13 @@ struct Station {
   // from the channel table (Timer3, 1 ms), armed only while it is visible.
   std::function<void(bool)> SetMonitorTimersEnabled = [](bool) {};
   std::function<void()> ArmMonitorRefresh = [] {};
+
+  // Followers beyond the windows (alarms, publishing), told through TellReport and TellEvent.
+  std::vector<std::function<void(bool fresh)>> ReportFollowers;
+  std::vector<std::function<void(const LogEvent&)>> EventFollowers;
+
+  // The main window's status line: the publisher's state and the alarms' count, each empty while
+  // it has nothing to say.
+  std::string PublishStatus;
+  std::string AlarmStatus;
 };

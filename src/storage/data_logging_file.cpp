@@ -10,9 +10,9 @@
 
 #include "common/messages.h"
 #include "common/number_text.h"
-#include "monitor/value_formats.h"
 #include "station/station.h"
 #include "storage/file_io.h"
+#include "values/value_formats.h"
 
 namespace {
 

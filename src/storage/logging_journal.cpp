@@ -6,12 +6,12 @@
 
 #include "common/messages.h"
 #include "common/number_text.h"
-#include "monitor/value_formats.h"
 #include "protocol/report_parser.h"
 #include "storage/data_logging_file.h"
 #include "storage/durable_rows.h"
 #include "storage/file_io.h"
 #include "storage/logging_store.h"
+#include "values/value_formats.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "channel_view/trend_drawing.h"
 #include "common/run_time_error.h"
-#include "monitor/value_formats.h"
 #include "station/station.h"
 #include "support/fake_serial_port.h"
 #include "support/recording_canvas.h"
 #include "support/test_platform.h"
+#include "trend/trend_drawing.h"
+#include "values/value_formats.h"
 
 namespace {
 

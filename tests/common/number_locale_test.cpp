@@ -4,9 +4,9 @@
 #include <string>
 
 #include "common/number_text.h"
-#include "monitor/value_formats.h"
 #include "station/logging_buffer.h"
 #include "storage/data_logging_file.h"
+#include "values/value_formats.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "monitor/value_formats.h"
 #include "station/station.h"
 #include "support/fake_serial_port.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
+#include "values/value_formats.h"
 
 namespace {
 

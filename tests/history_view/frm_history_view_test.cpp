@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "channel_view/trend_drawing.h"
 #include "common/run_time_error.h"
 #include "history_view/all_channel_logging.h"
 #include "monitor/frm_channel_monitor.h"
@@ -21,6 +20,7 @@
 #include "support/fake_serial_port.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
+#include "trend/trend_drawing.h"
 #include "widgets/qt_control_colours.h"
 
 namespace {

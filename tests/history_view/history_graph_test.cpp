@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "channel_view/trend_drawing.h"
 #include "station/station.h"
 #include "support/fake_serial_port.h"
 #include "support/recording_canvas.h"
 #include "support/test_platform.h"
+#include "trend/trend_drawing.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "common/run_time_error.h"
-#include "monitor/value_formats.h"
 #include "protocol/frames.h"
 #include "station/station.h"
 #include "support/fake_serial_port.h"
 #include "support/test_platform.h"
+#include "values/value_formats.h"
 
 namespace {
 

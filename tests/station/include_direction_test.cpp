@@ -4,19 +4,24 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 
 // Every include points down: a folder includes only folders below it, never app/ or a window
-// header, so no two folders include each other and the windows can be built on without cycles.
+// header, so no two folders include each other and the windows can be built on without cycles. A
+// window's room reaches what the windows share through the rooms below them, never through
+// another window's room, and storage reaches none of them.
 namespace {
 
 namespace fs = std::filesystem;
 
 const std::map<std::string, int> kRank = {
-    {"common", 0},       {"station", 1},      {"protocol", 2}, {"sim", 3},
-    {"ui_layout", 4},    {"widgets", 5},      {"monitor", 6},  {"storage", 7},
-    {"channel_view", 8}, {"history_view", 9}, {"app", 10},     {"ctl", 11},
+    {"common", 0},   {"station", 1},       {"values", 2},        {"protocol", 3}, {"sim", 4},
+    {"polling", 5},  {"ui_layout", 6},     {"trend", 7},         {"widgets", 8},  {"monitor", 9},
+    {"storage", 10}, {"channel_view", 11}, {"history_view", 12}, {"app", 13},     {"ctl", 14},
 };
+
+const std::set<std::string> kWindowRooms = {"monitor", "channel_view", "history_view"};
 
 struct Include {
   std::string file;
@@ -56,11 +61,16 @@ TEST(IncludeDirection, EveryIncludePointsDown) {
     ASSERT_TRUE(kRank.contains(target_folder)) << i.file << " includes " << i.target;
     if (target_folder != i.folder) {
       EXPECT_LT(kRank.at(target_folder), kRank.at(i.folder)) << i.file << " includes " << i.target;
+      const bool from_window_or_storage = kWindowRooms.contains(i.folder) || i.folder == "storage";
+      EXPECT_FALSE(from_window_or_storage && kWindowRooms.contains(target_folder))
+          << i.file << " enters the window room of " << i.target;
     }
     const std::string name = fs::path(i.target).filename().string();
     const std::string own = fs::path(i.file).stem().string();
+    // A window's own files (frm_channel_view_controls.cpp beside frm_channel_view.cpp) may.
+    const std::string window = fs::path(name).stem().string();
     if (name.starts_with("frm_") && i.file != "app/main.cpp") {
-      EXPECT_EQ(fs::path(name).stem().string(), own)
+      EXPECT_TRUE(own == window || own.starts_with(window + "_"))
           << i.file << " includes the window header " << i.target;
     }
   }

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "common/number_text.h"
-#include "monitor/value_formats.h"
 #include "station/station.h"
 #include "storage/logging_store.h"
 #include "support/fake_serial_port.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
+#include "values/value_formats.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "monitor/value_formats.h"
+#include "values/value_formats.h"
 
 #include <gtest/gtest.h>
 

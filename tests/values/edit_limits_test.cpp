@@ -1,4 +1,4 @@
-#include "monitor/edit_limits.h"
+#include "values/edit_limits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "monitor/poll_cycle.h"
+#include "polling/poll_cycle.h"
 
 #include <gtest/gtest.h>
 

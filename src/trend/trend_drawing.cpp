@@ -1,12 +1,12 @@
-#include "channel_view/trend_drawing.h"
+#include "trend/trend_drawing.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "common/number_text.h"
-#include "monitor/value_formats.h"
 #include "station/station.h"
+#include "values/value_formats.h"
 
 namespace {
 

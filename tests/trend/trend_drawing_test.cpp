@@ -1,4 +1,4 @@
-#include "channel_view/trend_drawing.h"
+#include "trend/trend_drawing.h"
 
 #include <gtest/gtest.h>
 
