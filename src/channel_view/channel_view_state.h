@@ -12,6 +12,8 @@ struct ChannelViewState {
   bool SvSetPending = false;
   bool FsSetPending = false;
   bool UnitSetPending = false;
+  // "program held" is noted for the current loss of the port.
+  bool ProgramHeld = false;
   // The wall-clock second (0 to 59) of the last poll.
   int16_t LastPollSecond = 0;
 

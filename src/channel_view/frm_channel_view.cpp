@@ -149,6 +149,10 @@ void Frm_Channel_View::RunnerStep() {
   ShowSequence();
 }
 
+bool Frm_Channel_View::SequenceWaiting() {
+  return ::SequenceWaiting(Sequence);
+}
+
 void Frm_Channel_View::ShowSequence() {
   for (int i = 0; i < kStepCount; ++i) ShowRow(i);
   Show(TXT_REPEAT, Sequence.repeat);
@@ -249,12 +253,12 @@ void Frm_Channel_View::Timer_Logging_Timer() {
   if (polling_) return;
   polling_ = true;
   try {
-    if (LoggingPoll(station, state.LastPollSecond, LoggingRequests::OfFamily)) {
-      Timer_Receive.SetInterval(kReceiveDelayMs);
-    }
+    const bool asked = LoggingPoll(station, state.LastPollSecond, LoggingRequests::OfFamily);
+    if (asked && !closing_) Timer_Receive.SetInterval(kReceiveDelayMs);
     // The ticks sleep until the next change of the second. A second left without a poll (the port
-    // is closed, or it began while the KVX-200 requests went out) gets the next tick at once.
-    if (state.LastPollSecond != station.platform.Now().second) {
+    // is closed, or it began while the KVX-200 requests went out) gets the next tick at once. A
+    // close that came while the requests went out has stopped them for good.
+    if (!closing_ && state.LastPollSecond != station.platform.Now().second) {
       Timer_Logging.SetInterval(kLoggingTickMs);
     }
   } catch (const RunTimeError& error) {
@@ -305,6 +309,9 @@ void Frm_Channel_View::BT_SET_Click(int index) {
     button->setEnabled(false);
   }
   station.platform.DoEvents();
+  // The window closed meanwhile: its requests were dropped, and one recorded now would go out at
+  // the next opening's first tick.
+  if (closing_) return;
   try {
     if (index == 0) {
       if (auto within = SetValueWithinFullScale(S(Text_Setting[0]->text()),
@@ -345,8 +352,6 @@ void Frm_Channel_View::BT_ONOFF_Click() {
 
 void Frm_Channel_View::BT_Click(int index) {
   if (index == 0) {
-    KeepUnsavedRunOnClose(station);
-    ResetLoggingBuffer(station);
     close();
   } else if (index == 1) {
     std::string name = "CH" + std::to_string(station.ViewChannel);
@@ -612,15 +617,17 @@ bool Frm_Channel_View::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-// Closing, whichever way: the port goes back to the monitor. A request still waiting is dropped.
-// The window lets its samples go; those never saved are kept in a recovered file.
+// Closing, whichever way: the port goes back to the monitor. The timers stop and a request still
+// waiting is dropped before the operator is told anything: a message box's event loop would go on
+// ticking them. The window lets its samples go; those never saved are kept in a recovered file.
 void Frm_Channel_View::QueryUnload() {
-  KeepUnsavedRunOnClose(station);
-  ResetLoggingBuffer(station);
+  closing_ = true;
   Timer_Logging.SetInterval(0);
   Timer_Receive.SetInterval(0);
   Timer_SUM.SetInterval(0);
   DropPendingSettings(state);
+  KeepUnsavedRunOnClose(station);
+  ResetLoggingBuffer(station);
   station.SetMonitorTimersEnabled(true);
   station.MonitorActive = true;
   monitor.setWindowState(monitor.windowState() &

@@ -161,6 +161,8 @@ class Frm_Channel_View : public QWidget, private ReceiveTickWindow {
   SettingEntries Entries() override;
   void SettingSent(SettingRequest request) override;
   void RunnerStep() override;
+  bool SequenceWaiting() override;
+  bool Closing() override { return closing_; }
 
   void BuildControls();
   void BuildTitleArea();
@@ -199,6 +201,8 @@ class Frm_Channel_View : public QWidget, private ReceiveTickWindow {
 
   int running_ = 0;
   bool closed_ = false;
+  // The close has begun: a handler that finds it after processing events sends nothing more.
+  bool closing_ = false;
   bool polling_ = false;  // a poll's error message is up; further ticks wait for it
   bool combo_locked_ = false;
   int shown_tab_ = 0;  // in narrow mode: 0 the table, 1 the time sequence

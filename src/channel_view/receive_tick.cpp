@@ -2,6 +2,8 @@
 
 #include "channel_view/logging_table.h"
 #include "polling/poll_cycle.h"
+#include "polling/program_hold.h"
+#include "protocol/port_watch.h"
 #include "station/followers.h"
 #include "station/log_events.h"
 #include "station/station.h"
@@ -9,6 +11,7 @@
 #include "storage/logging_store.h"
 
 void ReceiveTick(Station& station, ChannelViewState& state, ReceiveTickWindow& window) {
+  WatchPort(station);
   const bool replied = MonitorParse(station);
   AppendSample(station);
   LoggingBuffer& log = station.Logging;
@@ -16,11 +19,16 @@ void ReceiveTick(Station& station, ChannelViewState& state, ReceiveTickWindow& w
   ++log.SampleCount;
   if (!replied) NoteLogEvent(station, kNoReportEvent);
   TellReport(station, replied);
-  if (const SettingRequest request = PendingSetting(state); request != SettingRequest::None) {
-    SendSetting(station, state, request, window.Entries());
-    window.SettingSent(request);
-  } else {
-    window.RunnerStep();
+  const SettingRequest request = PendingSetting(state);
+  const bool waiting = request != SettingRequest::None || window.SequenceWaiting();
+  if (ProgramMayTalk(station, state.ProgramHeld, waiting)) {
+    if (request != SettingRequest::None) {
+      SendSetting(station, state, request, window.Entries());
+      window.SettingSent(request);
+    } else {
+      window.RunnerStep();
+    }
+    if (window.Closing()) return;
   }
   window.Data_Refresh();
   window.Draw_Graph(log.SampleCount - 1);

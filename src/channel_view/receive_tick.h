@@ -17,6 +17,10 @@ struct ReceiveTickWindow {
   // The request went out (or was refused): its entry unlocked, the ">> Set" buttons back.
   virtual void SettingSent(SettingRequest request) = 0;
   virtual void RunnerStep() = 0;
+  // The time sequence has a row left to run.
+  virtual bool SequenceWaiting() = 0;
+  // The window's close has begun (a command's processed events may run it).
+  virtual bool Closing() = 0;
   virtual void Data_Refresh() = 0;
   virtual void Draw_Graph(int32_t last) = 0;
   virtual void Draw_Table(int32_t n) = 0;
@@ -25,5 +29,6 @@ struct ReceiveTickWindow {
 // One receive tick, 500 ms after a poll: parse the reports of the family, take one sample and show
 // its time, then either send the waiting setting request or advance the time sequence by one
 // second, refresh the status boxes, redraw the graph and the table, and let the monitor mirror the
-// table.
+// table. While the port is lost the tick sends nothing: the request waits and the sequence holds
+// its second. A window found closing after a command went out ends the tick there.
 void ReceiveTick(Station& station, ChannelViewState& state, ReceiveTickWindow& window);

@@ -1,5 +1,7 @@
 #include "channel_view/sequence_runner.h"
 
+#include <algorithm>
+
 #include "channel_view/control_panel.h"
 #include "common/number_text.h"
 #include "protocol/frames.h"
@@ -107,13 +109,21 @@ void RearmSequence(Station& station, ChannelViewState& state, SequenceRows& sequ
   }
 }
 
+bool SequenceWaiting(const SequenceRows& sequence) {
+  return std::any_of(sequence.rows.begin(), sequence.rows.end(),
+                     [](const SequenceRow& row) { return row.state == RowState::Armed; });
+}
+
 void RunSequenceSecond(Station& station, ChannelViewState& state, SequenceRows& sequence) {
   const int16_t channel = ViewedChannel(station);
   for (int i = 0; i < kStepCount; ++i) {
     SequenceRow& row = sequence.rows[i];
     if (row.state != RowState::Armed) continue;
     const int64_t t = RowDuration(row);
-    if (t == state.StepDuration[i]) CTRL_SV_FLOW_SET(station, channel, row.SV, row.FLOW);
+    if (t == state.StepDuration[i] &&
+        CTRL_SV_FLOW_SET(station, channel, row.SV, row.FLOW) == SendResult::PortFailed) {
+      return;
+    }
     if (t == 1) {
       WriteTime(row, TimeBox::Seconds, "0");
       row.state = RowState::Finished;

@@ -65,9 +65,13 @@ void Sequence_Refresh(Station& station, ChannelViewState& state, SequenceRows& s
 // The rows reloaded and every row with a duration of a second or more armed, all taking typing.
 void RearmSequence(Station& station, ChannelViewState& state, SequenceRows& sequence);
 
+// A row is armed: the sequence has a step left to run.
+bool SequenceWaiting(const SequenceRows& sequence);
+
 // One second of the program, in the receive tick: the first armed row with time left sends its set
 // value and flow in its first second, counts down and runs out; when no row is left the pass is
-// over and, as the repeat mode says, the rows are armed again.
+// over and, as the repeat mode says, the rows are armed again. A first second whose command the
+// port did not take is not counted: the row tries again at the next tick.
 void RunSequenceSecond(Station& station, ChannelViewState& state, SequenceRows& sequence);
 
 // "Save": the rows as they read now become the viewed channel's program and the count REPEATNO.

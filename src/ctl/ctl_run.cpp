@@ -69,12 +69,17 @@ MissedReplies RunProgramFile(Station& station, const CtlRequest& r, std::ostream
     throw Refused{"cannot use " + r.program + ": " + e.description + " (" +
                   std::to_string(e.number) + ")"};
   }
+  // The channels' scales come from this poll; every step is checked against them before any
+  // goes out, so a program is run whole or not at all.
+  PollForTable(station, "; nothing run");
   std::array<bool, kChannelCount> selected{};
   if (r.channels) {
     selected = *r.channels;
   } else {
-    PollForTable(station, "; nothing run");
     for (int c = 0; c < kChannelCount; ++c) selected[c] = station.Channels[c].Present;
+  }
+  if (const std::string refusal = ProgramRefusal(station, programs, selected); !refusal.empty()) {
+    throw Refused{refusal + "; nothing sent"};
   }
   RunFiles files;
   OpenRunFiles(files, r.out);

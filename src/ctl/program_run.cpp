@@ -3,7 +3,11 @@
 #include <string>
 
 #include "ctl/sample_log.h"
+#include "common/number_text.h"
+#include "common/run_time_error.h"
 #include "history_view/program_schedule.h"
+#include "polling/program_hold.h"
+#include "protocol/frames.h"
 #include "station/station.h"
 #include "storage/file_io.h"
 #include "storage/program_files.h"
@@ -11,6 +15,36 @@
 
 void ReadProgramFile(ProgramTable& programs, const std::filesystem::path& file) {
   ApplyProgramFileText(programs, ReadWholeFile(file));
+}
+
+std::string ProgramRefusal(const Station& station, const ProgramTable& programs,
+                           const std::array<bool, kChannelCount>& selected) {
+  for (int16_t c = 0; c < kChannelCount; ++c) {
+    if (!selected[c]) continue;
+    const ChannelState& channel = station.Channels[c];
+    for (int s = 0; s < kStepCount; ++s) {
+      const SequenceStep& step = programs[c][s];
+      const int32_t time = StepTime(step);
+      // A step at 0:00:00 is never sent.
+      if (time <= 0) continue;
+      CommandArgs args;
+      args.value = NumberText(step.SV);
+      args.flow = step.FL;
+      args.scale = channel.Scale;
+      args.unit_code = channel.UnitCode;
+      std::string problem;
+      try {
+        if (!BuildFrame(station.MODEL_NO, Command::SV_FLOW_SET, c, args)) problem = "no frame";
+      } catch (const RunTimeError& e) {
+        problem = e.description;
+      }
+      if (!problem.empty()) {
+        return "CH" + std::to_string(c + 1) + " step " + std::to_string(s + 1) + " (" +
+               FormatHMS(time) + ", SV " + args.value + "): " + problem;
+      }
+    }
+  }
+  return "";
 }
 
 MissedReplies RunPrograms(Station& station, const ProgramTable& programs,
@@ -25,9 +59,13 @@ MissedReplies RunPrograms(Station& station, const ProgramTable& programs,
         const bool replied = poll();
         // The History View sends after the sample; the sample holds the table as read, so the
         // event goes out before the row is stored and the line carries the same frames in the same
-        // order.
+        // order. While the port is lost the program holds and its time stands still.
         const int32_t sample = station.Logging.SampleCount;
-        if (auto event = Run_Program_Step(station, schedule, sample + 1)) {
+        if (!ProgramMayTalk(station, schedule.ProgramHeld, ProgramWaiting(schedule))) {
+          return replied;
+        }
+        ++schedule.ProgramClock;
+        if (auto event = Run_Program_Step(station, schedule, schedule.ProgramClock)) {
           out << FormatHMS(sample) << " CH" << event->EventChannel + 1 << " SV_FLOW_SET "
               << event->EventSV << (event->EventFlow.empty() ? "" : " " + event->EventFlow)
               << std::endl;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <ostream>
+#include <string>
 
 #include "ctl/reply_poll.h"
 #include "ctl/sample_log.h"
@@ -18,9 +19,16 @@ struct Station;
 // `programs`. A file it cannot read or content it refuses raises the run-time error.
 void ReadProgramFile(ProgramTable& programs, const std::filesystem::path& file);
 
+// The first step of the `selected` channels' programs that no frame can carry at the channel's
+// scale in the table ("CH1 step 3 (0:00:06, SV 100000): Overflow"), or empty when every step can
+// go.
+std::string ProgramRefusal(const Station& station, const ProgramTable& programs,
+                           const std::array<bool, kChannelCount>& selected);
+
 // `run`: logs one sample per second as `log` does and runs the programs of the `selected` channels
 // on those seconds as the History View does, sending after each sample the one event due and
-// printing a line for it on `out`. `poll` refreshes the channel table for each sample and says
+// printing a line for it on `out` once its frame went out. While the port is lost the programs
+// hold; program time counts only the samples that could talk to the controller. `poll` refreshes the channel table for each sample and says
 // whether the controller replied; samples without a reply are told on `err`.
 MissedReplies RunPrograms(Station& station, const ProgramTable& programs,
                           const std::array<bool, kChannelCount>& selected, int32_t seconds,

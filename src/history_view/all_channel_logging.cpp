@@ -2,6 +2,9 @@
 
 #include "common/messages.h"
 #include "history_view/history_view_state.h"
+#include "polling/program_hold.h"
+#include "protocol/frames.h"
+#include "protocol/port_watch.h"
 #include "protocol/report_parser.h"
 #include "station/followers.h"
 #include "station/log_events.h"
@@ -23,7 +26,9 @@ void StartAllChannelLogging(Station& station, HistoryViewState& state) {
   Build_Program_Schedule(state.Schedule, station.Programs, state.ChannelSelected);
 }
 
-ReceiveTick AllChannelReceiveTick(Station& station, ProgramSchedule& schedule, FlowRequest& flow) {
+ReceiveTick AllChannelReceiveTick(Station& station, ProgramSchedule& schedule, FlowRequest& flow,
+                                  const std::function<bool()>& window_closing) {
+  WatchPort(station);
   const bool replied = ParseAllChannelReport(station);
   AppendSample(station);
   LoggingBuffer& log = station.Logging;
@@ -33,12 +38,20 @@ ReceiveTick AllChannelReceiveTick(Station& station, ProgramSchedule& schedule, F
   log.SampleCount = n + 1;
   if (!replied) NoteLogEvent(station, kNoReportEvent);
   TellReport(station, replied);
-  if (flow.FlowRequestPending) {
-    SendFlowCommand(station, flow);
-    flow.FlowRequestPending = false;
-    tick.flow_served = true;
-  } else {
-    tick.event = Run_Program_Step(station, schedule, log.SampleCount);
+  const bool waiting = flow.FlowRequestPending || ProgramWaiting(schedule);
+  if (ProgramMayTalk(station, schedule.ProgramHeld, waiting)) {
+    ++schedule.ProgramClock;
+    if (flow.FlowRequestPending) {
+      // A request the port did not take waits for the next tick, as a program event does.
+      if (SendFlowCommand(station, flow) == SendResult::Sent) {
+        flow.FlowRequestPending = false;
+        tick.flow_served = true;
+      }
+    } else {
+      tick.event = Run_Program_Step(station, schedule, schedule.ProgramClock);
+    }
+    // The window closed while the command was sent: its run is no longer this tick's to keep.
+    if (window_closing()) return tick;
   }
   JournalLoggingRun(station);
   return tick;

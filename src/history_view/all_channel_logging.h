@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -25,8 +26,11 @@ struct ReceiveTick {
 };
 
 // The receive tick after a logging request: the report read into the channel table, one sample,
-// the status line, then the pending Flow request's command or else at most one program event.
-ReceiveTick AllChannelReceiveTick(Station& station, ProgramSchedule& schedule, FlowRequest& flow);
+// the status line, then the pending Flow request's command or else at most one program event, and
+// the run into the journal. While the port is lost the tick sends nothing and program time stands
+// still. A window found closing after a command went out ends the tick there.
+ReceiveTick AllChannelReceiveTick(Station& station, ProgramSchedule& schedule, FlowRequest& flow,
+                                  const std::function<bool()>& window_closing);
 
 // A logging stop's save: the "ALL" file and the message that tells where it went. When that file
 // cannot be written, the samples are kept as a recovered file and the message names it; it never

@@ -28,20 +28,18 @@ FlowClick BeginFlowRequest(FlowRequest& flow, const ChannelTable& channels, int1
   return logging ? FlowClick::NextReceive : FlowClick::SendNow;
 }
 
-void SendFlowCommand(Station& station, const FlowRequest& flow) {
-  if (flow.FlowSwitchOn) {
-    CTRL_FLOW_ON(station, flow.FlowChannel);
-  } else {
-    CTRL_FLOW_OFF(station, flow.FlowChannel);
-  }
+SendResult SendFlowCommand(Station& station, const FlowRequest& flow) {
+  return flow.FlowSwitchOn ? CTRL_FLOW_ON(station, flow.FlowChannel)
+                           : CTRL_FLOW_OFF(station, flow.FlowChannel);
 }
 
-bool SendFlowRequestNow(Station& station, FlowRequest& flow) {
+bool SendFlowRequestNow(Station& station, FlowRequest& flow,
+                        const std::function<bool()>& window_closing) {
   try {
     SendFlowCommand(station, flow);
     station.platform.Sleep(kCommandSettleMs);
     station.platform.DoEvents();
-    if (station.MSComm1.PortOpen()) {
+    if (!window_closing() && station.MSComm1.PortOpen()) {
       ClearReceiveBufferNewestFirst(station);
       REQUEST_ALL_DATA(station);
       return true;

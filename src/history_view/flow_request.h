@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
+#include "protocol/frames.h"
 #include "station/channel_table.h"
 
 // The history view's Flow buttons: the request being served and the two ticks of the report timer
@@ -31,10 +33,12 @@ FlowClick BeginFlowRequest(FlowRequest& flow, const ChannelTable& channels, int1
                            bool logging);
 
 // The pending request's command: CTRL_FLOW_ON or CTRL_FLOW_OFF for its channel.
-void SendFlowCommand(Station& station, const FlowRequest& flow);
+SendResult SendFlowCommand(Station& station, const FlowRequest& flow);
 
 // A request served outside logging: the command, 500 ms, the pending window events, the bytes that
 // came meanwhile dropped with their trace, and the report request whose two report ticks end it.
-// True when the report was asked for. When the port is closed or a step fails, the request is
-// cleared instead, so the Flow buttons work again once the port is back.
-bool SendFlowRequestNow(Station& station, FlowRequest& flow);
+// True when the report was asked for. When the port is closed or a step fails, or the window
+// closes while the events are processed, the request is cleared instead, so the Flow buttons work
+// again once the port is back.
+bool SendFlowRequestNow(Station& station, FlowRequest& flow,
+                        const std::function<bool()>& window_closing);

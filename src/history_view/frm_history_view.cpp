@@ -446,6 +446,7 @@ void Frm_History_View::ButtonPreamble() {
 
 void Frm_History_View::BT_Click(int index) {
   ButtonPreamble();
+  if (closing_) return;
   switch (index) {
     case 0:
       if (Timer_Logging.Interval() == 0) {
@@ -472,11 +473,16 @@ void Frm_History_View::closeEvent(QCloseEvent* event) {
   if (modal_loop_ != nullptr) modal_loop_->quit();
 }
 
+// The timers stop and a waiting Flow request goes before the operator is told anything: a message
+// box's event loop would go on ticking them, and a closing window sends nothing more.
 void Frm_History_View::QueryUnload() {
-  KeepUnsavedRunOnClose(station);
-  ResetLoggingBuffer(station);
+  closing_ = true;
   Timer_Logging.SetInterval(0);
   Timer_Receive.SetInterval(0);
+  Timer_Flow.SetInterval(0);
+  Flow.FlowRequestPending = false;
+  KeepUnsavedRunOnClose(station);
+  ResetLoggingBuffer(station);
   station.SetMonitorTimersEnabled(false);
   station.MonitorActive = true;
   monitor.setWindowState(monitor.windowState() & ~Qt::WindowMinimized);
@@ -519,7 +525,11 @@ void Frm_History_View::BT_FLOW_Click(int i) {
   }
   SetFlowPointers(Qt::WaitCursor);
   if (click == FlowClick::NextReceive) return;
-  if (SendFlowRequestNow(station, Flow)) {
+  ServeFlowRequestNow();
+}
+
+void Frm_History_View::ServeFlowRequestNow() {
+  if (SendFlowRequestNow(station, Flow, [this] { return closing_; })) {
     Timer_Flow.SetInterval(kReportDelayMs);
   } else {
     SetFlowPointers(HandCursor());
@@ -545,12 +555,18 @@ void Frm_History_View::StartLogging() {
   StartAllChannelLogging(station, state);
 }
 
-// A receive tick still armed would put a sample into the buffer just emptied; it is cancelled.
+// A receive tick still armed would put a sample into the buffer just emptied; it is cancelled. The
+// Flow click it was to serve came a moment ago and was asked for: it is served now, as outside
+// logging, rather than left to a later start.
 void Frm_History_View::StopLogging() {
   Timer_Logging.SetInterval(0);
   Timer_Receive.SetInterval(0);
   SetBackColor(BT[0], kLoggingIdle);
   BT[0]->setText("Data Logging Start");
+  if (Flow.FlowRequestPending) {
+    ServeFlowRequestNow();
+    if (closing_) return;
+  }
   station.platform.ShowMessage(SaveAllChannelLog(station));
   ResetLoggingBuffer(station);
   Label2->clear();
@@ -560,7 +576,7 @@ void Frm_History_View::Timer_Logging_Timer() {
   if (logging_tick_busy_) return;
   logging_tick_busy_ = true;
   try {
-    if (LoggingPoll(station, LastPollSecond, LoggingRequests::AllChannel)) {
+    if (LoggingPoll(station, LastPollSecond, LoggingRequests::AllChannel) && !closing_) {
       Timer_Receive.SetInterval(kReportDelayMs);
     }
   } catch (const RunTimeError& error) {
@@ -573,7 +589,9 @@ void Frm_History_View::Timer_Logging_Timer() {
 void Frm_History_View::Timer_Receive_Timer() {
   Timer_Receive.SetInterval(0);
   try {
-    const ReceiveTick tick = AllChannelReceiveTick(station, state.Schedule, Flow);
+    const ReceiveTick tick =
+        AllChannelReceiveTick(station, state.Schedule, Flow, [this] { return closing_; });
+    if (closing_) return;
     Label2->setText(QString::fromStdString(tick.status));
     if (tick.flow_served) SetFlowPointers(HandCursor());
   } catch (const RunTimeError& error) {

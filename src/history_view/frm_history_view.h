@@ -127,6 +127,7 @@ class Frm_History_View : public QWidget {
   void StartLogging();
   void StopLogging();
   void SetFlowPointers(const QCursor& cursor);
+  void ServeFlowRequestNow();
   void StepChanged(StepField field, int r, const QLineEdit* box);
   void LimitTime(QLineEdit* box, int limit);
   void TimerSetClear();
@@ -134,4 +135,6 @@ class Frm_History_View : public QWidget {
 
   QEventLoop* modal_loop_ = nullptr;
   bool logging_tick_busy_ = false;  // a tick's error message is up; further ticks wait for it
+  // The close has begun: a handler that finds it after processing events sends nothing more.
+  bool closing_ = false;
 };

@@ -11,12 +11,12 @@ namespace {
 constexpr int32_t kSecondsPerHour = 3600;
 constexpr int32_t kSecondsPerMinute = 60;
 
+}  // namespace
+
 int32_t StepTime(const SequenceStep& step) {
   return int32_t{step.HH} * kSecondsPerHour + int32_t{step.MM} * kSecondsPerMinute +
          int32_t{step.SS};
 }
-
-}  // namespace
 
 void Build_Program_Schedule(ProgramSchedule& schedule, const ProgramTable& programs,
                             const std::array<bool, kChannelCount>& selected) {
@@ -36,23 +36,54 @@ void Build_Program_Schedule(ProgramSchedule& schedule, const ProgramTable& progr
     return a.EventTime < b.EventTime;
   });
   schedule.EventList = std::move(events);
+  schedule.ProgramClock = 0;
+  schedule.ProgramHeld = false;
 }
 
+bool ProgramWaiting(const ProgramSchedule& schedule) {
+  return std::any_of(schedule.EventList.begin(), schedule.EventList.end(),
+                     [](const ProgramEvent& event) { return !event.EventDone; });
+}
+
+namespace {
+
+// The channel's events one loop period on, due again, each placed behind the events of its new
+// time.
+void ShiftLoop(ProgramSchedule& schedule, int16_t channel) {
+  const int32_t period = schedule.LoopPeriod[channel];
+  std::vector<ProgramEvent>& list = schedule.EventList;
+  std::vector<ProgramEvent> shifted;
+  std::erase_if(list, [&](const ProgramEvent& event) {
+    if (event.EventChannel != channel) return false;
+    shifted.push_back(event);
+    return true;
+  });
+  for (ProgramEvent& event : shifted) {
+    event.EventTime += period;
+    event.EventDone = false;
+    const auto place =
+        std::upper_bound(list.begin(), list.end(), event.EventTime,
+                         [](int32_t time, const ProgramEvent& e) { return time < e.EventTime; });
+    list.insert(place, std::move(event));
+  }
+}
+
+}  // namespace
+
 std::optional<ProgramEvent> Run_Program_Step(Station& station, ProgramSchedule& schedule,
-                                             int32_t sample_count) {
-  for (ProgramEvent& event : schedule.EventList) {
-    if (event.EventDone || event.EventTime >= sample_count) continue;
-    CTRL_SV_FLOW_SET(station, event.EventChannel, event.EventSV, event.EventFlow);
+                                             int32_t program_time) {
+  for (std::size_t k = 0; k < schedule.EventList.size(); ++k) {
+    ProgramEvent& event = schedule.EventList[k];
+    // The list is kept by time: nothing after an event not yet due is due.
+    if (event.EventTime >= program_time) break;
+    if (event.EventDone) continue;
+    const SendResult result =
+        CTRL_SV_FLOW_SET(station, event.EventChannel, event.EventSV, event.EventFlow);
+    if (result == SendResult::PortFailed) return std::nullopt;
     event.EventDone = true;
     const ProgramEvent sent = event;
-    if (sent.EventLoop) {
-      const int32_t period = schedule.LoopPeriod[sent.EventChannel];
-      for (ProgramEvent& other : schedule.EventList) {
-        if (other.EventChannel != sent.EventChannel) continue;
-        other.EventTime += period;
-        other.EventDone = false;
-      }
-    }
+    if (sent.EventLoop) ShiftLoop(schedule, sent.EventChannel);
+    if (result == SendResult::Refused) return std::nullopt;
     return sent;
   }
   return std::nullopt;

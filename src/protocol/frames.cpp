@@ -239,8 +239,10 @@ void SendRequest(Station& station, Command command, int16_t channel) {
 
 }  // namespace
 
-void SendControlCommand(Station& station, Command command, int16_t channel, CommandArgs args) {
+SendResult SendControlCommand(Station& station, Command command, int16_t channel,
+                              CommandArgs args) {
   const std::string_view name = CommandName(command);
+  std::optional<Bytes> frame;
   try {
     if (command == Command::SV_SET || command == Command::SV_FLOW_SET) {
       if (channel < 0 || channel >= kChannelCount) throw SubscriptError();
@@ -251,26 +253,33 @@ void SendControlCommand(Station& station, Command command, int16_t channel, Comm
     ReadValue(command, args);
     if (!station.MSComm1.PortOpen()) {
       station.platform.ShowMessage(PortClosedMessage(name));
-      return;
+      return SendResult::PortFailed;
     }
     // The value's range is the frame's to check, after the port.
-    std::optional<Bytes> frame = BuildFrame(station.MODEL_NO, command, channel, args);
-    if (!frame) {
-      station.platform.ShowMessage("[" + std::string(name) + "] Unknown MODEL_NO " +
-                                   std::to_string(station.MODEL_NO));
-      return;
-    }
-    station.Text_Debug2 = HexDumpFrame(*frame);
-    station.MSComm1.Output(*frame);
-    NoteLogEvent(station, CommandEventText(command, channel, args));
-    if (command == Command::SV_FLOW_SET) {
-      station.platform.DoEvents();
-      station.ArmBeepTimer();
-      station.platform.DoEvents();
-    }
+    frame = BuildFrame(station.MODEL_NO, command, channel, args);
   } catch (const RunTimeError& error) {
     station.platform.ShowMessage(ErrMessage(name, error));
+    return SendResult::Refused;
   }
+  if (!frame) {
+    station.platform.ShowMessage("[" + std::string(name) + "] Unknown MODEL_NO " +
+                                 std::to_string(station.MODEL_NO));
+    return SendResult::Refused;
+  }
+  try {
+    station.Text_Debug2 = HexDumpFrame(*frame);
+    station.MSComm1.Output(*frame);
+  } catch (const RunTimeError& error) {
+    station.platform.ShowMessage(ErrMessage(name, error));
+    return SendResult::PortFailed;
+  }
+  NoteLogEvent(station, CommandEventText(command, channel, args));
+  if (command == Command::SV_FLOW_SET) {
+    station.platform.DoEvents();
+    station.ArmBeepTimer();
+    station.platform.DoEvents();
+  }
+  return SendResult::Sent;
 }
 
 std::string_view CommandName(Command command) {
@@ -340,48 +349,48 @@ std::string HexDumpRecords(const Bytes& bytes) {
   return text;
 }
 
-void CTRL_SAFE_ON(Station& station, int16_t channel) {
-  SendControlCommand(station, Command::SAFE_ON, channel, {});
+SendResult CTRL_SAFE_ON(Station& station, int16_t channel) {
+  return SendControlCommand(station, Command::SAFE_ON, channel, {});
 }
-void CTRL_SAFE_OFF(Station& station, int16_t channel) {
-  SendControlCommand(station, Command::SAFE_OFF, channel, {});
+SendResult CTRL_SAFE_OFF(Station& station, int16_t channel) {
+  return SendControlCommand(station, Command::SAFE_OFF, channel, {});
 }
-void CTRL_SUM_PLAY(Station& station, int16_t channel) {
-  SendControlCommand(station, Command::SUM_PLAY, channel, {});
+SendResult CTRL_SUM_PLAY(Station& station, int16_t channel) {
+  return SendControlCommand(station, Command::SUM_PLAY, channel, {});
 }
-void CTRL_SUM_STOP(Station& station, int16_t channel) {
-  SendControlCommand(station, Command::SUM_STOP, channel, {});
+SendResult CTRL_SUM_STOP(Station& station, int16_t channel) {
+  return SendControlCommand(station, Command::SUM_STOP, channel, {});
 }
-void CTRL_SUM_RESET(Station& station, int16_t channel) {
-  SendControlCommand(station, Command::SUM_RESET, channel, {});
+SendResult CTRL_SUM_RESET(Station& station, int16_t channel) {
+  return SendControlCommand(station, Command::SUM_RESET, channel, {});
 }
-void CTRL_FLOW_ON(Station& station, int16_t channel) {
-  SendControlCommand(station, Command::FLOW_ON, channel, {});
+SendResult CTRL_FLOW_ON(Station& station, int16_t channel) {
+  return SendControlCommand(station, Command::FLOW_ON, channel, {});
 }
-void CTRL_FLOW_OFF(Station& station, int16_t channel) {
-  SendControlCommand(station, Command::FLOW_OFF, channel, {});
+SendResult CTRL_FLOW_OFF(Station& station, int16_t channel) {
+  return SendControlCommand(station, Command::FLOW_OFF, channel, {});
 }
-void CTRL_SV_SET(Station& station, int16_t channel, const std::string& value) {
+SendResult CTRL_SV_SET(Station& station, int16_t channel, const std::string& value) {
   CommandArgs args;
   args.value = value;
-  SendControlCommand(station, Command::SV_SET, channel, args);
+  return SendControlCommand(station, Command::SV_SET, channel, args);
 }
-void CTRL_FV_SET(Station& station, int16_t channel, const std::string& value) {
+SendResult CTRL_FV_SET(Station& station, int16_t channel, const std::string& value) {
   CommandArgs args;
   args.value = value;
-  SendControlCommand(station, Command::FV_SET, channel, args);
+  return SendControlCommand(station, Command::FV_SET, channel, args);
 }
-void CTRL_SV_FLOW_SET(Station& station, int16_t channel, const std::string& value,
-                      const std::string& flow) {
+SendResult CTRL_SV_FLOW_SET(Station& station, int16_t channel, const std::string& value,
+                            const std::string& flow) {
   CommandArgs args;
   args.value = value;
   args.flow = flow;
-  SendControlCommand(station, Command::SV_FLOW_SET, channel, args);
+  return SendControlCommand(station, Command::SV_FLOW_SET, channel, args);
 }
-void CTRL_UNIT_SET(Station& station, int16_t channel, int16_t unit) {
+SendResult CTRL_UNIT_SET(Station& station, int16_t channel, int16_t unit) {
   CommandArgs args;
   args.unit = unit;
-  SendControlCommand(station, Command::UNIT_SET, channel, args);
+  return SendControlCommand(station, Command::UNIT_SET, channel, args);
 }
 
 void REQUEST_ALL_DATA(Station& station) {

@@ -50,24 +50,29 @@ uint8_t XorCheckSum(const Bytes& frame);
 std::string HexDumpFrame(const Bytes& bytes);
 std::string HexDumpRecords(const Bytes& bytes);
 
+// What became of a command: its frame went out; the port was closed or failed, so it may go once
+// the port is back; or its value or the model has no frame, so it never can.
+enum class SendResult { Sent, PortFailed, Refused };
+
 // The command procedures: check the port, build, trace into Text_Debug2, send. They trap their own
 // errors and show them; channels are 0 to 7.
-void CTRL_SAFE_ON(Station& station, int16_t channel);
-void CTRL_SAFE_OFF(Station& station, int16_t channel);
-void CTRL_SUM_PLAY(Station& station, int16_t channel);
-void CTRL_SUM_STOP(Station& station, int16_t channel);
-void CTRL_SUM_RESET(Station& station, int16_t channel);
-void CTRL_FLOW_ON(Station& station, int16_t channel);
-void CTRL_FLOW_OFF(Station& station, int16_t channel);
-void CTRL_SV_SET(Station& station, int16_t channel, const std::string& value);
-void CTRL_FV_SET(Station& station, int16_t channel, const std::string& value);
-void CTRL_SV_FLOW_SET(Station& station, int16_t channel, const std::string& value,
-                      const std::string& flow);
-void CTRL_UNIT_SET(Station& station, int16_t channel, int16_t unit);
+SendResult CTRL_SAFE_ON(Station& station, int16_t channel);
+SendResult CTRL_SAFE_OFF(Station& station, int16_t channel);
+SendResult CTRL_SUM_PLAY(Station& station, int16_t channel);
+SendResult CTRL_SUM_STOP(Station& station, int16_t channel);
+SendResult CTRL_SUM_RESET(Station& station, int16_t channel);
+SendResult CTRL_FLOW_ON(Station& station, int16_t channel);
+SendResult CTRL_FLOW_OFF(Station& station, int16_t channel);
+SendResult CTRL_SV_SET(Station& station, int16_t channel, const std::string& value);
+SendResult CTRL_FV_SET(Station& station, int16_t channel, const std::string& value);
+SendResult CTRL_SV_FLOW_SET(Station& station, int16_t channel, const std::string& value,
+                            const std::string& flow);
+SendResult CTRL_UNIT_SET(Station& station, int16_t channel, int16_t unit);
 
 // The common steps of every CTRL_ procedure above, for a command chosen at run time. SV frames take
 // Scale and UnitCode from the channel table whatever `args` holds.
-void SendControlCommand(Station& station, Command command, int16_t channel, CommandArgs args);
+SendResult SendControlCommand(Station& station, Command command, int16_t channel,
+                              CommandArgs args);
 
 // The requests trap nothing: errors reach the caller's trap.
 void REQUEST_ALL_DATA(Station& station);

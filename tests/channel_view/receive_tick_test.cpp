@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "protocol/frames.h"
+#include "station/log_events.h"
 #include "station/station.h"
 #include "support/controller_reports.h"
 #include "support/fake_serial_port.h"
@@ -35,6 +36,8 @@ struct RecordingWindow : ReceiveTickWindow {
     Note("sent " + std::to_string(static_cast<int>(request)));
   }
   void RunnerStep() override { Note("runner"); }
+  bool SequenceWaiting() override { return sequence_waiting; }
+  bool Closing() override { return closing; }
   void Data_Refresh() override { Note("refresh"); }
   void Draw_Graph(int32_t last) override { Note("graph " + std::to_string(last)); }
   void Draw_Table(int32_t n) override { Note("table " + std::to_string(n)); }
@@ -42,6 +45,8 @@ struct RecordingWindow : ReceiveTickWindow {
   Station& station;
   std::function<size_t()> port_sent;
   std::vector<std::string> steps;
+  bool sequence_waiting = false;
+  bool closing = false;
 };
 
 struct ReceiveTickTest : ::testing::Test {
@@ -115,6 +120,51 @@ TEST_F(ReceiveTickTest, EachFamilysReportIsParsed) {
     EXPECT_TRUE(station.Channels[1].Present);
     EXPECT_DOUBLE_EQ(station.Logging.PvSamples.back()[1], 12.3);
   }
+}
+
+// While the port is lost a tick takes its sample and sends nothing: the request waits, the
+// sequence keeps its second, and the event file says so once; the first tick after the port is
+// back sends the request.
+TEST_F(ReceiveTickTest, ALostPortTakesTheSampleAndHoldsRequestAndSequence) {
+  station.PortWanted = true;
+  station.Record.name = "CH2";
+  state.SvSetPending = true;
+  window.sequence_waiting = true;
+  port.SetPortOpen(false);
+  for (int k = 0; k < 2; ++k) ReceiveTick(station, state, window);
+  EXPECT_EQ(window.steps, (std::vector<std::string>{
+                              "time Logging Time [ 0:00:00 ] samples=0 sent=0",
+                              "refresh samples=1 sent=0",
+                              "graph 0 samples=1 sent=0",
+                              "table 1 samples=1 sent=0",
+                              "monitor samples=1 sent=0",
+                              "time Logging Time [ 0:00:01 ] samples=1 sent=0",
+                              "refresh samples=2 sent=0",
+                              "graph 1 samples=2 sent=0",
+                              "table 2 samples=2 sent=0",
+                              "monitor samples=2 sent=0",
+                          }));
+  EXPECT_TRUE(state.SvSetPending);
+  EXPECT_TRUE(platform.messages.empty());
+
+  port.Open();
+  window.steps.clear();
+  ReceiveTick(station, state, window);
+  EXPECT_EQ(window.steps[1], "entries samples=3 sent=0");
+  EXPECT_EQ(window.steps[2], "sent 1 samples=3 sent=1");
+  std::vector<std::string> events;
+  for (const LogEvent& event : station.Record.events) events.push_back(event.text);
+  EXPECT_EQ(events, (std::vector<std::string>{
+                        "port lost", kNoReportEvent, "program held", kNoReportEvent, "port back",
+                        kNoReportEvent, "program resumed", "CTRL_SV_FLOW_SET CH2 12.5 OFF"}));
+}
+
+// A close run by the events a command processes ends the tick: nothing more is drawn or kept.
+TEST_F(ReceiveTickTest, AWindowClosedWhileItsCommandWentOutEndsTheTick) {
+  state.SvSetPending = true;
+  platform.on_do_events = [this] { window.closing = true; };
+  ReceiveTick(station, state, window);
+  EXPECT_EQ(window.steps.back(), "sent 1 samples=1 sent=1");
 }
 
 }  // namespace

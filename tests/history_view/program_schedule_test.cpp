@@ -115,4 +115,40 @@ TEST_F(ProgramScheduleTest, StepsBeyondNineHoursAreScheduled) {
             (std::vector<std::string>{"3600:0:8:ON", "32768:0:6:ON", "36000:0:5:ON"}));
 }
 
+// A loop-marked step every second on one channel must not starve the others: one event per tick
+// still, but the one due earliest.
+TEST_F(ProgramScheduleTest, AShiftedLoopEventTakesItsPlaceByItsNewTime) {
+  selected[0] = true;
+  selected[1] = true;
+  station.Programs[0][0] = At(0, 0, 1, 5, "ON", true);
+  station.Programs[1][0] = At(0, 0, 3, 0, "OFF");
+  Build();
+  EXPECT_EQ(Run(0, 6), (std::vector<std::string>{"1:0:5:ON", "2:0:5:ON", "3:1:0:OFF", "4:0:5:ON",
+                                                 "5:0:5:ON", "6:0:5:ON"}));
+}
+
+// An event is done only when its frame went out. One the port did not take is sent at the next
+// tick; one whose value no frame can carry uses up its tick, is never reported as sent and does
+// not hold up the events after it.
+TEST_F(ProgramScheduleTest, AnEventIsDoneOnlyWhenItsFrameWentOut) {
+  selected[0] = true;
+  selected[1] = true;
+  station.Programs[0][0] = At(0, 0, 2, 30);
+  station.Programs[1][0] = At(0, 0, 2, 100000);  // beyond the two bytes of the frame
+  station.Programs[1][1] = At(0, 0, 3, -5);
+  station.Programs[0][1] = At(0, 0, 4, 40, "OFF");
+  Build();
+  port.SetPortOpen(false);
+  EXPECT_EQ(Run(0, 2), std::vector<std::string>{});
+  EXPECT_EQ(platform.messages, std::vector<std::string>{"[CTRL_SV_FLOW_SET] Port Closed"});
+  EXPECT_FALSE(schedule.EventList[0].EventDone);
+  port.Open();
+  platform.messages.clear();
+  EXPECT_EQ(Run(3, 8), (std::vector<std::string>{"3:0:30:ON", "6:0:40:OFF"}));
+  ASSERT_EQ(platform.messages.size(), 2u);
+  EXPECT_NE(platform.messages[0].find("Overflow"), std::string::npos);
+  EXPECT_NE(platform.messages[1].find("Overflow"), std::string::npos);
+  EXPECT_EQ(port.sent.size(), 2u);
+}
+
 }  // namespace

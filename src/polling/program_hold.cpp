@@ -1,0 +1,19 @@
+#include "polling/program_hold.h"
+
+#include "station/log_events.h"
+#include "station/station.h"
+
+bool ProgramMayTalk(Station& station, bool& held, bool waiting) {
+  if (station.PortLost) {
+    if (!held && waiting) {
+      held = true;
+      NoteLogEvent(station, "program held");
+    }
+    return false;
+  }
+  if (held) {
+    held = false;
+    NoteLogEvent(station, "program resumed");
+  }
+  return true;
+}
