@@ -296,7 +296,7 @@ void Frm_Main::OpenPort() {
 }
 
 // Channels 0 to 7 in order, whatever their state, the window kept alive between the paced frames.
-void Frm_Main::SendToEveryChannel(void (*command)(Station&, int16_t)) {
+void Frm_Main::SendToEveryChannel(SendResult (*command)(Station&, int16_t)) {
   for (int16_t channel = 0; channel < kChannels; ++channel) {
     command(station_, channel);
     station_.platform.DoEvents();

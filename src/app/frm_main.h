@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 
+#include "protocol/frames.h"
 #include "station/station.h"
 #include "widgets/qt_canvas.h"
 #include "widgets/qt_picture_box.h"
@@ -67,7 +68,7 @@ class Frm_Main : public QWidget {
   void PortOpenOrClose();
   void OpenPort();
   void ClosePort();
-  void SendToEveryChannel(void (*command)(Station&, int16_t));
+  void SendToEveryChannel(SendResult (*command)(Station&, int16_t));
   void SetPortButtonLook(const char* caption, Rgb back, bool enabled);
   void SelectStoredEntries();
 

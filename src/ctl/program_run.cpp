@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "ctl/sample_log.h"
 #include "common/number_text.h"
 #include "common/run_time_error.h"
+#include "ctl/sample_log.h"
 #include "history_view/program_schedule.h"
 #include "polling/program_hold.h"
 #include "protocol/frames.h"

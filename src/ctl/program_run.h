@@ -28,8 +28,9 @@ std::string ProgramRefusal(const Station& station, const ProgramTable& programs,
 // `run`: logs one sample per second as `log` does and runs the programs of the `selected` channels
 // on those seconds as the History View does, sending after each sample the one event due and
 // printing a line for it on `out` once its frame went out. While the port is lost the programs
-// hold; program time counts only the samples that could talk to the controller. `poll` refreshes the channel table for each sample and says
-// whether the controller replied; samples without a reply are told on `err`.
+// hold; program time counts only the samples that could talk to the controller. `poll` refreshes
+// the channel table for each sample and says whether the controller replied; samples without a
+// reply are told on `err`.
 MissedReplies RunPrograms(Station& station, const ProgramTable& programs,
                           const std::array<bool, kChannelCount>& selected, int32_t seconds,
                           RunFiles& files, const std::atomic<bool>& stop,

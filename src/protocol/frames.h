@@ -71,8 +71,7 @@ SendResult CTRL_UNIT_SET(Station& station, int16_t channel, int16_t unit);
 
 // The common steps of every CTRL_ procedure above, for a command chosen at run time. SV frames take
 // Scale and UnitCode from the channel table whatever `args` holds.
-SendResult SendControlCommand(Station& station, Command command, int16_t channel,
-                              CommandArgs args);
+SendResult SendControlCommand(Station& station, Command command, int16_t channel, CommandArgs args);
 
 // The requests trap nothing: errors reach the caller's trap.
 void REQUEST_ALL_DATA(Station& station);

@@ -321,4 +321,71 @@ TEST_P(ChannelViewLinkTest, APulledCableIsShownSurvivedAndEverySecondStillLogged
             1);
 }
 
+// The controller vanishes for 10 s in the middle of a sequence: the sequence holds while it is
+// gone, the controller gets every step once and in order, each as many of its own polls after the
+// one before as the step before lasts, and every second of the run is logged.
+TEST_P(ChannelViewLinkTest, AControllerGoneForTenSecondsGetsEveryStepOnceAndInItsOwnSeconds) {
+  if (HasFatalFailure()) return;
+  if (GetParam() != 1) GTEST_SKIP() << "one family is enough for the half minute it takes";
+  const auto step = [](int16_t seconds, double sv, const char* flow) {
+    SequenceStep s;
+    s.SS = seconds;
+    s.SV = sv;
+    s.FL = flow;
+    return s;
+  };
+  station->Programs[2][0] = step(2, 10, "ON");
+  station->Programs[2][1] = step(3, 20, "ON");
+  station->Programs[2][2] = step(2, 0, "OFF");
+  station->Programs[2][3] = step(2, 30, "ON");
+  station->PortWanted = true;
+  ASSERT_TRUE(WaitFor([&] { return monitor->Text_PV[2]->text() == "0."; }, 5000));
+  QTest::mouseClick(monitor->Text_PV[2], Qt::LeftButton, {}, QPoint(5, 5));
+  ASSERT_FALSE(view.isNull());
+
+  const size_t polls_before_run = sim.LogLinesWith(PollWord()).size();
+  QElapsedTimer run;
+  QTest::mouseClick(view->BT_LOGGING[0], Qt::LeftButton);
+  run.start();
+  ASSERT_TRUE(WaitFor([&] { return station->Logging.SampleCount >= 4; }, 8000));
+  ::kill(static_cast<pid_t>(sim.Pid()), SIGUSR1);
+  QTest::qWait(10000);
+  ::kill(static_cast<pid_t>(sim.Pid()), SIGUSR2);
+  ASSERT_TRUE(WaitFor([&] { return !SequenceWaiting(view->Sequence); }, 15000));
+  QTest::qWait(1000);
+  QTest::mouseClick(view->BT_LOGGING[0], Qt::LeftButton);
+  const qint64 seconds = run.elapsed() / 1000;
+  ASSERT_TRUE(WaitFor([&] { return view->Timer_Receive.Interval() == 0; }, 3000));
+
+  std::vector<int> polls_before;
+  int polls = 0;
+  std::vector<std::string> sets;
+  for (const std::string& line : sim.LogLinesWith("")) {
+    if (line.find(PollWord()) != std::string::npos) ++polls;
+    if (line.find("SV_FLOW_SET") == std::string::npos) continue;
+    polls_before.push_back(polls - static_cast<int>(polls_before_run));
+    sets.push_back(line.substr(line.find("value")));
+  }
+  EXPECT_EQ(sets,
+            (std::vector<std::string>{"value 10 flow ON  accepted", "value 20 flow ON  accepted",
+                                      "value 0 flow OFF  accepted", "value 30 flow ON  accepted"}));
+  EXPECT_EQ(polls_before, (std::vector<int>{1, 3, 6, 8}));
+
+  const int32_t samples = station->Logging.SampleCount;
+  EXPECT_GE(samples, seconds - 1);
+  EXPECT_LE(samples, seconds + 1);
+  QTest::mouseClick(view->BT[1], Qt::LeftButton);
+  const fs::path file = sim.Folder() / "DATA" / std::to_string(platform->Now().year) /
+                        ("[CH3]" + station->Logging.StartStamp + ".CSV");
+  EXPECT_EQ(platform->messages, std::vector<std::string>{file.string() + "\r\n\r\nSave Complete"});
+  EXPECT_EQ(Lines(file).size(), static_cast<size_t>(samples) + 1);
+  const std::vector<std::string> events = Lines(EventFilePath(file));
+  for (const char* text : {",program held", ",program resumed"}) {
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                            [&](const std::string& e) { return e.find(text) != e.npos; }),
+              1)
+        << text;
+  }
+}
+
 }  // namespace

@@ -18,6 +18,8 @@
 #include "storage/main_settings_file.h"
 #include "support/controller_reports.h"
 #include "support/fake_serial_port.h"
+#include "support/qt_box_watch.h"
+#include "support/qt_timers_under_box.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
 #include "widgets/qt_control_colours.h"
@@ -1124,6 +1126,118 @@ TEST_F(FrmChannelViewTest, ClosingWhileLoggingKeepsTheSamplesInARecoveredFile) {
   EXPECT_EQ(platform.messages, std::vector<std::string>{UnsavedKeptText(kept)});
   EXPECT_FALSE(std::filesystem::exists(JournalPath(station)));
   EXPECT_EQ(station.Logging.SampleCount, 0);
+}
+
+// While the port is lost each second still takes its sample, but the sequence keeps its second and
+// a waiting ">> Set" waits, without a box; both go on at the first second after the port is back,
+// and every step keeps its length.
+TEST_F(FrmChannelViewSequenceTest, ALostPortHoldsTheSequenceAndAWaitingSetAndRaisesNoBox) {
+  OpenWithProgram({{0, Step(2, 10, "ON")}, {1, Step(2, 20, "ON")}});
+  station.PortWanted = true;
+  StartLogging();
+  EXPECT_EQ(SecondSends(), std::vector<Bytes>{SetValueFrame("10", "ON")});
+  view->Text_Setting[0]->setText("40");
+  view->BT_SET_Click(0);
+  port.SetPortOpen(false);
+  port.sent.clear();
+  for (int s = 0; s < 3; ++s) {
+    platform.now_ms = (platform.now_ms / 1000 + 1) * 1000;
+    view->Timer_Logging_Timer();
+    ASSERT_EQ(view->Timer_Receive.Interval(), 500);
+    platform.now_ms += 500;
+    view->Timer_Receive_Timer();
+  }
+  EXPECT_TRUE(port.sent.empty());
+  EXPECT_EQ(Times(*view, 0), "0,0,1");
+  EXPECT_TRUE(state.SvSetPending);
+  EXPECT_TRUE(platform.messages.empty());
+
+  port.Open();
+  EXPECT_EQ(SecondSends(), std::vector<Bytes>{SetValueFrame("40", "ON")});
+  EXPECT_EQ(Times(*view, 0), "0,0,1");
+  EXPECT_EQ(SecondSends(), std::vector<Bytes>{});
+  EXPECT_EQ(RowColour(*view, 0), kFinished);
+  EXPECT_EQ(SecondSends(), std::vector<Bytes>{SetValueFrame("20", "ON")});
+  EXPECT_EQ(SecondSends(), std::vector<Bytes>{});
+  EXPECT_EQ(RowColour(*view, 1), kFinished);
+  EXPECT_TRUE(platform.messages.empty());
+}
+
+// A close tells the operator where the unsaved samples went only once nothing of the window can
+// tick any more and the waiting request is gone.
+TEST_F(FrmChannelViewTest, ClosingStopsEveryTimerAndDropsTheWaitingRequestBeforeTheBox) {
+  Open(1);
+  StartLogging();
+  Second();
+  platform.now_ms = (platform.now_ms / 1000 + 1) * 1000;
+  view->Timer_Logging_Timer();
+  ASSERT_EQ(view->Timer_Receive.Interval(), 500);
+  view->BT_SET_Click(0);
+  ASSERT_TRUE(state.SvSetPending);
+  int boxes = 0;
+  ExpectTimersStoppedAtEveryBox(
+      platform, {&view->Timer_Logging, &view->Timer_Receive, &view->Timer_SUM}, boxes);
+  const std::function<void()> timers_stopped = platform.on_message;
+  platform.on_message = [&] {
+    timers_stopped();
+    EXPECT_FALSE(state.SvSetPending);
+  };
+  port.sent.clear();
+  QTest::mouseClick(view->BT[0], Qt::LeftButton);
+  EXPECT_EQ(boxes, 1);
+  QTest::qWait(600);
+  EXPECT_TRUE(port.sent.empty());
+}
+
+// A ">> Set" whose window closes while it processes events records nothing: the request would go
+// out at the next opening's first tick, to the channel shown then.
+TEST_F(FrmChannelViewTest, ASetWhoseWindowClosesWhileEventsAreProcessedRecordsNothing) {
+  for (int index = 0; index < 3; ++index) {
+    SCOPED_TRACE(index);
+    Open(1);
+    platform.on_do_events = [this] { view->close(); };
+    view->BT_SET_Click(index);
+    platform.on_do_events = nullptr;
+    EXPECT_EQ(PendingSetting(state), SettingRequest::None);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  Open(1);
+  StartLogging();
+  port.sent.clear();
+  Second();
+  EXPECT_EQ(Sent(), std::vector<Bytes>{kRequestAll});
+}
+
+// A real box runs its own event loop: a window whose timers still ran under the box of its close
+// went on polling and sending its sequence's steps, recorded in no file.
+TEST(ChannelViewCloseUnderARealBox, NothingGoesOutWhileTheBoxOfTheCloseIsUp) {
+  TempFolder folder;
+  FolderQtPlatform platform(folder.path);
+  FakeSerialPort port;
+  Station station{port, platform};
+  station.MODEL_NO = 1;
+  station.ViewChannel = 3;
+  port.SetCommPort(1);
+  port.Open();
+  for (int16_t row = 0; row < 10; ++row) {
+    station.Programs[2][row] = Step(1, 10 + row, "ON");
+  }
+  ChannelViewState state;
+  QWidget monitor;
+  QPointer<Frm_Channel_View> view = new Frm_Channel_View(station, state, monitor);
+  view->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(view.data()));
+  QTest::mouseClick(view->BT_LOGGING[0], Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return station.Logging.SampleCount >= 3; }, 6000));
+
+  size_t sent_at_box = 0;
+  BoxWatch watch(2500, [&] { sent_at_box = port.sent.size(); });
+  QTest::mouseClick(view->BT[0], Qt::LeftButton);
+  EXPECT_EQ(watch.boxes, 1);
+  EXPECT_GT(sent_at_box, 0u);
+  EXPECT_EQ(port.sent.size(), sent_at_box);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(view.isNull());
 }
 
 }  // namespace

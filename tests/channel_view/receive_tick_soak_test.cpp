@@ -83,6 +83,8 @@ struct SoakWindow : ReceiveTickWindow {
   SettingEntries Entries() override { return {}; }
   void SettingSent(SettingRequest) override {}
   void RunnerStep() override { RunSequenceSecond(station, state, sequence); }
+  bool SequenceWaiting() override { return ::SequenceWaiting(sequence); }
+  bool Closing() override { return false; }
   void Data_Refresh() override { status = ChannelStatus(station); }
   void Draw_Graph(int32_t last) override {
     canvas.primitives = 0;

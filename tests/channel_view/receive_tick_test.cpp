@@ -154,9 +154,9 @@ TEST_F(ReceiveTickTest, ALostPortTakesTheSampleAndHoldsRequestAndSequence) {
   EXPECT_EQ(window.steps[2], "sent 1 samples=3 sent=1");
   std::vector<std::string> events;
   for (const LogEvent& event : station.Record.events) events.push_back(event.text);
-  EXPECT_EQ(events, (std::vector<std::string>{
-                        "port lost", kNoReportEvent, "program held", kNoReportEvent, "port back",
-                        kNoReportEvent, "program resumed", "CTRL_SV_FLOW_SET CH2 12.5 OFF"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"port lost", kNoReportEvent, "program held",
+                                              kNoReportEvent, "port back", kNoReportEvent,
+                                              "program resumed", "CTRL_SV_FLOW_SET CH2 12.5 OFF"}));
 }
 
 // A close run by the events a command processes ends the tick: nothing more is drawn or kept.

@@ -92,6 +92,48 @@ TEST_P(CtlRunLinkTest, AProgramFileItCannotUseIsRefusedInOneLineBeforeAnythingIs
   EXPECT_FALSE(fs::exists(sim.Folder() / "run.csv"));
 }
 
+// A step no frame can carry at its channel's scale refuses the whole program before anything goes
+// out, in one line that names the channel and the step.
+TEST_P(CtlRunLinkTest, AProgramWithAStepItCannotSendIsRefusedWholeBeforeAnythingIsSent) {
+  TestPlatform platform;
+  platform.folder = sim.Folder();
+  FakeSerialPort port{&platform};
+  Station station{port, platform};
+  station.Programs[2][0] = {.HH = 0, .MM = 0, .SS = 1, .SV = 60, .FL = "ON", .LO = false};
+  station.Programs[2][1] = {.HH = 0, .MM = 0, .SS = 2, .SV = 100000, .FL = "ON", .LO = false};
+  SaveTimerSetFile(station);
+  Start({"--program", "TimerSetting.Set", "--seconds", "5", "--out", "run.csv"});
+  ASSERT_TRUE(ctl.waitForFinished(10000));
+  EXPECT_EQ(ctl.exitCode(), 2);
+  const std::string err = ctl.readAllStandardError().toStdString();
+  EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+  EXPECT_NE(err.find("CH3 step 2 (0:00:02, SV 100000)"), std::string::npos) << err;
+  EXPECT_TRUE(ctl.readAllStandardOutput().isEmpty());
+  EXPECT_TRUE(sim.LogLinesWith("CTRL_SV_FLOW_SET").empty());
+  EXPECT_FALSE(fs::exists(sim.Folder() / "run.csv"));
+}
+
+// A step looped every second on one channel does not starve another: channel 3's step at 0:00:03
+// goes out in its second, and channel 1 goes on looping around it.
+TEST_P(CtlRunLinkTest, AFastLoopLeavesTheOtherChannelsStepsTheirSeconds) {
+  TestPlatform platform;
+  platform.folder = sim.Folder();
+  FakeSerialPort port{&platform};
+  Station station{port, platform};
+  station.Programs[0][0] = {.HH = 0, .MM = 0, .SS = 1, .SV = 5, .FL = "ON", .LO = true};
+  station.Programs[2][0] = {.HH = 0, .MM = 0, .SS = 3, .SV = 0, .FL = "OFF", .LO = false};
+  SaveTimerSetFile(station);
+  Start(
+      {"--program", "TimerSetting.Set", "--channels", "1,3", "--seconds", "6", "--out", "run.csv"});
+  ASSERT_TRUE(ctl.waitForFinished(15000));
+  EXPECT_EQ(ctl.exitCode(), 0) << ctl.readAllStandardError().toStdString();
+  EXPECT_EQ(ctl.readAllStandardOutput().toStdString(),
+            "0:00:01 CH1 SV_FLOW_SET 5 ON\n0:00:02 CH1 SV_FLOW_SET 5 ON\n"
+            "0:00:03 CH3 SV_FLOW_SET 0 OFF\n0:00:04 CH1 SV_FLOW_SET 5 ON\n"
+            "0:00:05 CH1 SV_FLOW_SET 5 ON\n");
+  EXPECT_EQ(sim.LogLinesWith("CTRL_SV_FLOW_SET").size(), 5u);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothFamilies, CtlRunLinkTest, ::testing::Values(0, 1));
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 #include <QThread>
+#include <csignal>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -15,6 +17,7 @@
 #include "protocol/qt_serial_port.h"
 #include "protocol/report_parser.h"
 #include "station/station.h"
+#include "storage/logging_journal.h"
 #include "storage/program_files.h"
 #include "support/qt_sim_process.h"
 #include "support/temp_folder.h"
@@ -139,18 +142,19 @@ TEST(HistoryRunLink, ProgramsReachTheControllerInTheirSecondsAndEverySecondIsLog
   ASSERT_EQ(platform.messages.size(), 1u);
   EXPECT_TRUE(platform.messages[0].ends_with("Save Complete")) << platform.messages[0];
 
-  // Channel 1 loops 10 (at 5 s), 20 (at 10 s) every 10 s; channel 3's step at 15 s waits a second
-  // for channel 1's; channel 5, not selected, keeps its own set value.
+  // Channel 1 loops 10 (at 5 s), 20 (at 10 s) every 10 s; its looped step at 15 s takes its place
+  // behind channel 3's, due at 15 s from the start, and goes a second later; channel 5, not
+  // selected, keeps its own set value.
   const std::vector<std::string> want = {
       "CTRL_SV_FLOW_SET CH3 value 60 flow ON",  "CTRL_SV_FLOW_SET CH1 value 100 flow ON",
       "CTRL_SV_FLOW_SET CH2 value 0 flow OFF",  "CTRL_SV_FLOW_SET CH1 value 200 flow ON",
-      "CTRL_SV_FLOW_SET CH1 value 100 flow ON", "CTRL_SV_FLOW_SET CH3 value 0 flow OFF",
+      "CTRL_SV_FLOW_SET CH3 value 0 flow OFF",  "CTRL_SV_FLOW_SET CH1 value 100 flow ON",
       "CTRL_SV_FLOW_SET CH1 value 200 flow ON", "CTRL_SV_FLOW_SET CH1 value 100 flow ON",
   };
   const std::vector<std::string> channel1 =
-      Seconds({{6, "50"}, {5, "10"}, {5, "20"}, {5, "10"}, {5, "20"}, {4, "10"}});
+      Seconds({{6, "50"}, {5, "10"}, {6, "20"}, {4, "10"}, {5, "20"}, {4, "10"}});
   const std::vector<std::string> channel2 = Seconds({{9, "2.5"}, {21, "0"}});
-  const std::vector<std::string> channel3 = Seconds({{4, "200"}, {13, "60"}, {13, "0"}});
+  const std::vector<std::string> channel3 = Seconds({{4, "200"}, {12, "60"}, {14, "0"}});
   const std::vector<std::string> channel5 = Seconds({{30, "75.5"}});
   EXPECT_EQ(SetValueCommands(sim), want);
 
@@ -184,9 +188,106 @@ TEST(HistoryRunLink, ProgramsReachTheControllerInTheirSecondsAndEverySecondIsLog
   EXPECT_EQ(printed,
             "0:00:03 CH3 SV_FLOW_SET 60 ON\n0:00:05 CH1 SV_FLOW_SET 10 ON\n"
             "0:00:08 CH2 SV_FLOW_SET 0 OFF\n0:00:10 CH1 SV_FLOW_SET 20 ON\n"
-            "0:00:15 CH1 SV_FLOW_SET 10 ON\n0:00:16 CH3 SV_FLOW_SET 0 OFF\n"
+            "0:00:15 CH3 SV_FLOW_SET 0 OFF\n0:00:16 CH1 SV_FLOW_SET 10 ON\n"
             "0:00:20 CH1 SV_FLOW_SET 20 ON\n0:00:25 CH1 SV_FLOW_SET 10 ON\n");
 #endif
+}
+
+// For each set-value command the simulator received, how many polls it had received before it:
+// the command of the tick of the n-th poll that reached it comes after n polls.
+std::vector<int> PollsBeforeEachCommand(const SimProcess& sim) {
+  std::vector<int> polls_before;
+  int polls = 0;
+  for (const std::string& line : sim.LogLinesWith("")) {
+    if (line.find("REQUEST_ALL_DATA") != std::string::npos) ++polls;
+    if (line.find("CTRL_SV_FLOW_SET") != std::string::npos) polls_before.push_back(polls);
+  }
+  return polls_before;
+}
+
+// The controller vanishes for 10 s in the middle of a run with a loop mark: the program holds
+// while it is gone, the controller gets every programmed command once and in order, each as many
+// of its own polls after the one before as programmed, and every second of the run is logged.
+TEST(HistoryRunLink, AControllerGoneForTenSecondsGetsEveryStepOnceAndInItsOwnSeconds) {
+  SimProcess sim;
+  ASSERT_TRUE(sim.Start(1, 1)) << sim.failure;
+  RealClockPlatform platform;
+  platform.folder = sim.Folder();
+  QtSerialPort port(platform.folder);
+  Station station(port, platform);
+  station.MODEL_NO = 1;
+  const auto step = [](int16_t ss, double sv, const char* flow, bool loop = false) {
+    return SequenceStep{.HH = 0, .MM = 0, .SS = ss, .SV = sv, .FL = flow, .LO = loop};
+  };
+  // Channel 1: 10 at 0:00:02, 20 at 0:00:04 with the loop mark; channel 2 off at 0:00:03;
+  // channel 3: 60 at 0:00:01, off at 0:00:09.
+  station.Programs[0][0] = step(2, 10, "ON");
+  station.Programs[0][1] = step(4, 20, "ON", true);
+  station.Programs[1][0] = step(3, 0, "OFF");
+  station.Programs[2][0] = step(1, 60, "ON");
+  station.Programs[2][1] = step(9, 0, "OFF");
+
+  port.SetCommPort(1);
+  port.SetSettings(" 9600,n,8,1");
+  port.SetPortOpen(true);
+  station.PortWanted = true;
+  REQUEST_ALL_DATA(station);
+  QThread::msleep(300);
+  ParseAllChannelReport(station);
+
+  HistoryViewState state;
+  QWidget monitor;
+  Frm_History_View view(station, state, monitor);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view.Timer_Flow.Interval() == 0; }, 5000));
+  for (int i : {3, 4, 5, 6, 7}) {
+    if (state.ChannelSelected[i]) view.BT_CH_Click(i);
+  }
+  const size_t polls_before_run = sim.LogLinesWith("REQUEST_ALL_DATA").size();
+
+  QElapsedTimer run;
+  view.BT_Click(0);
+  run.start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state.Schedule.ProgramClock >= 5; }, 10000));
+  ::kill(static_cast<pid_t>(sim.Pid()), SIGUSR1);
+  QTest::qWait(10000);
+  ::kill(static_cast<pid_t>(sim.Pid()), SIGUSR2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state.Schedule.ProgramClock >= 12; }, 15000));
+  view.BT_Click(0);
+  const qint64 seconds = run.elapsed() / 1000;
+  const std::string stamp = station.Logging.StartStamp;
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_TRUE(platform.messages[0].ends_with("Save Complete")) << platform.messages[0];
+
+  EXPECT_EQ(SetValueCommands(sim), (std::vector<std::string>{
+                                       "CTRL_SV_FLOW_SET CH3 value 60 flow ON",
+                                       "CTRL_SV_FLOW_SET CH1 value 100 flow ON",
+                                       "CTRL_SV_FLOW_SET CH2 value 0 flow OFF",
+                                       "CTRL_SV_FLOW_SET CH1 value 200 flow ON",
+                                       "CTRL_SV_FLOW_SET CH1 value 100 flow ON",
+                                       "CTRL_SV_FLOW_SET CH1 value 200 flow ON",
+                                       "CTRL_SV_FLOW_SET CH3 value 0 flow OFF",
+                                       "CTRL_SV_FLOW_SET CH1 value 100 flow ON",
+                                   }));
+  std::vector<int> polls = PollsBeforeEachCommand(sim);
+  for (int& n : polls) n -= static_cast<int>(polls_before_run);
+  EXPECT_EQ(polls, (std::vector<int>{2, 3, 4, 5, 7, 9, 10, 11}));
+
+  const std::filesystem::path file =
+      platform.folder / "DATA" / stamp.substr(0, 4) / ("[ALL]" + stamp + ".CSV");
+  const std::vector<std::vector<std::string>> rows = CsvRows(ReadBytes(file));
+  const qint64 samples = static_cast<qint64>(rows.size()) - 1;
+  EXPECT_GE(samples, seconds - 1);
+  EXPECT_LE(samples, seconds + 1);
+  for (size_t n = 1; n < rows.size(); ++n) EXPECT_EQ(rows[n].at(0), std::to_string(n - 1));
+  const std::string events = ReadBytes(EventFilePath(file));
+  for (const char* line : {",program held", ",program resumed", ",port lost", ",port back"}) {
+    size_t count = 0;
+    for (size_t at = events.find(line); at != std::string::npos; at = events.find(line, at + 1)) {
+      ++count;
+    }
+    EXPECT_EQ(count, 1u) << line << "\n" << events;
+  }
 }
 
 }  // namespace

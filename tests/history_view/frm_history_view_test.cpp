@@ -18,6 +18,8 @@
 #include "storage/main_settings_file.h"
 #include "support/controller_reports.h"
 #include "support/fake_serial_port.h"
+#include "support/qt_box_watch.h"
+#include "support/qt_timers_under_box.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
 #include "trend/trend_drawing.h"
@@ -679,6 +681,146 @@ TEST_F(HistoryLoggingTest, ClosingWhileLoggingKeepsTheSamplesInARecoveredFile) {
   EXPECT_EQ(ReadBytes(kept), want);
   EXPECT_EQ(platform.messages, std::vector<std::string>{UnsavedKeptText(kept)});
   EXPECT_FALSE(std::filesystem::exists(JournalPath(station)));
+}
+
+// The stop cancels the receive tick that was to serve a Flow click of a moment ago; the click was
+// asked for, so the stop serves it as outside logging, and nothing of it is left for a later start.
+TEST_F(HistoryLoggingTest, AFlowClickJustBeforeTheStopIsServedThereAndNotAtALaterStart) {
+  Start();
+  QTest::mouseClick(form->BT[0], Qt::LeftButton);
+  Second();
+  platform.now_ms += 1000;
+  form->Timer_Logging_Timer();
+  ASSERT_EQ(form->Timer_Receive.Interval(), 800);
+  QTest::mouseClick(form->BT_FLOW[2], Qt::LeftButton);
+  ASSERT_TRUE(form->Flow.FlowRequestPending);
+  port.sent.clear();
+  QTest::mouseClick(form->BT[0], Qt::LeftButton);
+  EXPECT_EQ(Sent(), (std::vector<Bytes>{Frame(Command::FLOW_ON, 2), kRequestAll}));
+  EXPECT_EQ(form->Timer_Flow.Interval(), 800);
+  port.Receive(Report());
+  form->Timer_Flow_Timer();
+  form->Timer_Flow_Timer();
+  EXPECT_FALSE(form->Flow.FlowRequestPending);
+  EXPECT_NE(form->BT_FLOW[2]->cursor().shape(), Qt::WaitCursor);
+
+  port.sent.clear();
+  QTest::mouseClick(form->BT[0], Qt::LeftButton);
+  Second();
+  Second();
+  EXPECT_EQ(Sent(), (std::vector<Bytes>{kRequestAll, kRequestAll}));
+  form->BT_Click(0);
+}
+
+// While the port is lost every second still takes its sample, but nothing is sent, no box is
+// raised and program time stands still: the step at 0:00:02 goes out once, in the third second
+// that talked to the controller.
+TEST_F(HistoryLoggingTest, ALostPortHoldsTheProgramAndItsTimeAndRaisesNoBox) {
+  station.Programs[0][0] = {.HH = 0, .MM = 0, .SS = 2, .SV = 5, .FL = "ON", .LO = false};
+  station.Channels[0].Present = true;
+  station.PortWanted = true;
+  Start();
+  QTest::mouseClick(form->BT[0], Qt::LeftButton);
+  Second();
+  port.SetPortOpen(false);
+  for (int k = 0; k < 3; ++k) {
+    platform.now_ms += 1000;
+    form->Timer_Logging_Timer();
+    ASSERT_EQ(form->Timer_Receive.Interval(), 800);
+    form->Timer_Receive_Timer();
+  }
+  EXPECT_EQ(Sent(), std::vector<Bytes>{kRequestAll});
+  EXPECT_TRUE(platform.messages.empty());
+  port.Open();
+  port.sent.clear();
+  Second();
+  EXPECT_EQ(Sent(), std::vector<Bytes>{kRequestAll});
+  Second();
+  Second();
+  EXPECT_EQ(Sent(), (std::vector<Bytes>{kRequestAll, kRequestAll,
+                                        Frame(Command::SV_FLOW_SET, 0, "50", "ON"), kRequestAll}));
+  EXPECT_EQ(station.Logging.SampleCount, 7);
+  std::vector<std::string> program_events;
+  for (const LogEvent& event : station.Record.events) {
+    if (event.text.starts_with("program") || event.text.starts_with("CTRL")) {
+      program_events.push_back(std::to_string(event.sample) + " " + event.text);
+    }
+  }
+  EXPECT_EQ(program_events, (std::vector<std::string>{"1 program held", "4 program resumed",
+                                                      "5 CTRL_SV_FLOW_SET CH1 5 ON"}));
+  EXPECT_TRUE(platform.messages.empty());
+  form->BT_Click(0);
+}
+
+// A close tells the operator where the unsaved samples went only once nothing of the window can
+// tick any more, and the Flow request waiting for the next tick is gone with it.
+TEST_F(HistoryLoggingTest, ClosingStopsEveryTimerAndTheWaitingFlowRequestBeforeTheBox) {
+  Start();
+  QTest::mouseClick(form->BT[0], Qt::LeftButton);
+  Second();
+  platform.now_ms += 1000;
+  form->Timer_Logging_Timer();
+  QTest::mouseClick(form->BT_FLOW[1], Qt::LeftButton);
+  int boxes = 0;
+  ExpectTimersStoppedAtEveryBox(
+      platform, {&form->Timer_Logging, &form->Timer_Receive, &form->Timer_Flow}, boxes);
+  port.sent.clear();
+  QTest::mouseClick(form->BT[1], Qt::LeftButton);
+  EXPECT_EQ(boxes, 1);
+  EXPECT_FALSE(form->Flow.FlowRequestPending);
+  QTest::qWait(1000);
+  EXPECT_TRUE(port.sent.empty());
+}
+
+// A close run by the events a handler processes leaves nothing behind it: no logging started, no
+// report asked after a Flow command.
+TEST_F(HistoryLoggingTest, AHandlerThatFindsItsWindowClosingAfterProcessedEventsStops) {
+  Start();
+  platform.on_do_events = [this] { form->close(); };
+  form->BT_Click(0);
+  EXPECT_EQ(form->Timer_Logging.Interval(), 0);
+  EXPECT_TRUE(station.Record.name.empty());
+
+  platform.on_do_events = nullptr;
+  Start();
+  platform.on_do_events = [this] {
+    platform.on_do_events = nullptr;
+    form->close();
+  };
+  form->BT_FLOW_Click(0);
+  EXPECT_EQ(Sent(), std::vector<Bytes>{Frame(Command::FLOW_OFF, 0)});
+  EXPECT_EQ(form->Timer_Flow.Interval(), 0);
+  EXPECT_FALSE(form->Flow.FlowRequestPending);
+}
+
+// A real box runs its own event loop: a window whose timers still ran under the box of its close
+// went on polling and sending its program's steps, recorded in no file.
+TEST(HistoryViewCloseUnderARealBox, NothingGoesOutWhileTheBoxOfTheCloseIsUp) {
+  TempFolder folder;
+  FolderQtPlatform platform(folder.path);
+  FakeSerialPort port;
+  Station station{port, platform};
+  station.MODEL_NO = 1;
+  port.SetCommPort(1);
+  port.Open();
+  station.Channels[0].Present = true;
+  station.Channels[0].Scale = 1;
+  station.Programs[0][0] = {.HH = 0, .MM = 0, .SS = 1, .SV = 5, .FL = "ON", .LO = true};
+  HistoryViewState state;
+  QWidget monitor;
+  Frm_History_View view(station, state, monitor);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view.Timer_Flow.Interval() == 0; }, 3000));
+  QTest::mouseClick(view.BT[0], Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return station.Logging.SampleCount >= 3; }, 6000));
+
+  size_t sent_at_box = 0;
+  BoxWatch watch(2500, [&] { sent_at_box = port.sent.size(); });
+  QTest::mouseClick(view.BT[1], Qt::LeftButton);
+  EXPECT_EQ(watch.boxes, 1);
+  EXPECT_GT(sent_at_box, 0u);
+  EXPECT_EQ(port.sent.size(), sent_at_box);
 }
 
 }  // namespace

@@ -120,6 +120,14 @@ TEST_F(PollFixture, SafeKeepingBringsOneChannelPerCallIntoSafe) {
   station.Channels[3].SafeOn = true;
   KeepChannelsSafe(station);
   EXPECT_EQ(port.sent.size(), 2u);
+
+  // A lost port takes no command and raises no box; the next report after its return tells again.
+  station.Channels[3].SafeOn = false;
+  station.PortLost = true;
+  port.SetPortOpen(false);
+  KeepChannelsSafe(station);
+  EXPECT_EQ(port.sent.size(), 2u);
+  EXPECT_TRUE(platform.messages.empty());
 }
 
 TEST_F(PollFixture, ClicksWhileAnotherWindowIsInControlOnlyBeep) {
