@@ -369,7 +369,13 @@ TEST_P(ChannelViewLinkTest, AControllerGoneForTenSecondsGetsEveryStepOnceAndInIt
   EXPECT_EQ(sets,
             (std::vector<std::string>{"value 10 flow ON  accepted", "value 20 flow ON  accepted",
                                       "value 0 flow OFF  accepted", "value 30 flow ON  accepted"}));
-  EXPECT_EQ(polls_before, (std::vector<int>{1, 3, 6, 8}));
+  // A start late in a second may poll twice before its first tick, so the steps are measured
+  // from one to the next.
+  ASSERT_EQ(polls_before.size(), 4u);
+  EXPECT_LE(polls_before[0], 2);
+  EXPECT_EQ(polls_before[1] - polls_before[0], 2);
+  EXPECT_EQ(polls_before[2] - polls_before[1], 3);
+  EXPECT_EQ(polls_before[3] - polls_before[2], 2);
 
   const int32_t samples = station->Logging.SampleCount;
   EXPECT_GE(samples, seconds - 1);

@@ -243,8 +243,6 @@ TEST(HistoryRunLink, AControllerGoneForTenSecondsGetsEveryStepOnceAndInItsOwnSec
   for (int i : {3, 4, 5, 6, 7}) {
     if (state.ChannelSelected[i]) view.BT_CH_Click(i);
   }
-  const size_t polls_before_run = sim.LogLinesWith("REQUEST_ALL_DATA").size();
-
   QElapsedTimer run;
   view.BT_Click(0);
   run.start();
@@ -269,9 +267,12 @@ TEST(HistoryRunLink, AControllerGoneForTenSecondsGetsEveryStepOnceAndInItsOwnSec
                                        "CTRL_SV_FLOW_SET CH3 value 0 flow OFF",
                                        "CTRL_SV_FLOW_SET CH1 value 100 flow ON",
                                    }));
-  std::vector<int> polls = PollsBeforeEachCommand(sim);
-  for (int& n : polls) n -= static_cast<int>(polls_before_run);
-  EXPECT_EQ(polls, (std::vector<int>{2, 3, 4, 5, 7, 9, 10, 11}));
+  // A start late in a second may poll twice before its first tick, so the steps are measured
+  // from one to the next.
+  const std::vector<int> polls = PollsBeforeEachCommand(sim);
+  std::vector<int> gaps;
+  for (size_t k = 1; k < polls.size(); ++k) gaps.push_back(polls[k] - polls[k - 1]);
+  EXPECT_EQ(gaps, (std::vector<int>{1, 1, 1, 2, 2, 1, 1}));
 
   const std::filesystem::path file =
       platform.folder / "DATA" / stamp.substr(0, 4) / ("[ALL]" + stamp + ".CSV");
