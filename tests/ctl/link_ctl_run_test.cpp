@@ -3,11 +3,14 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QThread>
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "station/station.h"
+#include "storage/logging_journal.h"
 #include "storage/program_files.h"
 #include "support/fake_serial_port.h"
 #include "support/qt_sim_process.h"
@@ -132,6 +135,49 @@ TEST_P(CtlRunLinkTest, AFastLoopLeavesTheOtherChannelsStepsTheirSeconds) {
             "0:00:03 CH3 SV_FLOW_SET 0 OFF\n0:00:04 CH1 SV_FLOW_SET 5 ON\n"
             "0:00:05 CH1 SV_FLOW_SET 5 ON\n");
   EXPECT_EQ(sim.LogLinesWith("CTRL_SV_FLOW_SET").size(), 5u);
+}
+
+// The controller vanishes for 5 s between two steps: the program holds while it is gone, the step
+// after the pull goes out once, as many of the controller's own polls after the first as
+// programmed, and only what went out is printed.
+TEST_P(CtlRunLinkTest, AControllerGoneForFiveSecondsGetsTheNextStepInItsOwnSecond) {
+  if (GetParam() != 1) GTEST_SKIP() << "one family is enough for the pull";
+  TestPlatform platform;
+  platform.folder = sim.Folder();
+  FakeSerialPort port{&platform};
+  Station station{port, platform};
+  station.Programs[2][0] = {.HH = 0, .MM = 0, .SS = 1, .SV = 60, .FL = "ON", .LO = false};
+  station.Programs[2][1] = {.HH = 0, .MM = 0, .SS = 4, .SV = 0, .FL = "OFF", .LO = false};
+  SaveTimerSetFile(station);
+  Start(
+      {"--program", "TimerSetting.Set", "--channels", "3", "--seconds", "13", "--out", "run.csv"});
+  ASSERT_EQ(sim.WaitForLogLines("CTRL_SV_FLOW_SET", 1).size(), 1u);
+  ::kill(static_cast<pid_t>(sim.Pid()), SIGUSR1);
+  QThread::msleep(5000);
+  ::kill(static_cast<pid_t>(sim.Pid()), SIGUSR2);
+  ASSERT_TRUE(ctl.waitForFinished(20000));
+  const std::string err = ctl.readAllStandardError().toStdString();
+  EXPECT_EQ(ctl.exitCode(), 0) << err;
+  EXPECT_EQ(err.find("Port Closed"), std::string::npos) << err;
+
+  std::vector<std::string> sent;
+  int polls = 0;
+  std::vector<int> polls_before;
+  for (const std::string& line : sim.LogLinesWith("")) {
+    if (line.find("REQUEST_ALL_DATA") != std::string::npos) ++polls;
+    if (line.find("CTRL_SV_FLOW_SET") == std::string::npos) continue;
+    sent.push_back(line.substr(line.find("value")));
+    polls_before.push_back(polls);
+  }
+  ASSERT_EQ(sent,
+            (std::vector<std::string>{"value 60 flow ON  accepted", "value 0 flow OFF  accepted"}));
+  EXPECT_EQ(polls_before[1] - polls_before[0], 3);
+  const std::string out = ctl.readAllStandardOutput().toStdString();
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
+  EXPECT_NE(out.find("CH3 SV_FLOW_SET 0 OFF"), std::string::npos) << out;
+  const std::string events = ReadBytes(EventFilePath(sim.Folder() / "run.csv"));
+  EXPECT_NE(events.find(",program held"), std::string::npos) << events;
+  EXPECT_NE(events.find(",program resumed"), std::string::npos) << events;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFamilies, CtlRunLinkTest, ::testing::Values(0, 1));
