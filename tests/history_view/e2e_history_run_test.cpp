@@ -19,6 +19,7 @@
 #include "station/station.h"
 #include "storage/logging_journal.h"
 #include "storage/program_files.h"
+#include "support/qt_box_watch.h"
 #include "support/qt_sim_process.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
@@ -211,9 +212,10 @@ std::vector<int> PollsBeforeEachCommand(const SimProcess& sim) {
 TEST(HistoryRunLink, AControllerGoneForTenSecondsGetsEveryStepOnceAndInItsOwnSeconds) {
   SimProcess sim;
   ASSERT_TRUE(sim.Start(1, 1)) << sim.failure;
-  RealClockPlatform platform;
-  platform.folder = sim.Folder();
-  QtSerialPort port(platform.folder);
+  // Real boxes: a "Port Closed" box raised by a tick during the loss would be seen here.
+  FolderQtPlatform platform(sim.Folder());
+  BoxWatch watch(200, nullptr);
+  QtSerialPort port(platform.ProgramFolder());
   Station station(port, platform);
   station.MODEL_NO = 1;
   const auto step = [](int16_t ss, double sv, const char* flow, bool loop = false) {
@@ -239,23 +241,24 @@ TEST(HistoryRunLink, AControllerGoneForTenSecondsGetsEveryStepOnceAndInItsOwnSec
   QWidget monitor;
   Frm_History_View view(station, state, monitor);
   view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
   ASSERT_TRUE(QTest::qWaitFor([&] { return view.Timer_Flow.Interval() == 0; }, 5000));
   for (int i : {3, 4, 5, 6, 7}) {
     if (state.ChannelSelected[i]) view.BT_CH_Click(i);
   }
   QElapsedTimer run;
-  view.BT_Click(0);
+  QTest::mouseClick(view.BT[0], Qt::LeftButton);
   run.start();
   ASSERT_TRUE(QTest::qWaitFor([&] { return state.Schedule.ProgramClock >= 5; }, 10000));
   ::kill(static_cast<pid_t>(sim.Pid()), SIGUSR1);
   QTest::qWait(10000);
   ::kill(static_cast<pid_t>(sim.Pid()), SIGUSR2);
   ASSERT_TRUE(QTest::qWaitFor([&] { return state.Schedule.ProgramClock >= 12; }, 15000));
-  view.BT_Click(0);
-  const qint64 seconds = run.elapsed() / 1000;
   const std::string stamp = station.Logging.StartStamp;
-  ASSERT_EQ(platform.messages.size(), 1u);
-  EXPECT_TRUE(platform.messages[0].ends_with("Save Complete")) << platform.messages[0];
+  QTest::mouseClick(view.BT[0], Qt::LeftButton);
+  const qint64 seconds = run.elapsed() / 1000;
+  ASSERT_EQ(watch.texts.size(), 1u);
+  EXPECT_TRUE(watch.texts[0].ends_with("Save Complete")) << watch.texts[0];
 
   EXPECT_EQ(SetValueCommands(sim), (std::vector<std::string>{
                                        "CTRL_SV_FLOW_SET CH3 value 60 flow ON",
@@ -275,7 +278,7 @@ TEST(HistoryRunLink, AControllerGoneForTenSecondsGetsEveryStepOnceAndInItsOwnSec
   EXPECT_EQ(gaps, (std::vector<int>{1, 1, 1, 2, 2, 1, 1}));
 
   const std::filesystem::path file =
-      platform.folder / "DATA" / stamp.substr(0, 4) / ("[ALL]" + stamp + ".CSV");
+      platform.ProgramFolder() / "DATA" / stamp.substr(0, 4) / ("[ALL]" + stamp + ".CSV");
   const std::vector<std::vector<std::string>> rows = CsvRows(ReadBytes(file));
   const qint64 samples = static_cast<qint64>(rows.size()) - 1;
   EXPECT_GE(samples, seconds - 1);

@@ -5,7 +5,9 @@
 #include <QTimer>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "app/qt_platform.h"
 
@@ -21,7 +23,8 @@ class FolderQtPlatform : public QtPlatform {
 };
 
 // An operator who looks at the screen every 10 ms: at the first sight of a message box `seen` runs,
-// and the box is left up for `hold_ms` before OK is pressed. `boxes` counts the boxes closed.
+// and the box is left up for `hold_ms` before OK is pressed. `texts` keeps what each box closed
+// said, `boxes` counts them.
 class BoxWatch {
  public:
   BoxWatch(int hold_ms, std::function<void()> seen) : hold_ms_(hold_ms), seen_(std::move(seen)) {
@@ -30,6 +33,7 @@ class BoxWatch {
   }
 
   int boxes = 0;
+  std::vector<std::string> texts;
 
  private:
   void Glance() {
@@ -40,6 +44,7 @@ class BoxWatch {
     if (up_ms_ < hold_ms_) return;
     up_ms_ = 0;
     ++boxes;
+    texts.push_back(box->text().toStdString());
     box->done(QMessageBox::Ok);
   }
 
