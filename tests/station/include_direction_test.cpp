@@ -69,9 +69,10 @@ TEST(IncludeDirection, EveryIncludePointsDown) {
     }
     const std::string name = fs::path(i.target).filename().string();
     const std::string own = fs::path(i.file).stem().string();
-    // A window's own files (frm_channel_view_controls.cpp beside frm_channel_view.cpp) may.
+    // A window's own files (frm_channel_view_controls.cpp beside frm_channel_view.cpp) may, and so
+    // may the main of each program.
     const std::string window = fs::path(name).stem().string();
-    if (name.starts_with("frm_") && i.file != "app/main.cpp") {
+    if (name.starts_with("frm_") && !i.file.ends_with("main.cpp")) {
       EXPECT_TRUE(own == window || own.starts_with(window + "_"))
           << i.file << " includes the window header " << i.target;
     }
