@@ -15,8 +15,14 @@ void QtPainterCanvas::Clear(Rgb back) {
   painter_.fillRect(0, 0, width_, height_, ColourOf(back));
 }
 
-void QtPainterCanvas::Line(int x1, int y1, int x2, int y2, Rgb colour) {
+void QtPainterCanvas::Pen(Rgb colour) {
+  if (pen_ && *pen_ == colour) return;
   painter_.setPen(QPen(ColourOf(colour), 1));
+  pen_ = colour;
+}
+
+void QtPainterCanvas::Line(int x1, int y1, int x2, int y2, Rgb colour) {
+  Pen(colour);
   if (x1 == x2 && y1 == y2) {
     painter_.drawPoint(x1, y1);
     return;
@@ -31,7 +37,7 @@ void QtPainterCanvas::FilledBox(int x1, int y1, int x2, int y2, Rgb colour) {
 }
 
 void QtPainterCanvas::FilledCircle(int x, int y, int radius, Rgb fill, Rgb outline) {
-  painter_.setPen(QPen(ColourOf(outline), 1));
+  Pen(outline);
   painter_.setBrush(ColourOf(fill));
   painter_.drawEllipse(QPoint(x, y), radius, radius);
   painter_.setBrush(Qt::NoBrush);
@@ -43,6 +49,6 @@ void QtPainterCanvas::Pixel(int x, int y, Rgb colour) {
 
 // (x, y) is the top left of the text.
 void QtPainterCanvas::Text(int x, int y, const std::string& text, Rgb colour) {
-  painter_.setPen(ColourOf(colour));
+  Pen(colour);
   painter_.drawText(QPoint(x, y + painter_.fontMetrics().ascent()), QString::fromStdString(text));
 }

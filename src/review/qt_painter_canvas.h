@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPainter>
+#include <optional>
 
 #include "ui_layout/canvas.h"
 
@@ -20,7 +21,11 @@ class QtPainterCanvas : public Canvas {
   void Text(int x, int y, const std::string& text, Rgb colour) override;
 
  private:
+  void Pen(Rgb colour);
+
   QPainter& painter_;
+  // A pen is set only when its colour changes: a curve is thousands of strokes of one colour.
+  std::optional<Rgb> pen_;
   int width_;
   int height_;
 };

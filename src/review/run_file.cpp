@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "common/run_time_error.h"
@@ -28,7 +29,38 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
+// The station writes most values as short decimals ("12.5", "-0.25", "1000"). Up to 15 digits
+// make an exact integer and 10^k is exact too, so one division rounds exactly as from_chars
+// would; anything else (exponents, longer numbers) goes through from_chars.
+bool ReadShortDecimal(std::string_view text, double& value) {
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative) ++i;
+  uint64_t mantissa = 0;
+  int digits = 0;
+  int decimals = -1;  // none before a point
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      if (++digits > 15) return false;
+      mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+      if (decimals >= 0) ++decimals;
+    } else if (c == '.' && decimals < 0) {
+      decimals = 0;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0) return false;
+  value = static_cast<double>(mantissa) / kPowers[std::max(decimals, 0)];
+  if (negative) value = -value;
+  return true;
+}
+
 bool ReadDouble(std::string_view text, double& value) {
+  if (ReadShortDecimal(text, value)) return true;
   text = Trimmed(text);
   if (text.empty()) return false;
   const char* end = text.data() + text.size();
@@ -105,8 +137,10 @@ class RowReader {
     }
     for (std::size_t c = 0; c < run_.channels.size(); ++c) {
       // Rows that were skipped keep their seconds, empty.
-      run_.sv[c].resize(sample, kMissing);
-      run_.pv[c].resize(sample, kMissing);
+      if (sample > next) {
+        run_.sv[c].resize(sample, kMissing);
+        run_.pv[c].resize(sample, kMissing);
+      }
       run_.sv[c].push_back(values_[2 * c]);
       run_.pv[c].push_back(values_[2 * c + 1]);
     }

@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include "common/number_text.h"
@@ -158,6 +159,30 @@ TEST_F(ReviewTest, FilesOpenAsTabsAndBadOnesAreToldNotShown) {
   const std::filesystem::path png = other.path / "view.png";
   ASSERT_TRUE(form.ExportPicture(png));
   EXPECT_EQ(QImage(QString::fromStdString(png.string())).size(), Plot()->size());
+}
+
+TEST(ReviewEvents, ACommandMarkShowsItsTextUnderThePointer) {
+  SavedRun saved;
+  OpenLoggingRun(saved.station, "CH1");
+  saved.Take(
+      100, [](int32_t, int) { return 10.0; }, [](int32_t, int) { return 9.0; });
+  NoteLogEvent(saved.station, "CTRL_SV_SET CH1 10");
+  std::optional<std::filesystem::path> csv = KeepUnsavedRun(saved.station);
+  ASSERT_TRUE(csv);
+  Frm_Run_Review form(saved.platform);
+  form.resize(1000, 700);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  ASSERT_TRUE(form.OpenFile(*csv));
+  RunPlotWidget* plot = form.CurrentPlot();
+  const int x = static_cast<int>(std::lround(XOfSample(plot->view, 99)));
+  const int y = PlotAreaOf(plot->view).bottom - 14;
+  QTest::mouseMove(plot, QPoint(x, y));
+  EXPECT_TRUE(QToolTip::text().contains("CTRL_SV_SET CH1 10")) << QToolTip::text().toStdString();
+  QTest::mouseMove(plot, QPoint(x - 40, y));
+  // The tip fades out rather than vanishing at once.
+  EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::text().isEmpty(); }, 3000))
+      << QToolTip::text().toStdString();
 }
 
 }  // namespace

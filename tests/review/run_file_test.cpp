@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <random>
 
+#include "common/number_text.h"
 #include "common/run_time_error.h"
 #include "review/saved_run.h"
 
@@ -60,6 +64,34 @@ TEST(RunFile, ReadsARecoveredFileAndAKvxCtlLogWithoutAStamp) {
   run = ReadRunFile(log);
   ASSERT_TRUE(run);
   EXPECT_FALSE(run->start) << "kvx-ctl names its files as the operator asks";
+}
+
+// Values are read exactly as the general number reader reads the text the writer made of them,
+// whatever their size, sign and number of digits.
+TEST(RunFile, ValuesReadBackAsTheirTextSays) {
+  SavedRun saved;
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> mantissa(-1, 1);
+  std::uniform_int_distribution<int> exponent(-12, 25);
+  std::uniform_int_distribution<int> decimals(0, 16);
+  std::vector<double> values = {0, -0.0, 0.1, 0.3, 12.5, 1000, 999999999999999, 1e15, 1e-5};
+  while (values.size() < 20000) {
+    const double scale = std::pow(10.0, decimals(random));
+    values.push_back(std::round(mantissa(random) * std::pow(10.0, exponent(random)) * scale) /
+                     scale);
+  }
+  saved.Take(
+      static_cast<int32_t>(values.size()), [](int32_t, int) { return 0.0; },
+      [&](int32_t n, int) { return values[n]; });
+  std::optional<RunData> run = ReadRunFile(saved.Save("CH1"));
+  ASSERT_TRUE(run);
+  ASSERT_EQ(run->Samples(), values.size());
+  for (std::size_t n = 0; n < values.size(); ++n) {
+    const std::string text = NumberText(values[n]);
+    double expected = 0;
+    std::from_chars(text.data(), text.data() + text.size(), expected);
+    ASSERT_EQ(std::bit_cast<uint64_t>(run->pv[0][n]), std::bit_cast<uint64_t>(expected)) << text;
+  }
 }
 
 TEST(RunFile, StopsWhenProgressSaysSo) {
