@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <new>
 
 #include "common/run_time_error.h"
 #include "storage/data_logging_file.h"
@@ -93,7 +94,7 @@ std::string HeaderText(std::string_view name) {
 
 class RowReader {
  public:
-  RowReader(RunData& run, std::size_t room) : run_(run), room_(room) {
+  RowReader(RunData& run, std::size_t room, std::size_t limit) : run_(run), limit_(limit) {
     const std::size_t columns = run.channels.size();
     run.sv.assign(columns, {});
     run.pv.assign(columns, {});
@@ -127,7 +128,7 @@ class RowReader {
     }
     const std::size_t next = run_.Samples();
     if (sample < next) return Skip(number, 1, "sample " + std::to_string(sample) + " repeats");
-    if (sample >= room_) {
+    if (sample >= limit_) {
       return Skip(number, 1, "sample " + std::to_string(sample) + " is beyond the file's rows");
     }
     for (std::size_t v = 0; v < values_.size(); ++v) {
@@ -135,6 +136,7 @@ class RowReader {
         return Skip(number, 3 + v, Quoted(fields_[2 + v]) + " is not a number");
       }
     }
+    run_.empty_samples += sample - next;
     for (std::size_t c = 0; c < run_.channels.size(); ++c) {
       // Rows that were skipped keep their seconds, empty.
       if (sample > next) {
@@ -155,7 +157,7 @@ class RowReader {
   }
 
   RunData& run_;
-  std::size_t room_;
+  std::size_t limit_;
   std::vector<std::string_view> fields_;
   std::vector<double> values_;
 };
@@ -196,33 +198,40 @@ std::optional<RunData> ReadRunFile(const std::filesystem::path& path,
 
   bool header_read = false;
   std::optional<RowReader> rows;
-  const bool whole = ReadLines(
-      path,
-      [&](std::string_view line, std::size_t number, bool ended) {
-        if (number > 1) {
-          rows->Read(line, number, ended);
+  bool whole = false;
+  try {
+    whole = ReadLines(
+        path,
+        [&](std::string_view line, std::size_t number, bool ended) {
+          if (number > 1) {
+            rows->Read(line, number, ended);
+            return true;
+          }
+          if (line == HeaderText("ALL")) {
+            run.channels = {0, 1, 2, 3, 4, 5, 6, 7};
+          } else if (line == HeaderText("CH1")) {
+            run.channels = {ChannelOfFileName(file_name)};
+          } else {
+            throw RunFileError(shown +
+                               ": line 1, column 1: not a KVX logging file (its first line is " +
+                               Quoted(line) + ")");
+          }
+          header_read = true;
+          // The rows are counted first, so each column is allocated once at its final size. A
+          // sample number can be no larger than the shortest rows ("0,0:00:00" and ",0" per
+          // value, CR LF) the bytes can hold; a file whose numbers jump makes its columns grow.
+          std::error_code ec;
+          const std::uintmax_t bytes = std::filesystem::file_size(path, ec);
+          const std::size_t shortest = 11 + 4 * run.channels.size();
+          const std::size_t limit = ec ? 0 : bytes / shortest + 1;
+          rows.emplace(run, std::min<std::size_t>(CountLineEnds(path), limit), limit);
           return true;
-        }
-        if (line == HeaderText("ALL")) {
-          run.channels = {0, 1, 2, 3, 4, 5, 6, 7};
-        } else if (line == HeaderText("CH1")) {
-          run.channels = {ChannelOfFileName(file_name)};
-        } else {
-          throw RunFileError(shown +
-                             ": line 1, column 1: not a KVX logging file (its first line is " +
-                             Quoted(line) + ")");
-        }
-        header_read = true;
-        // The rows are counted first, so each column is allocated once at its final size; no
-        // more than the shortest rows ("0,0:00:00" and ",0" per value, CR LF) the bytes can hold.
-        std::error_code ec;
-        const std::uintmax_t bytes = std::filesystem::file_size(path, ec);
-        const std::size_t shortest = 11 + 4 * run.channels.size();
-        rows.emplace(run,
-                     std::min<std::uintmax_t>(CountLineEnds(path), ec ? 0 : bytes / shortest + 1));
-        return true;
-      },
-      progress);
+        },
+        progress);
+  } catch (const std::bad_alloc&) {
+    // The columns are taken at their full size at the start, so this is told before any waiting.
+    throw RunFileError(shown + ": too many rows for this computer's memory");
+  }
   if (!whole) return std::nullopt;
   if (!header_read) throw RunFileError(shown + ": line 1, column 1: the file is empty");
   if (run.Samples() == 0) {
@@ -240,7 +249,14 @@ std::optional<RunData> ReadRunFile(const std::filesystem::path& path,
 }
 
 std::string SkippedRowsNote(const RunData& run) {
-  if (run.skipped_rows == 0) return "";
-  return std::to_string(run.skipped_rows) + (run.skipped_rows == 1 ? " row" : " rows") +
-         " skipped; the first at " + run.first_skipped;
+  std::string note;
+  if (run.skipped_rows > 0) {
+    note = std::to_string(run.skipped_rows) + (run.skipped_rows == 1 ? " row" : " rows") +
+           " skipped; the first at " + run.first_skipped;
+  }
+  if (run.empty_samples > 0) {
+    note += (note.empty() ? "" : "; ") + std::to_string(run.empty_samples) +
+            (run.empty_samples == 1 ? " second has" : " seconds have") + " no row";
+  }
+  return note;
 }

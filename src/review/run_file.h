@@ -20,7 +20,8 @@ struct RunData {
   std::vector<std::vector<double>> pv;  // pv[column][sample]
   std::optional<LocalTime> start;       // from the stamp in the file name
   std::size_t skipped_rows = 0;
-  std::string first_skipped;  // "line 7, column 3: ..." of the first skipped row
+  std::size_t empty_samples = 0;  // seconds before the last row without a row read
+  std::string first_skipped;      // "line 7, column 3: ..." of the first skipped row
 
   std::size_t Samples() const { return pv.empty() ? 0 : pv.front().size(); }
   // The column of channel index `channel`, or -1.
@@ -43,5 +44,5 @@ std::optional<RunData> ReadRunFile(const std::filesystem::path& path,
 // The start of the run from a file name holding "YYYY-MM-DD HH_MM_SS" after its "[name]".
 std::optional<LocalTime> StartOfFileName(const std::string& file_name);
 
-// What the operator is told of skipped rows; empty when none were.
+// What the operator is told of skipped rows and of seconds without a row; empty when all read.
 std::string SkippedRowsNote(const RunData& run);

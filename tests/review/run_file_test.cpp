@@ -128,7 +128,7 @@ TEST(RunFile, BadFilesGiveAMessageOrTheGoodRowsWithANote) {
        kHead + "0,0:00:00,1,2\r\n1,0:00:01,1\r\n2,0:00:02,1,4\r\n",
        {2, NAN, 4},
        1,
-       "line 3, column 4: 3 columns where 4 belong"},
+       "line 3, column 4: 3 columns where 4 belong; 1 second has no row"},
       {"not a number",
        kHead + "0,0:00:00,1,2\r\n1,0:00:01,1,x2\r\n",
        {2},
@@ -160,6 +160,11 @@ TEST(RunFile, BadFilesGiveAMessageOrTheGoodRowsWithANote) {
        1,
        "line 3, column 4: \"??\" is not a number"},
       {"LF only and blanks", "NUM, Time, SV, PV\n0, 0:00:00, 1, 2\n", {2}, 0, ""},
+      {"sample numbers jump",
+       kHead + "0,0:00:00,1,2\r\n3,0:00:03,1,3\r\n",
+       {2, NAN, NAN, 3},
+       0,
+       "2 seconds have no row"},
   };
   TempFolder folder;
   for (const BadFile& c : cases) {
