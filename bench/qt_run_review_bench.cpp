@@ -14,6 +14,7 @@
 #include "station/logging_buffer.h"
 #include "storage/data_logging_file.h"
 #include "support/temp_folder.h"
+#include "trend/trend_decimation.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ struct WeekFile {
       for (int c = 0; c < 8; ++c) {
         const double sv = kSetValues[c] * ((n / 600) % 2 == 0 ? 1 : 0.5);
         log.SvSamples[n][c] = sv;
-        log.PvSamples[n][c] = std::round(sv * kScales[c] + std::sin(n * 0.37 + c) * 40) / kScales[c];
+        log.PvSamples[n][c] =
+            std::round(sv * kScales[c] + std::sin(n * 0.37 + c) * 40) / kScales[c];
       }
     }
     log.SampleCount = kWeek;
@@ -93,6 +95,7 @@ void BM_OpenAWeekOfAllChannels(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * week.bytes));
   state.counters["rows"] = kWeek;
+  state.counters["file_MB"] = static_cast<double>(week.bytes) / 1e6;
   state.counters["peak_memory_per_sample_doubles"] = peak_ratio;
   state.counters["peak_bytes_per_sample"] = peak_ratio * 16 * sizeof(double);
 }
@@ -118,5 +121,21 @@ void BM_RedrawAt1920(benchmark::State& state) {
       state.range(0) > 0 ? static_cast<double>(state.range(0)) : static_cast<double>(kWeek);
 }
 BENCHMARK(BM_RedrawAt1920)->Arg(0)->Arg(100'000)->Arg(1'000)->Unit(benchmark::kMillisecond);
+
+// The share of a redraw that reads the samples: the 16 lines of the whole week decimated to
+// 1820 pixel columns through their blocks, nothing drawn.
+void BM_DecimateAWeekOf16Lines(benchmark::State& state) {
+  static const RunData run = *ReadRunFile(Week().path);
+  const double per_pixel = kWeek / 1820.0;
+  for (auto _ : state) {
+    std::size_t columns = 0;
+    for (std::size_t c = 0; c < run.channels.size(); ++c) {
+      columns += DecimateToColumns(run.pv[c], 0, per_pixel, 1820, &run.pv_blocks[c]).size();
+      columns += DecimateToColumns(run.sv[c], 0, per_pixel, 1820, &run.sv_blocks[c]).size();
+    }
+    benchmark::DoNotOptimize(columns);
+  }
+}
+BENCHMARK(BM_DecimateAWeekOf16Lines)->Unit(benchmark::kMillisecond);
 
 }  // namespace

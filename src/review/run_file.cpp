@@ -244,6 +244,8 @@ std::optional<RunData> ReadRunFile(const std::filesystem::path& path,
       run.pv[c].shrink_to_fit();
       run.sv[c].shrink_to_fit();
     }
+    run.sv_blocks.push_back(BlocksOf(run.sv[c]));
+    run.pv_blocks.push_back(BlocksOf(run.pv[c]));
   }
   return run;
 }

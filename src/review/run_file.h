@@ -9,6 +9,7 @@
 
 #include "review/line_reader.h"
 #include "station/platform.h"
+#include "trend/trend_decimation.h"
 
 // A saved run in column arrays: the SV and PV of each channel the file holds, one double per
 // sample, sample n standing n seconds after the start. A row that did not read leaves NaN at its
@@ -18,7 +19,9 @@ struct RunData {
   std::vector<int> channels;            // channel indexes (0 to 7) in column order
   std::vector<std::vector<double>> sv;  // sv[column][sample]
   std::vector<std::vector<double>> pv;  // pv[column][sample]
-  std::optional<LocalTime> start;       // from the stamp in the file name
+  std::vector<SampleBlocks> sv_blocks;  // per column, for drawing; may be empty
+  std::vector<SampleBlocks> pv_blocks;
+  std::optional<LocalTime> start;  // from the stamp in the file name
   std::size_t skipped_rows = 0;
   std::size_t empty_samples = 0;  // seconds before the last row without a row read
   std::string first_skipped;      // "line 7, column 3: ..." of the first skipped row

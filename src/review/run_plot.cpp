@@ -85,10 +85,13 @@ void DrawSpans(Canvas& canvas, const PlotView& view, const PlotArea& area,
   }
 }
 
-void DrawCurve(Canvas& canvas, const PlotView& view, const PlotArea& area,
-               const std::vector<double>& samples, Rgb colour) {
+// Column c of `pv` or `sv` of `run`.
+void DrawCurve(Canvas& canvas, const PlotView& view, const PlotArea& area, const RunData& run,
+               std::size_t c, bool pv, Rgb colour) {
+  const std::vector<SampleBlocks>& blocks = pv ? run.pv_blocks : run.sv_blocks;
   const std::vector<PixelColumn> columns =
-      DecimateToColumns(samples, view.left, view.per_pixel, area.Width());
+      DecimateToColumns(pv ? run.pv[c] : run.sv[c], view.left, view.per_pixel, area.Width(),
+                        c < blocks.size() ? &blocks[c] : nullptr);
   const PixelColumn* previous = nullptr;
   for (const PixelColumn& c : columns) {
     const int x = area.left + c.x;
@@ -236,12 +239,15 @@ void DrawRunPlot(Canvas& canvas, const RunData& run, const RunEvents& events, co
     const int channel = run.channels[c];
     if (!view.channel_shown[channel]) continue;
     const Rgb colour = ChannelColours()[channel];
-    if (view.sv_shown) DrawCurve(canvas, view, area, run.sv[c], LightShade(colour));
+    if (view.sv_shown) DrawCurve(canvas, view, area, run, c, false, LightShade(colour));
     if (overlay != nullptr) {
       const int other = overlay->ColumnOf(channel);
-      if (other >= 0) DrawCurve(canvas, view, area, overlay->pv[other], DarkShade(colour));
+      if (other >= 0) {
+        DrawCurve(canvas, view, area, *overlay, static_cast<std::size_t>(other), true,
+                  DarkShade(colour));
+      }
     }
-    DrawCurve(canvas, view, area, run.pv[c], colour);
+    DrawCurve(canvas, view, area, run, c, true, colour);
     canvas.Text(area.left + 8 + 44 * static_cast<int>(c), area.top + 2,
                 "CH" + std::to_string(channel + 1), colour);
   }

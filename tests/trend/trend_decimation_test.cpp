@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -57,6 +58,34 @@ TEST(TrendDecimation, ColumnsAtTheEdgesWhenZoomedInAndOverMissingRows) {
       EXPECT_TRUE(Same(got[i], c.expected[i]))
           << i << ": x " << got[i].x << " first " << got[i].first << " last " << got[i].last
           << " min " << got[i].min << " max " << got[i].max;
+    }
+  }
+}
+
+// The blocks only save reading: every view gives the columns a plain scan gives, with rows not
+// read (whole blocks of them too) anywhere.
+TEST(TrendDecimation, BlocksGiveTheColumnsOfAPlainScan) {
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> value(-50, 50);
+  std::vector<double> samples(20'000);
+  for (double& v : samples) v = value(random);
+  for (std::size_t n = 640; n < 640 + 3 * kBlockSamples; ++n) samples[n] = NAN;
+  for (std::size_t n = 5000; n < 20'000; n += 97) samples[n] = NAN;
+  const SampleBlocks blocks = BlocksOf(samples);
+  ASSERT_EQ(blocks.min.size(), (samples.size() + kBlockSamples - 1) / kBlockSamples);
+  EXPECT_TRUE(std::isnan(blocks.min[11]));
+  const struct {
+    double left;
+    double per_pixel;
+  } views[] = {{0, 20'000 / 1000.0}, {-300, 37.3}, {5000.5, 300}, {640, 64},
+               {19'000, 0.5},        {10, 1},      {0, 20'000}};
+  for (const auto& v : views) {
+    const std::vector<PixelColumn> plain = DecimateToColumns(samples, v.left, v.per_pixel, 900);
+    const std::vector<PixelColumn> fast =
+        DecimateToColumns(samples, v.left, v.per_pixel, 900, &blocks);
+    ASSERT_EQ(plain.size(), fast.size()) << v.left << " " << v.per_pixel;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+      ASSERT_TRUE(Same(plain[i], fast[i])) << v.left << " " << v.per_pixel << " column " << i;
     }
   }
 }
