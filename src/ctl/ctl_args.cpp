@@ -34,6 +34,10 @@ const char* const kCtlUsage =
     "      per second at most, loop marks repeating their channel; while the controller is\n"
     "      lost the programs hold. A program with a step no frame can carry at its channel's\n"
     "      scale is refused before anything is sent. One line per command sent.\n"
+    "  kvx-ctl plot FILE.CSV --out FILE.(png|svg|pdf) [--channels LIST] [--from S --to S]\n"
+    "          [--size WxH]\n"
+    "      Draw a saved run (a logging file with its event file beside it) as kvx-review\n"
+    "      shows it, without a display: PNG, SVG or PDF by the extension of --out.\n"
     "\n"
     "Options:\n"
     "  --model M       0 for the KVX-200 family, 1 for the KVX-1000 family\n"
@@ -46,8 +50,10 @@ const char* const kCtlUsage =
     "  --unit-code U   the unit a KVX-200 SV_FLOW_SET frame carries, default 0\n"
     "  --csv, --json   table format of read\n"
     "  --program FILE  the timer programs of run\n"
-    "  --channels LIST the channels whose programs run, e.g. 1,2,4; default: every channel\n"
-    "                  present at the start\n"
+    "  --channels LIST the channels whose programs run (plot: are drawn), e.g. 1,2,4;\n"
+    "                  default: every channel present at the start (plot: in the file)\n"
+    "  --from S, --to S  plot: the seconds after the start shown, default the whole run\n"
+    "  --size WxH      plot: the picture in pixels, default 1200x600\n"
     "\n"
     "COMMAND: SAFE_ON SAFE_OFF SUM_PLAY SUM_STOP SUM_RESET FLOW_ON FLOW_OFF SV_SET FV_SET\n"
     "         SV_FLOW_SET UNIT_SET REQUEST_ALL_DATA REQUEST_CH_DATA (the CTRL_ prefix is "
@@ -174,6 +180,22 @@ CtlParse ParseCtlArgs(const std::vector<std::string>& args) {
         r.program = next();
       } else if (a == "--channels") {
         r.channels = ChannelList(next());
+      } else if (a == "--from") {
+        r.from = number(0, 2147483647);
+      } else if (a == "--to") {
+        r.to = number(0, 2147483647);
+      } else if (a == "--size") {
+        const std::string& size = next();
+        const std::size_t x = size.find('x');
+        auto w = WholeNumber(size.substr(0, x), 200, 10000);
+        auto h =
+            x == std::string::npos ? std::nullopt : WholeNumber(size.substr(x + 1), 150, 10000);
+        if (!w || !h) {
+          throw Failure{"--size takes WxH, 200 to 10000 by 150 to 10000 pixels, not \"" + size +
+                        "\""};
+        }
+        r.width = *w;
+        r.height = *h;
       } else if (a.starts_with("--")) {
         throw Failure{"unknown option " + a};
       } else {
@@ -182,7 +204,7 @@ CtlParse ParseCtlArgs(const std::vector<std::string>& args) {
     }
 
     if (positional.empty()) {
-      throw Failure{"no action given (frame, read, send, log or run); see --help"};
+      throw Failure{"no action given (frame, read, send, log, run or plot); see --help"};
     }
     const std::string action = positional[0];
     if (action == "frame") {
@@ -195,8 +217,22 @@ CtlParse ParseCtlArgs(const std::vector<std::string>& args) {
       r.action = CtlRequest::Action::Log;
     } else if (action == "run") {
       r.action = CtlRequest::Action::Run;
+    } else if (action == "plot") {
+      r.action = CtlRequest::Action::Plot;
     } else {
       throw Failure{"unknown action \"" + action + "\"; see --help"};
+    }
+    if (r.action == CtlRequest::Action::Plot) {
+      if (positional.size() < 2) throw Failure{"plot needs the CSV file of a saved run"};
+      if (positional.size() > 2) throw Failure{"unexpected \"" + positional[2] + "\""};
+      r.csv = positional[1];
+      if (r.out.empty()) throw Failure{"plot needs --out FILE.png, .svg or .pdf"};
+      if (r.from.has_value() != r.to.has_value()) throw Failure{"--from and --to go together"};
+      if (r.from && *r.from >= *r.to) throw Failure{"--from must be before --to"};
+      return {r, ""};
+    }
+    if (r.from || r.to || r.width != 1200 || r.height != 600) {
+      throw Failure{"--from, --to and --size belong to plot"};
     }
     if (r.model < 0) throw Failure{"--model 0 or 1 is required"};
 

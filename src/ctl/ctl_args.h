@@ -11,7 +11,7 @@
 
 // What one kvx-ctl invocation asks for, checked before any port is opened.
 struct CtlRequest {
-  enum class Action { Help, Frame, Read, Send, Log, Run };
+  enum class Action { Help, Frame, Read, Send, Log, Run, Plot };
   enum class Format { Table, Csv, Json };
 
   Action action = Action::Help;
@@ -27,7 +27,14 @@ struct CtlRequest {
   std::string out;
   std::string program;  // run: a TimerSetting.Set
   // run: the channels whose programs run; none given: every channel present at the start.
+  // plot: the channels drawn; none given: every channel of the file.
   std::optional<std::array<bool, kChannelCount>> channels;
+  std::string csv;  // plot: the saved run
+  // plot: the samples (seconds) shown; none given: the whole run.
+  std::optional<int32_t> from;
+  std::optional<int32_t> to;
+  int32_t width = 1200;  // plot: the picture's size
+  int32_t height = 600;
 };
 
 // The request, or the one-line reason it is refused.

@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <atomic>
 #include <csignal>
@@ -11,6 +12,7 @@
 #include "ctl/cli_platform.h"
 #include "ctl/ctl_args.h"
 #include "ctl/ctl_run.h"
+#include "ctl/qt_ctl_plot.h"
 #include "protocol/qt_serial_port.h"
 #include "station/station.h"
 
@@ -39,7 +41,6 @@ struct DeviceFolder {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
   std::vector<std::string> args(argv + 1, argv + argc);
   CtlParse parse = ParseCtlArgs(args);
   if (!parse.request) {
@@ -47,6 +48,13 @@ int main(int argc, char** argv) {
     return kCtlRefused;
   }
   const CtlRequest& request = *parse.request;
+  if (request.action == CtlRequest::Action::Plot) {
+    // Pictures are drawn without a display, the same on a desktop as on a server.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    return RunCtlPlot(request, std::cout, std::cerr);
+  }
+  QCoreApplication app(argc, argv);
   switch (request.action) {
     case CtlRequest::Action::Help:
       std::cout << kCtlUsage;

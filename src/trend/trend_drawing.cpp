@@ -35,6 +35,10 @@ int Pixel(double v) {
 
 }  // namespace
 
+const std::array<Rgb, 8>& ChannelColours() {
+  return kChannelColors;
+}
+
 void FillChannelColorTable(Station& station) {
   station.ChannelColorTable = kChannelColors;
 }

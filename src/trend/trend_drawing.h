@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -10,6 +11,9 @@
 struct Station;
 
 // The pieces both trend graphs (the single channel view's and the history view's) draw with.
+
+// The eight channel colours, channel index 0 to 7.
+const std::array<Rgb, 8>& ChannelColours();
 
 // Fills Station::ChannelColorTable with the eight channel colours.
 void FillChannelColorTable(Station& station);

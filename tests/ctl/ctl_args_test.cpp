@@ -52,6 +52,15 @@ TEST(CtlArgs, RefusesBadInvocationsWithOneLine) {
       {"--port 1 --model 1 run --program T --channels 1,,2 --seconds 5 --out a", "--channels"},
       {"--port 1 --model 1 run --program T --channels 2, --seconds 5 --out a", "--channels"},
       {"--port 1 --model 1 run --program T --channels 1.5 --seconds 5 --out a", "--channels"},
+      {"plot --out a.png", "plot needs the CSV file"},
+      {"plot a.CSV", "plot needs --out"},
+      {"plot a.CSV b.CSV --out a.png", "unexpected \"b.CSV\""},
+      {"plot a.CSV --out a.png --from 5", "--from and --to go together"},
+      {"plot a.CSV --out a.png --from 5 --to 5", "--from must be before --to"},
+      {"plot a.CSV --out a.png --size 800", "--size takes WxH"},
+      {"plot a.CSV --out a.png --size 100x600", "--size takes WxH"},
+      {"plot a.CSV --out a.png --size 800x600x2", "--size takes WxH"},
+      {"--port 1 --model 1 log --seconds 5 --out a --from 1 --to 2", "belong to plot"},
   };
   for (const auto& c : cases) {
     CtlParse p = ParseCtlArgs(Words(c.line));
@@ -98,6 +107,19 @@ TEST(CtlArgs, ReadsCommandsAsOperatorsTypeThem) {
   p = ParseCtlArgs(Words("--device /dev/pts/3 --model 0 run --program T.Set --seconds 5 --out a"));
   ASSERT_TRUE(p.request) << p.error;
   EXPECT_FALSE(p.request->channels);
+
+  p = ParseCtlArgs(
+      Words("plot run.CSV --out run.svg --channels 2,3 --from 60 --to 120 --size 800x400"));
+  ASSERT_TRUE(p.request) << p.error;
+  EXPECT_EQ(p.request->action, CtlRequest::Action::Plot);
+  EXPECT_EQ(p.request->csv, "run.CSV");
+  EXPECT_EQ(p.request->out, "run.svg");
+  EXPECT_EQ(*p.request->channels,
+            (std::array<bool, 8>{false, true, true, false, false, false, false, false}));
+  EXPECT_EQ(p.request->from, 60);
+  EXPECT_EQ(p.request->to, 120);
+  EXPECT_EQ(p.request->width, 800);
+  EXPECT_EQ(p.request->height, 400);
 
   p = ParseCtlArgs(Words("--help"));
   ASSERT_TRUE(p.request);

@@ -43,7 +43,7 @@ std::vector<std::string> Entries(const fs::path& folder) {
   return names;
 }
 
-const std::vector<std::string> kPrograms = {"kvx-ctl", "kvx-sim", "kvx-station"};
+const std::vector<std::string> kPrograms = {"kvx-ctl", "kvx-review", "kvx-sim", "kvx-station"};
 
 // The build installed into a fresh prefix, as a packager installs it.
 class InstallTest : public ::testing::Test {
@@ -71,6 +71,10 @@ TEST_F(InstallTest, PutsProgramsMenuEntryIconsAndMetainfoInTheirStandardPlaces) 
   const std::string entry = ReadBytes(share / "applications/kvx-station.desktop");
   EXPECT_NE(entry.find("\nExec=kvx-station\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("\nIcon=kvx-station\n"), std::string::npos) << entry;
+  // The review is offered in a file manager's "Open with" for every CSV, files as arguments.
+  const std::string review = ReadBytes(share / "applications/kvx-review.desktop");
+  EXPECT_NE(review.find("\nExec=kvx-review %F\n"), std::string::npos) << review;
+  EXPECT_NE(review.find("\nMimeType=text/csv;\n"), std::string::npos) << review;
 
   const std::string metainfo = ReadBytes(share / "metainfo/org.kvx.station.metainfo.xml");
   EXPECT_NE(metainfo.find("<launchable type=\"desktop-id\">kvx-station.desktop</launchable>"),
@@ -98,6 +102,7 @@ TEST_F(InstallTest, PutsProgramsMenuEntryIconsAndMetainfoInTheirStandardPlaces) 
     QStringList arguments;
   } validators[] = {
       {"desktop-file-validate", {Text(share / "applications/kvx-station.desktop")}},
+      {"desktop-file-validate", {Text(share / "applications/kvx-review.desktop")}},
       {"appstreamcli",
        {"validate", "--no-net", Text(share / "metainfo/org.kvx.station.metainfo.xml")}},
   };

@@ -16,9 +16,10 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::map<std::string, int> kRank = {
-    {"common", 0},   {"station", 1},       {"values", 2},        {"protocol", 3}, {"sim", 4},
-    {"polling", 5},  {"ui_layout", 6},     {"trend", 7},         {"widgets", 8},  {"monitor", 9},
-    {"storage", 10}, {"channel_view", 11}, {"history_view", 12}, {"app", 13},     {"ctl", 14},
+    {"common", 0},        {"station", 1}, {"values", 2},    {"protocol", 3},
+    {"sim", 4},           {"polling", 5}, {"ui_layout", 6}, {"trend", 7},
+    {"widgets", 8},       {"monitor", 9}, {"storage", 10},  {"channel_view", 11},
+    {"history_view", 12}, {"review", 13}, {"app", 14},      {"ctl", 15},
 };
 
 const std::set<std::string> kWindowRooms = {"monitor", "channel_view", "history_view"};
@@ -61,15 +62,17 @@ TEST(IncludeDirection, EveryIncludePointsDown) {
     ASSERT_TRUE(kRank.contains(target_folder)) << i.file << " includes " << i.target;
     if (target_folder != i.folder) {
       EXPECT_LT(kRank.at(target_folder), kRank.at(i.folder)) << i.file << " includes " << i.target;
-      const bool from_window_or_storage = kWindowRooms.contains(i.folder) || i.folder == "storage";
+      const bool from_window_or_storage =
+          kWindowRooms.contains(i.folder) || i.folder == "storage" || i.folder == "review";
       EXPECT_FALSE(from_window_or_storage && kWindowRooms.contains(target_folder))
           << i.file << " enters the window room of " << i.target;
     }
     const std::string name = fs::path(i.target).filename().string();
     const std::string own = fs::path(i.file).stem().string();
-    // A window's own files (frm_channel_view_controls.cpp beside frm_channel_view.cpp) may.
+    // A window's own files (frm_channel_view_controls.cpp beside frm_channel_view.cpp) may, and so
+    // may the main of each program.
     const std::string window = fs::path(name).stem().string();
-    if (name.starts_with("frm_") && i.file != "app/main.cpp") {
+    if (name.starts_with("frm_") && !i.file.ends_with("main.cpp")) {
       EXPECT_TRUE(own == window || own.starts_with(window + "_"))
           << i.file << " includes the window header " << i.target;
     }

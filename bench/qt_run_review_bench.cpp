@@ -1,0 +1,141 @@
+// kvx-review with a week of all-channel samples: opening the file against a raw read of the same
+// bytes, one redraw at 1920 pixels zoomed out and in, and the memory the open run takes against
+// the doubles of its samples.
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "review/qt_plot_export.h"
+#include "review/run_file.h"
+#include "station/logging_buffer.h"
+#include "storage/data_logging_file.h"
+#include "support/temp_folder.h"
+#include "trend/trend_decimation.h"
+
+namespace {
+
+constexpr int kWeek = 604'800;
+
+// A week of samples as a station logs them: set values held for minutes, present values
+// jittering around them at the channels' resolutions.
+struct WeekFile {
+  TempFolder folder;
+  std::filesystem::path path = folder.path / "[ALL]2026-12-15 09_30_00.CSV";
+  std::uintmax_t bytes = 0;
+
+  WeekFile() {
+    LoggingBuffer log;
+    log.PvSamples.resize(kWeek);
+    log.SvSamples.resize(kWeek);
+    static constexpr double kSetValues[8] = {100, 50.5, 2.5, 0, 1000, 12.25, 0.75, 5000};
+    static constexpr double kScales[8] = {10, 100, 1000, 1, 1, 100, 1000, 1};
+    for (int n = 0; n < kWeek; ++n) {
+      for (int c = 0; c < 8; ++c) {
+        const double sv = kSetValues[c] * ((n / 600) % 2 == 0 ? 1 : 0.5);
+        log.SvSamples[n][c] = sv;
+        log.PvSamples[n][c] =
+            std::round(sv * kScales[c] + std::sin(n * 0.37 + c) * 40) / kScales[c];
+      }
+    }
+    log.SampleCount = kWeek;
+    WriteDataLoggingFile(log, "ALL", path);
+    bytes = std::filesystem::file_size(path);
+  }
+};
+
+WeekFile& Week() {
+  static WeekFile week;
+  return week;
+}
+
+long StatusKb(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
+  }
+  return 0;
+}
+
+// The baseline: the same bytes read in the same parts, nothing made of them.
+void BM_RawReadOfTheWeek(benchmark::State& state) {
+  WeekFile& week = Week();
+  std::vector<char> part(1 << 20);
+  for (auto _ : state) {
+    std::FILE* f = std::fopen(week.path.c_str(), "rb");
+    std::size_t total = 0;
+    while (std::size_t got = std::fread(part.data(), 1, part.size(), f)) total += got;
+    std::fclose(f);
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * week.bytes));
+}
+BENCHMARK(BM_RawReadOfTheWeek)->Unit(benchmark::kMillisecond);
+
+void BM_OpenAWeekOfAllChannels(benchmark::State& state) {
+  WeekFile& week = Week();
+  double peak_ratio = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // Resets the peak of resident memory to what is resident now.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = StatusKb("VmRSS:");
+    state.ResumeTiming();
+    std::optional<RunData> run = ReadRunFile(week.path);
+    state.PauseTiming();
+    const double doubles = static_cast<double>(run->Samples()) * 16 * sizeof(double);
+    peak_ratio = (StatusKb("VmHWM:") - before) * 1024.0 / doubles;
+    benchmark::DoNotOptimize(run);
+    run.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * week.bytes));
+  state.counters["rows"] = kWeek;
+  state.counters["file_MB"] = static_cast<double>(week.bytes) / 1e6;
+  state.counters["peak_memory_per_sample_doubles"] = peak_ratio;
+  state.counters["peak_bytes_per_sample"] = peak_ratio * 16 * sizeof(double);
+}
+BENCHMARK(BM_OpenAWeekOfAllChannels)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One redraw 1920 pixels wide: every channel's SV and PV; arg 0 the whole week, else that many
+// samples in the middle of it.
+void BM_RedrawAt1920(benchmark::State& state) {
+  static const RunData run = *ReadRunFile(Week().path);
+  PlotView view;
+  view.width = 1920;
+  view.height = 1080;
+  FitAll(view, run);
+  if (state.range(0) > 0) {
+    ZoomTo(view, kWeek / 2.0, kWeek / 2.0 + static_cast<double>(state.range(0)), view.low,
+           view.high);
+  }
+  for (auto _ : state) {
+    QImage image = PlotImage(run, RunEvents{}, view);
+    benchmark::DoNotOptimize(image.bits());
+  }
+  state.counters["samples_shown"] =
+      state.range(0) > 0 ? static_cast<double>(state.range(0)) : static_cast<double>(kWeek);
+}
+BENCHMARK(BM_RedrawAt1920)->Arg(0)->Arg(100'000)->Arg(1'000)->Unit(benchmark::kMillisecond);
+
+// The share of a redraw that reads the samples: the 16 lines of the whole week decimated to
+// 1820 pixel columns through their blocks, nothing drawn.
+void BM_DecimateAWeekOf16Lines(benchmark::State& state) {
+  static const RunData run = *ReadRunFile(Week().path);
+  const double per_pixel = kWeek / 1820.0;
+  for (auto _ : state) {
+    std::size_t columns = 0;
+    for (std::size_t c = 0; c < run.channels.size(); ++c) {
+      columns += DecimateToColumns(run.pv[c], 0, per_pixel, 1820, &run.pv_blocks[c]).size();
+      columns += DecimateToColumns(run.sv[c], 0, per_pixel, 1820, &run.sv_blocks[c]).size();
+    }
+    benchmark::DoNotOptimize(columns);
+  }
+}
+BENCHMARK(BM_DecimateAWeekOf16Lines)->Unit(benchmark::kMillisecond);
+
+}  // namespace

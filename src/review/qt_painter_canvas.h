@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QPainter>
+#include <optional>
+
+#include "ui_layout/canvas.h"
+
+// The canvas primitives through a painter that is already active on any paint device: an image,
+// an SVG generator, a PDF page or a widget. Strokes are one pixel wide and not smoothed, so the
+// picture has the same pixels on every device.
+class QtPainterCanvas : public Canvas {
+ public:
+  QtPainterCanvas(QPainter& painter, int width, int height)
+      : painter_(painter), width_(width), height_(height) {}
+
+  void Clear(Rgb back) override;
+  void Line(int x1, int y1, int x2, int y2, Rgb colour) override;
+  void FilledBox(int x1, int y1, int x2, int y2, Rgb colour) override;
+  void FilledCircle(int x, int y, int radius, Rgb fill, Rgb outline) override;
+  void Pixel(int x, int y, Rgb colour) override;
+  void Text(int x, int y, const std::string& text, Rgb colour) override;
+
+ private:
+  void Pen(Rgb colour);
+
+  QPainter& painter_;
+  // A pen is set only when its colour changes: a curve is thousands of strokes of one colour.
+  std::optional<Rgb> pen_;
+  int width_;
+  int height_;
+};

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+
+#include "review/run_file.h"
+
+// Writes samples first..last of `run` as a logging file of the same kind at `path`, numbered from
+// 0, and the lines of its event file for that range, renumbered the same way, as the new file's
+// event file. Samples whose row was not read stay out, so the rows after them keep their times.
+// Raises the run-time error of a failed write; older files at those paths then stay whole.
+void ExportRange(const RunData& run, std::size_t first, std::size_t last,
+                 const std::filesystem::path& path);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+
+#include "review/run_file.h"
+
+// What a selected range of a saved run says of one channel. Samples whose row was not read are
+// left out; `samples` counts those that were.
+struct RangeStats {
+  std::size_t samples = 0;
+  double pv_mean = 0;
+  double pv_min = 0;
+  double pv_max = 0;
+  double pv_stddev = 0;          // of the samples themselves (divided by their count)
+  double mean_deviation = 0;     // mean of |PV - SV|
+  double max_deviation = 0;      // largest |PV - SV|
+  std::size_t flow_seconds = 0;  // samples with a PV above zero: gas flowed in that second
+  // PV integrated over time in the channel's unit x minutes: one trapezoid per whole second
+  // between two samples that were both read, (PV(n) + PV(n+1)) / 2 x 1 s, over 60.
+  double delivered = 0;
+};
+
+// Statistics of column `column` over samples first..last (both included, clipped to the run).
+RangeStats ColumnRangeStats(const RunData& run, std::size_t column, std::size_t first,
+                            std::size_t last);

@@ -1,0 +1,77 @@
+#include "trend/trend_decimation.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A NaN compares false, so min and max pass over it without a test of their own; both start
+// from a sample that was read.
+void Widen(std::span<const double> samples, std::size_t from, std::size_t to, double& low,
+           double& high) {
+  for (std::size_t n = from; n < to; ++n) {
+    const double v = samples[n];
+    low = v < low ? v : low;
+    high = high < v ? v : high;
+  }
+}
+
+}  // namespace
+
+SampleBlocks BlocksOf(std::span<const double> samples) {
+  SampleBlocks blocks;
+  const std::size_t count = (samples.size() + kBlockSamples - 1) / kBlockSamples;
+  blocks.min.reserve(count);
+  blocks.max.reserve(count);
+  for (std::size_t start = 0; start < samples.size(); start += kBlockSamples) {
+    const std::size_t end = std::min(start + kBlockSamples, samples.size());
+    std::size_t a = start;
+    while (a < end && std::isnan(samples[a])) ++a;
+    double low = a < end ? samples[a] : NAN;
+    double high = low;
+    if (a < end) Widen(samples, a + 1, end, low, high);
+    blocks.min.push_back(low);
+    blocks.max.push_back(high);
+  }
+  return blocks;
+}
+
+std::vector<PixelColumn> DecimateToColumns(std::span<const double> samples, double left,
+                                           double per_pixel, int width,
+                                           const SampleBlocks* blocks) {
+  std::vector<PixelColumn> columns;
+  if (samples.empty() || width <= 0 || !(per_pixel > 0)) return columns;
+  const double count = static_cast<double>(samples.size());
+  columns.reserve(static_cast<std::size_t>(width));
+  for (int x = 0; x < width; ++x) {
+    const double from = std::ceil(left + x * per_pixel);
+    const double to = std::ceil(left + (x + 1) * per_pixel);
+    if (to <= from || to <= 0 || from >= count) continue;
+    const std::size_t begin = static_cast<std::size_t>(std::max(from, 0.0));
+    const std::size_t end = static_cast<std::size_t>(std::min(to, count));
+    // The first and last samples that were read; rows not read are NaN and rare.
+    std::size_t a = begin;
+    while (a < end && std::isnan(samples[a])) ++a;
+    if (a == end) continue;
+    std::size_t b = end - 1;
+    while (std::isnan(samples[b])) --b;
+    PixelColumn column{x, samples[a], samples[b], samples[a], samples[a]};
+    double low = column.min;
+    double high = column.max;
+    // Whole blocks inside the column are read from their smallest and largest.
+    const std::size_t first_block = (a + 1 + kBlockSamples - 1) / kBlockSamples;
+    const std::size_t end_block = (b + 1) / kBlockSamples;
+    if (blocks != nullptr && first_block < end_block) {
+      Widen(samples, a + 1, first_block * kBlockSamples, low, high);
+      Widen(blocks->min, first_block, end_block, low, high);
+      Widen(blocks->max, first_block, end_block, low, high);
+      Widen(samples, end_block * kBlockSamples, b + 1, low, high);
+    } else {
+      Widen(samples, a + 1, b + 1, low, high);
+    }
+    column.min = low;
+    column.max = high;
+    columns.push_back(column);
+  }
+  return columns;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+// What one pixel column of a trend shows of the samples under it: their first and last value
+// for the strokes to its neighbours, their smallest and largest for its own stroke. A column
+// holds at least one sample, so a lone spike among millions still gets its pixel.
+struct PixelColumn {
+  int x = 0;
+  double first = 0;
+  double last = 0;
+  double min = 0;
+  double max = 0;
+};
+
+// The smallest and largest sample of each block of kBlockSamples samples (NaN for a block of rows
+// not read), so a pixel column over thousands of samples reads a few blocks instead: a redraw
+// zoomed out costs about what one zoomed in does. 3 % of the samples' memory.
+inline constexpr std::size_t kBlockSamples = 64;
+struct SampleBlocks {
+  std::vector<double> min;
+  std::vector<double> max;
+};
+SampleBlocks BlocksOf(std::span<const double> samples);
+
+// The columns x = 0 .. width-1 of a trend whose left edge is at sample `left` and that shows
+// `per_pixel` samples per pixel; column x holds the samples n with
+// left + x * per_pixel <= n < left + (x + 1) * per_pixel: at least one while a pixel holds a
+// sample or more, none for most columns when zoomed in further. Samples outside `samples` and NaN
+// samples (rows not read) are left out, and so are columns without any.
+// `blocks`, when given, must be BlocksOf(samples).
+std::vector<PixelColumn> DecimateToColumns(std::span<const double> samples, double left,
+                                           double per_pixel, int width,
+                                           const SampleBlocks* blocks = nullptr);

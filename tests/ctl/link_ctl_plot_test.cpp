@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSvgRenderer>
+
+#include "review/saved_run.h"
+
+namespace {
+
+struct PlotRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// kvx-ctl as a script starts it on a machine without a display.
+PlotRun Plot(const QStringList& args) {
+#ifdef KVX_CTL_EXE
+  QProcess ctl;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("DISPLAY");
+  env.remove("WAYLAND_DISPLAY");
+  env.remove("QT_QPA_PLATFORM");
+  ctl.setProcessEnvironment(env);
+  ctl.start(KVX_CTL_EXE, QStringList{"plot"} + args);
+  EXPECT_TRUE(ctl.waitForFinished(30000));
+  return {ctl.exitCode(), ctl.readAllStandardOutput().toStdString(),
+          ctl.readAllStandardError().toStdString()};
+#else
+  (void)args;
+  return {};
+#endif
+}
+
+QString Text(const std::filesystem::path& path) {
+  return QString::fromStdString(path.string());
+}
+
+TEST(CtlPlot, DrawsASavedRunWithoutADisplay) {
+#ifndef KVX_CTL_EXE
+  GTEST_SKIP() << "kvx-ctl is not built";
+#endif
+  SavedRun saved;
+  OpenLoggingRun(saved.station, "ALL");
+  saved.Take(
+      300, [](int32_t n, int c) { return n < 150 ? 20.0 + c : 0.0; },
+      [](int32_t n, int c) { return n < 150 ? 19.5 + c : 0.0; });
+  NoteLogEvent(saved.station, "CTRL_FLOW_OFF CH1");
+  std::optional<std::filesystem::path> csv = KeepUnsavedRun(saved.station);
+  ASSERT_TRUE(csv);
+
+  const std::filesystem::path png = saved.folder.path / "run.png";
+  PlotRun run = Plot({Text(*csv), "--out", Text(png), "--size", "800x400", "--channels", "1,2",
+                      "--from", "100", "--to", "200"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(QImage(Text(png)).size(), QSize(800, 400));
+
+  const std::filesystem::path svg = saved.folder.path / "run.svg";
+  run = Plot({Text(*csv), "--out", Text(svg)});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(QSvgRenderer(Text(svg)).isValid());
+
+  const std::filesystem::path pdf = saved.folder.path / "run.pdf";
+  run = Plot({Text(*csv), "--out", Text(pdf)});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(ReadBytes(pdf).starts_with("%PDF-"));
+}
+
+TEST(CtlPlot, BadFilesAndPlacesFailWithOneLine) {
+#ifndef KVX_CTL_EXE
+  GTEST_SKIP() << "kvx-ctl is not built";
+#endif
+  TempFolder folder;
+  const std::filesystem::path noise = folder.path / "noise.CSV";
+  WriteBytes(noise, "PK\x03\x04 a zip, not a run\r\n");
+  const std::filesystem::path cut = folder.path / "[CH1]2026-12-15 09_30_00.CSV";
+  WriteBytes(cut, "NUM, Time, SV, PV\r\n0,0:00:00,1,1\r\n1,0:00:01,1,2\r\n2,0:0");
+  struct Case {
+    QStringList args;
+    int status;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{Text(noise), "--out", Text(folder.path / "a.png")},
+       2,
+       "noise.CSV: line 1, column 1: not a KVX logging file"},
+      {{Text(folder.path / "none.CSV"), "--out", Text(folder.path / "a.png")}, 2, "none.CSV"},
+      {{Text(cut), "--out", Text(folder.path / "no" / "a.png")}, 2, "could not be written"},
+      {{Text(cut), "--out", Text(folder.path / "a.bmp")}, 2, ".png, .svg or .pdf"},
+      {{Text(cut), "--out", Text(folder.path / "a.png")},
+       0,
+       "1 row skipped; the first at line 4, column 1: the last row is cut short"},
+  };
+  for (const Case& c : cases) {
+    const PlotRun run = Plot(c.args);
+    EXPECT_EQ(run.status, c.status) << c.args.join(' ').toStdString();
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+#include "review/range_export.h"
+
+#include <gtest/gtest.h>
+
+#include "review/run_events.h"
+#include "review/saved_run.h"
+
+namespace {
+
+TEST(RangeExport, ASelectedRangeReadsBackAsALoggingFileWithItsEvents) {
+  SavedRun saved;
+  OpenLoggingRun(saved.station, "ALL");
+  for (int32_t n = 0; n < 6; ++n) {
+    saved.Take(
+        1, [&](int32_t, int c) { return 10.0 * c; }, [&](int32_t, int c) { return n + 0.5 * c; });
+    if (n == 1) NoteLogEvent(saved.station, "CTRL_FLOW_ON CH2");
+    if (n == 3) NoteLogEvent(saved.station, kNoReportEvent);
+  }
+  std::optional<std::filesystem::path> csv = KeepUnsavedRun(saved.station);
+  ASSERT_TRUE(csv);
+  std::optional<RunData> run = ReadRunFile(*csv);
+  ASSERT_TRUE(run);
+
+  const std::filesystem::path out = saved.folder.path / "part.CSV";
+  ExportRange(*run, 2, 4, out);
+  EXPECT_EQ(ReadBytes(out).substr(0, DataLoggingHeader("ALL").size()), DataLoggingHeader("ALL"));
+  std::optional<RunData> part = ReadRunFile(out);
+  ASSERT_TRUE(part);
+  ASSERT_EQ(part->Samples(), 3u);
+  EXPECT_EQ(part->channels.size(), 8u);
+  EXPECT_EQ(part->pv[3], (std::vector<double>{3.5, 4.5, 5.5}));
+  EXPECT_EQ(part->sv[3], (std::vector<double>{30, 30, 30}));
+  const RunEvents events = ReadRunEvents(out, 2);
+  EXPECT_EQ(events.no_report, (std::vector<SampleSpan>{{1, 1}})) << "sample 3 is now sample 1";
+  EXPECT_TRUE(events.commands.empty()) << "the command at sample 1 lies before the range";
+  EXPECT_EQ(ReadBytes(EventFilePath(out)).substr(0, EventFileHeader().size()), EventFileHeader());
+}
+
+TEST(RangeExport, RowsNotReadStayOutAndTheRestKeepTheirTimes) {
+  TempFolder folder;
+  const std::filesystem::path in = folder.path / "[CH5]2026-12-15 09_30_00.CSV";
+  WriteBytes(in, "NUM, Time, SV, PV\r\n0,0:00:00,1,1\r\n1,0:00:01,1,?\r\n2,0:00:02,1,3\r\n");
+  std::optional<RunData> run = ReadRunFile(in);
+  ASSERT_TRUE(run);
+  const std::filesystem::path out = folder.path / "[CH5]part.CSV";
+  ExportRange(*run, 0, 2, out);
+  EXPECT_EQ(ReadBytes(out), "NUM, Time, SV, PV\r\n0,0:00:00,1,1\r\n2,0:00:02,1,3\r\n");
+}
+
+}  // namespace

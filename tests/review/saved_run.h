@@ -1,0 +1,56 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "station/log_events.h"
+#include "station/station.h"
+#include "storage/data_logging_file.h"
+#include "storage/logging_journal.h"
+#include "storage/logging_store.h"
+#include "support/fake_serial_port.h"
+#include "support/temp_folder.h"
+#include "support/test_platform.h"
+
+// Saved runs written by the station's own writers: the logging file of a window's save, and the
+// recovered file with its event file that a run closed without a save leaves.
+struct SavedRun {
+  static constexpr const char* kStamp = "2026-12-15 09_30_00";
+
+  TempFolder folder;
+  TestPlatform platform;
+  FakeSerialPort port{&platform};
+  Station station{port, platform};
+
+  SavedRun() {
+    platform.folder = folder.path;
+    std::filesystem::create_directories(folder.path / "DATA" / "2026");
+    station.Logging.StartStamp = kStamp;
+    station.Logging.PvSamples.clear();
+    station.Logging.SvSamples.clear();
+  }
+
+  // Sample n of every channel: SV and PV of channel c from `sv` and `pv`.
+  void Take(int32_t samples, const std::function<double(int32_t n, int c)>& sv,
+            const std::function<double(int32_t n, int c)>& pv) {
+    LoggingBuffer& log = station.Logging;
+    for (int32_t n = 0; n < samples; ++n) {
+      LogSample s{}, p{};
+      for (int c = 0; c < 8; ++c) {
+        s[c] = sv(n, c);
+        p[c] = pv(n, c);
+      }
+      log.SvSamples.push_back(s);
+      log.PvSamples.push_back(p);
+      log.SampleCount = static_cast<int32_t>(log.PvSamples.size());
+    }
+  }
+
+  // The file a window's save writes for `name` ("ALL", "CH1".."CH8").
+  std::filesystem::path Save(const std::string& name) {
+    std::filesystem::path path = DataLoggingFilePath(station, name);
+    WriteDataLoggingFile(station.Logging, name, path);
+    return path;
+  }
+};
