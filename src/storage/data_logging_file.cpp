@@ -79,8 +79,8 @@ class LineStamp {
  public:
   explicit LineStamp(std::size_t n) { Start(n); }
 
-  std::string_view Number() const { return {number_ + number_first_, kRoom - number_first_}; }
-  std::string_view Time() const { return {time_ + time_first_, kRoom - time_first_}; }
+  std::string_view Number() const { return Digits(number_, number_first_); }
+  std::string_view Time() const { return Digits(time_, time_first_); }
 
   void Next() {
     ++n_;
@@ -107,6 +107,10 @@ class LineStamp {
     const std::string time = FormatHMS(static_cast<int32_t>(n));
     std::copy(time.begin(), time.end(), time_);
     time_first_ = Place(time_, static_cast<int>(time.size()));
+  }
+
+  static std::string_view Digits(const char* buffer, int first) {
+    return {buffer + first, static_cast<std::size_t>(kRoom - first)};
   }
 
   // Moves `length` characters from the start of `buffer` to its right end; returns where they
