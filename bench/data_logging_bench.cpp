@@ -74,7 +74,7 @@ void BM_SaveDataLoggingFile(benchmark::State& state) {
   Station station{port, platform};
   station.Logging.StartStamp = "2026-12-15 09_30_00";
   FillLog(station, state.range(0) == 1);
-  std::string name = "ALL";
+  std::string name = state.range(1) == 0 ? "ALL" : "CH1";
   const std::filesystem::path csv = DataLoggingFilePath(station, name);
   SaveDataLoggingFile(station, name);
   const std::string bytes = ReadBytes(csv);
@@ -100,10 +100,12 @@ void BM_SaveDataLoggingFile(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
   if (!platform.messages.empty()) state.SkipWithError(platform.messages.front().c_str());
 }
-// 0: readings as a controller gives them; 1: every value distinct.
+// values 0: readings as a controller gives them; 1: every value distinct.
+// channels 0: the all-channel file; 1: a single channel's, whose short rows weigh the line number
+// and time more.
 BENCHMARK(BM_SaveDataLoggingFile)
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"values", "channels"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);

@@ -2,7 +2,8 @@
 // channel view logs a channel: the windows wired as main() wires them, the real Qt serial adapter
 // on kvx-sim's pseudo-terminal, "Port Open" pressed (and the view opened from the monitor with
 // logging started), then a minute of the event loop in wall time. Reported as CPU seconds per wall
-// second of this process.
+// second of this process, with the paint events of that minute per second, by window and kind of
+// widget (on stderr), since repainting what did not change is most of an idle station's cost.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -10,12 +11,15 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPaintEvent>
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
+#include <QWidget>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -63,6 +67,24 @@ CpuTime CpuSeconds() {
   return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
 }
 
+// Counts the paint events every widget receives while it is installed on the application.
+class PaintCounter : public QObject {
+ public:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      auto* widget = static_cast<QWidget*>(object);
+      const QWidget* window = widget->window();
+      ++paints[std::string(window->metaObject()->className()) + " " +
+               widget->metaObject()->className()];
+      ++total;
+    }
+    return false;
+  }
+
+  std::map<std::string, int> paints;
+  int total = 0;
+};
+
 int CountLines(const fs::path& log, const std::string& word) {
   std::ifstream in(log);
   int count = 0;
@@ -104,7 +126,7 @@ void MeasureCpu(benchmark::State& state, Watch watch) {
       form->Timer1.SetEnabled(false);
       monitor = std::make_unique<Frm_Channel_Monitor>(station, form->Combo2->currentText());
       monitor->OpenChannelView = [&](int) {
-        view = std::make_unique<Frm_Channel_View>(station, view_state, *monitor, [] {});
+        view = std::make_unique<Frm_Channel_View>(station, view_state, *monitor);
         view->show();
       };
     }
@@ -129,7 +151,11 @@ void MeasureCpu(benchmark::State& state, Watch watch) {
 
   CpuTime cpu;
   double wall = 0;
+  PaintCounter counter;
   for (auto _ : state) {
+    // What opening the windows painted is not the idle station's.
+    QCoreApplication::processEvents();
+    qApp->installEventFilter(&counter);
     const CpuTime before = CpuSeconds();
     QElapsedTimer clock;
     clock.start();
@@ -139,6 +165,7 @@ void MeasureCpu(benchmark::State& state, Watch watch) {
     loop.exec();
     wall = double(clock.nsecsElapsed()) / 1e9;
     const CpuTime after = CpuSeconds();
+    qApp->removeEventFilter(&counter);
     cpu = {after.user - before.user, after.system - before.system};
   }
   const int polls =
@@ -164,6 +191,12 @@ void MeasureCpu(benchmark::State& state, Watch watch) {
   state.counters["system_percent"] = 100 * cpu.system / wall;
   state.counters["polls"] = polls;
   if (watch == Watch::ViewLogging) state.counters["samples"] = samples;
+  state.counters["paints_per_s"] = counter.total / wall;
+  std::fprintf(stderr, "paint events per second, %s, model %d:\n",
+               watch == Watch::Monitor ? "monitoring" : "a view logging", model);
+  for (const auto& [widget, count] : counter.paints) {
+    std::fprintf(stderr, "  %8.2f  %s\n", count / wall, widget.c_str());
+  }
 }
 
 void BM_StationCpuWhileMonitoring(benchmark::State& state) {

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "app/frm_main.h"
+#include "app/program_help.h"
 #include "app/qt_platform.h"
 #include "channel_view/channel_view_state.h"
 #include "channel_view/frm_channel_view.h"
@@ -12,7 +13,35 @@
 #include "protocol/report_parser.h"
 #include "station/station.h"
 
+namespace {
+
+constexpr const char* kHelp =
+    R"(kvx-station: monitoring and control station for KVX gas mass-flow controllers.
+
+Usage: kvx-station [--help]
+
+Starts with the main window. Pick the COM port, the baud rate and the model (KVX-200 or
+KVX-1000), then press "Port Open": the Channel Monitor opens and polls every channel every two
+seconds. Click a channel's flow to open its single channel view, or "History View" for the graph
+and timer programs of every channel. Qt's own options (-platform, -style, ...) are accepted as
+well.
+
+Files:
+  The program folder is the folder of the executable when it is writable and the program is not
+  installed, else the per-user data folder ~/.local/share/KVX ($XDG_DATA_HOME/KVX). It holds
+  MainSetting.Set (the port, baud rate and model chosen last), TimerSetting.Set (the History
+  View's timer programs), TimerSetting_Single.Set (the single channel view's programs),
+  Logging.journal (samples not yet saved, recovered at the next start) and the saved CSV
+  logging files in DATA/YEAR.
+
+  A link COMN in the program folder to a serial device is used as port N; without it, port N
+  is /dev/ttyS(N-1). For example: ln -s /dev/ttyUSB0 ~/.local/share/KVX/COM3, then pick port 3.
+)";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (PrintHelpIfAsked(argc, argv, kHelp)) return 0;
   QApplication app(argc, argv);
   QApplication::setApplicationName("KVX");
   QtPlatform platform;

@@ -12,7 +12,8 @@ constexpr Rgb kFlowOnBack{60, 200, 100};
 constexpr Rgb kFlowOnFore{160, 255, 200};
 constexpr Rgb kFlowOffBack{230, 100, 100};
 constexpr Rgb kFlowOffFore{255, 220, 220};
-constexpr FlowSelectorLook kSelectorOn{"ON", {150, 230, 200}};
+// Not constexpr: clang 14 cannot make a std::string at compile time.
+const FlowSelectorLook kSelectorOn{"ON", {150, 230, 200}};
 constexpr Rgb kSelectorOffBack{230, 150, 150};
 
 }  // namespace

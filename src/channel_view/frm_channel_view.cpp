@@ -23,6 +23,7 @@
 #include "trend/trend_drawing.h"
 #include "values/value_formats.h"
 #include "widgets/qt_control_colours.h"
+#include "widgets/qt_control_content.h"
 #include "widgets/qt_pictures.h"
 #include "widgets/qt_placement.h"
 
@@ -48,8 +49,7 @@ QString Q(const std::string& text) {
 // Every tick rewrites the status boxes and the table; a text that stays costs no repaint.
 template <typename Control>
 void Show(Control* control, const std::string& text) {
-  const QString shown = Q(text);
-  if (control->text() != shown) control->setText(shown);
+  ShowText(control, Q(text));
 }
 
 std::string S(const QString& text) {
@@ -572,10 +572,8 @@ void Frm_Channel_View::Timer_SUM_Timer() {
   SetForeColor(Text_Sum[1], look.run_time_fore);
   IMG_BT_PLAY->setEnabled(look.play_enabled);
   IMG_BT_STOP->setEnabled(look.stop_enabled);
-  const QPixmap& play = IMG_PLAY[look.play_look];
-  const QPixmap& stop = IMG_STOP[look.stop_look];
-  if (IMG_BT_PLAY->pixmap().cacheKey() != play.cacheKey()) IMG_BT_PLAY->setPixmap(play);
-  if (IMG_BT_STOP->pixmap().cacheKey() != stop.cacheKey()) IMG_BT_STOP->setPixmap(stop);
+  ShowPicture(IMG_BT_PLAY, IMG_PLAY[look.play_look]);
+  ShowPicture(IMG_BT_STOP, IMG_STOP[look.stop_look]);
 }
 
 // Clicks on the totalizer pictures, the check value's focus, a sequence set value's focus loss; a

@@ -62,7 +62,8 @@ void SendCommand(Station& station, const CtlRequest& r) {
 // the start.
 MissedReplies RunProgramFile(Station& station, const CtlRequest& r, std::ostream& out,
                              std::ostream& err, const std::atomic<bool>& stop) {
-  ProgramTable programs{};
+  // Every step starts empty through its own initializers; clang 14 crashes on "{}" here.
+  ProgramTable programs;
   try {
     ReadProgramFile(programs, r.program);
   } catch (const RunTimeError& e) {

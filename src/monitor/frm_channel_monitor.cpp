@@ -20,6 +20,7 @@
 #include "values/edit_limits.h"
 #include "values/value_formats.h"
 #include "widgets/qt_control_colours.h"
+#include "widgets/qt_control_content.h"
 #include "widgets/qt_fonts.h"
 #include "widgets/qt_pictures.h"
 #include "widgets/qt_placement.h"
@@ -47,7 +48,7 @@ std::string TextOf(const QLineEdit* box) {
 }
 
 void SetText(QLineEdit* box, const std::string& text) {
-  box->setText(QString::fromStdString(text));
+  ShowText(box, QString::fromStdString(text));
 }
 
 }  // namespace
@@ -371,8 +372,8 @@ void Frm_Channel_Monitor::ApplyPanelLook(int i) {
   IMG_BT_PLAY[i]->setEnabled(look.play_enabled);
   IMG_BT_STOP[i]->setEnabled(look.stop_enabled);
   IMG_BT_RESET[i]->setEnabled(look.reset_enabled);
-  if (look.play_look) IMG_BT_PLAY[i]->setPixmap(IMG_PLAY[*look.play_look]);
-  if (look.stop_look) IMG_BT_STOP[i]->setPixmap(IMG_STOP[*look.stop_look]);
+  if (look.play_look) ShowPicture(IMG_BT_PLAY[i], IMG_PLAY[*look.play_look]);
+  if (look.stop_look) ShowPicture(IMG_BT_STOP[i], IMG_STOP[*look.stop_look]);
   if (look.unit) Lab_Unit[i]->setText(QString::fromStdString(*look.unit));
 }
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -70,6 +72,79 @@ char* WriteValue(char* out, ColumnTexts& column, double value) {
   return out + entry.length;
 }
 
+// The number and time of consecutive lines, counted on in their own texts: a save of a million
+// lines would otherwise make both afresh, divisions and all, a million times. Digits sit at the
+// right end of their buffers, so a carry into a new leading digit costs nothing.
+class LineStamp {
+ public:
+  explicit LineStamp(std::size_t n) { Start(n); }
+
+  std::string_view Number() const { return Digits(number_, number_first_); }
+  std::string_view Time() const { return Digits(time_, time_first_); }
+
+  void Next() {
+    ++n_;
+    // Past the largest count a time text is made for, FormatHMS's own wrap decides the text.
+    if (n_ > static_cast<std::size_t>(INT32_MAX)) {
+      Start(n_);
+      return;
+    }
+    AddOne(number_, number_first_, kRoom);
+    // "H:MM:SS": seconds, then minutes, then the hours.
+    char* end = time_ + kRoom;
+    if (Step(end[-1], '9') || Step(end[-2], '5') || Step(end[-4], '9') || Step(end[-5], '5')) {
+      return;
+    }
+    AddOne(time_, time_first_, kRoom - 6);
+  }
+
+ private:
+  static constexpr int kRoom = 24;
+
+  void Start(std::size_t n) {
+    n_ = n;
+    number_first_ = Place(number_, std::to_chars(number_, number_ + kRoom, n).ptr - number_);
+    const std::string time = FormatHMS(static_cast<int32_t>(n));
+    std::copy(time.begin(), time.end(), time_);
+    time_first_ = Place(time_, static_cast<int>(time.size()));
+  }
+
+  static std::string_view Digits(const char* buffer, int first) {
+    return {buffer + first, static_cast<std::size_t>(kRoom - first)};
+  }
+
+  // Moves `length` characters from the start of `buffer` to its right end; returns where they
+  // start.
+  static int Place(char* buffer, std::ptrdiff_t length) {
+    std::copy_backward(buffer, buffer + length, buffer + kRoom);
+    return kRoom - static_cast<int>(length);
+  }
+
+  // One digit up, false when it wraps to 0 past `top`.
+  static bool Step(char& digit, char top) {
+    if (digit != top) {
+      ++digit;
+      return true;
+    }
+    digit = '0';
+    return false;
+  }
+
+  // One up on the decimal digits [first, last) of `buffer`.
+  static void AddOne(char* buffer, int& first, int last) {
+    for (int i = last - 1; i >= first; --i) {
+      if (Step(buffer[i], '9')) return;
+    }
+    buffer[--first] = '1';
+  }
+
+  std::size_t n_ = 0;
+  char number_[kRoom];
+  char time_[kRoom];
+  int number_first_ = kRoom;
+  int time_first_ = kRoom;
+};
+
 // Appends data lines from `first` on until `end` or until about `budget` bytes are added; returns
 // the next line to write.
 std::size_t AppendRows(std::string& part, const LoggingBuffer& log,
@@ -80,9 +155,11 @@ std::size_t AppendRows(std::string& part, const LoggingBuffer& log,
   char* out = part.data() + start;
   const char* full = out + budget;
   std::size_t n = first;
-  for (; n < end && out < full; ++n) {
-    out = std::to_chars(out, out + kFieldRoom, n).ptr;
-    out = WriteField(out, FormatHMS(static_cast<int32_t>(n)));
+  LineStamp stamp(first);
+  for (; n < end && out < full; ++n, stamp.Next()) {
+    const std::string_view number = stamp.Number();
+    out = std::copy(number.begin(), number.end(), out);
+    out = WriteField(out, stamp.Time());
     for (std::size_t i = 0; i < channels.size(); ++i) {
       out = WriteValue(out, columns[2 * i], log.SvSamples[n][channels[i]]);
       out = WriteValue(out, columns[2 * i + 1], log.PvSamples[n][channels[i]]);

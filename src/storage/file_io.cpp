@@ -53,6 +53,16 @@ bool FlushToDisk(int fd) {
 }
 #endif
 
+// Sends the bytes just written on their way to the disk without waiting for them, so a long file's
+// last flush finds most of it there and the disk works while the next part is made.
+void StartWriteBack(int fd, long long offset, std::size_t size) {
+#ifdef __linux__
+  ::sync_file_range(fd, offset, static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+#else
+  (void)fd, (void)offset, (void)size;
+#endif
+}
+
 // A power cut right after the rename must not bring back the old directory entry.
 void FlushFolder(const std::filesystem::path& folder) {
 #ifndef _WIN32
@@ -173,6 +183,7 @@ void ReplaceFile(const std::filesystem::path& target,
   int fd = CreateTemporary(target, temp);
   if (fd < 0) throw FileError(errno, false);
   std::string part;
+  long long written = 0;
   bool more = true;
   while (more) {
     part.clear();
@@ -185,6 +196,8 @@ void ReplaceFile(const std::filesystem::path& target,
       throw;
     }
     if (!WriteAll(fd, part)) Abandon(fd, temp, errno);
+    if (more) StartWriteBack(fd, written, part.size());
+    written += static_cast<long long>(part.size());
   }
   if (!FlushToDisk(fd)) Abandon(fd, temp, errno);
   if (Close(fd) != 0) Abandon(-1, temp, errno);

@@ -32,7 +32,11 @@ void QtCanvas::Paint(Draw draw) {
 }
 
 void QtCanvas::Changed() {
-  if (owner_ != nullptr) owner_->update();
+  if (changed_) {
+    changed_();
+  } else if (owner_ != nullptr) {
+    owner_->update();
+  }
 }
 
 void QtCanvas::Clear(Rgb back) {

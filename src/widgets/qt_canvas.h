@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "ui_layout/canvas.h"
@@ -11,10 +12,12 @@
 QColor ToQColor(Rgb colour);
 
 // Paints the canvas primitives into an image that outlives repaints; the owner, when given, is
-// asked to repaint after each primitive and lends its font to the text.
+// asked to repaint after each primitive (or `changed` is called instead) and lends its font to the
+// text.
 class QtCanvas : public Canvas {
  public:
-  explicit QtCanvas(QImage* image, QWidget* owner = nullptr) : image_(image), owner_(owner) {}
+  explicit QtCanvas(QImage* image, QWidget* owner = nullptr, std::function<void()> changed = {})
+      : image_(image), owner_(owner), changed_(std::move(changed)) {}
 
   // While a Batch lives, every primitive on its canvas goes through one painter instead of one
   // painter each: a graph of thousands of strokes draws several times faster. Nothing may show or
@@ -44,5 +47,6 @@ class QtCanvas : public Canvas {
 
   QImage* image_;
   QWidget* owner_;
+  std::function<void()> changed_;
   std::unique_ptr<QPainter> batch_;
 };

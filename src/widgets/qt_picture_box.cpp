@@ -1,6 +1,7 @@
 #include "widgets/qt_picture_box.h"
 
 #include <QPainter>
+#include <cstring>
 
 QtPictureBox::QtPictureBox(QWidget* parent) : QWidget(parent) {
   image_ = QImage(1, 1, QImage::Format_RGB32);
@@ -10,13 +11,42 @@ QtPictureBox::QtPictureBox(QWidget* parent) : QWidget(parent) {
 void QtPictureBox::SetBackColor(Rgb back) {
   back_ = back;
   image_.fill(ToQColor(back_));
-  update();
+  Drawn();
 }
 
 void QtPictureBox::paintEvent(QPaintEvent*) {
   Fit();
   QPainter p(this);
   p.drawImage(0, 0, image_);
+}
+
+void QtPictureBox::Drawn() {
+  if (check_pending_) return;
+  check_pending_ = true;
+  QMetaObject::invokeMethod(this, &QtPictureBox::RepaintWhatChanged, Qt::QueuedConnection);
+}
+
+// Compares whole lines with what was last asked to be shown: the rows that differ are repainted in
+// one band across the box. Every paint draws the image as it is then, so a later drawing is shown
+// by that paint or asks for its own.
+void QtPictureBox::RepaintWhatChanged() {
+  check_pending_ = false;
+  if (shown_.constBits() == image_.constBits()) return;
+  if (shown_.size() != image_.size() || shown_.bytesPerLine() != image_.bytesPerLine()) {
+    update();
+  } else {
+    const qsizetype line = image_.bytesPerLine();
+    auto same = [&](int y) {
+      return std::memcmp(shown_.constScanLine(y), image_.constScanLine(y), line) == 0;
+    };
+    int top = 0;
+    int bottom = image_.height() - 1;
+    while (top <= bottom && same(top)) ++top;
+    if (top > bottom) return;
+    while (same(bottom)) --bottom;
+    update(0, top, image_.width(), bottom - top + 1);
+  }
+  shown_ = image_;
 }
 
 ::Canvas& QtPictureBox::Canvas() {

@@ -6,7 +6,9 @@
 #include "widgets/qt_canvas.h"
 
 // A picture box: a container whose drawing persists across repaints and resizes; child controls
-// placed in it are clipped to it.
+// placed in it are clipped to it. The windows redraw their boxes on every poll, mostly with the
+// same pixels: a box is repainted only where its drawing differs from what it last showed, once the
+// drawing of that turn of the event loop is done.
 class QtPictureBox : public QWidget {
   Q_OBJECT
  public:
@@ -27,7 +29,12 @@ class QtPictureBox : public QWidget {
   void Fit();
 
  private:
+  void Drawn();
+  void RepaintWhatChanged();
+
   Rgb back_{240, 240, 240};
   QImage image_;
-  QtCanvas canvas_{&image_, this};
+  QImage shown_;  // as last asked to be shown; shares image_'s pixels until the next drawing
+  bool check_pending_ = false;
+  QtCanvas canvas_{&image_, this, [this] { Drawn(); }};
 };

@@ -123,6 +123,19 @@ TEST_F(DataLogging, TimeColumnPassesOneHundredHours) {
                       "360001,100:00:01,0,360001\r\n"),
             std::string::npos);
   EXPECT_TRUE(text.ends_with("360001,100:00:01,0,360001\r\n"));
+  // Every line's number and time, across every carry of the digits, seconds and minutes.
+  std::size_t at = text.find("\r\n") + 2;
+  for (int n = 0; n < kSamples; ++n) {
+    const std::string stamp = std::to_string(n) + "," + FormatHMS(n) + ",";
+    ASSERT_EQ(text.compare(at, stamp.size(), stamp), 0) << "line " << n;
+    at = text.find("\r\n", at) + 2;
+  }
+  // A line made alone starts its count where it stands.
+  for (int n : {9, 59, 3599, 360000}) {
+    EXPECT_TRUE(DataLoggingRow(station.Logging, "CH1", n)
+                    .starts_with(std::to_string(n) + "," + FormatHMS(n) + ","))
+        << n;
+  }
 }
 
 // Values that come back after others took their place, zeros of both signs, and more distinct

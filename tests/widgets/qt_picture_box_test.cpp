@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPaintEvent>
+#include <QRegion>
+#include <QTest>
+#include <functional>
+
 #include "ui_layout/draw_control_frame.h"
 
 namespace {
@@ -10,6 +16,16 @@ Rgb At(const QImage& image, int x, int y) {
   const QColor c = image.pixelColor(x, y);
   return {c.red(), c.green(), c.blue()};
 }
+
+// A box that keeps the region of every paint it receives.
+class RecordingBox : public QtPictureBox {
+ public:
+  void paintEvent(QPaintEvent* event) override {
+    painted += event->region();
+    QtPictureBox::paintEvent(event);
+  }
+  QRegion painted;
+};
 
 }  // namespace
 
@@ -53,4 +69,65 @@ TEST(QtPictureBox, FrameAroundAChildIsDrawnOnTheContainer) {
   EXPECT_EQ(At(window.Image(), 9, 19), Rgb(255, 255, 255)) << "the corners outside stay open";
   EXPECT_EQ(At(child.Image(), 29, 11), Rgb(140, 140, 140));
   EXPECT_EQ(At(child.Image(), 1, 1), Rgb(218, 213, 184));
+}
+
+// The windows redraw their boxes on every poll: only pixels that changed since the box last showed
+// its drawing may cost a repaint, and a change must never be left off the screen.
+TEST(QtPictureBox, RepaintsOnlyTheRowsThatChanged) {
+  RecordingBox box;
+  box.resize(100, 60);
+  auto draw = [&](Rgb lamp) {
+    box.SetBackColor({230, 230, 230});
+    box.Canvas().FilledBox(10, 30, 19, 39, lamp);
+  };
+  draw({0, 255, 0});
+  box.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+  QApplication::processEvents();
+
+  struct Case {
+    const char* what;
+    std::function<void()> drawing;
+    QRect repainted;  // empty: no repaint at all
+  };
+  const Case cases[] = {
+      {"the same drawing again",
+       [&] {
+         draw({0, 255, 0});
+       },
+       {}},
+      {"a lamp changes colour",
+       [&] {
+         draw({255, 0, 0});
+       },
+       {0, 30, 100, 10}},
+      {"changed and changed back before the event loop turns",
+       [&] {
+         draw({0, 0, 255});
+         draw({255, 0, 0});
+       },
+       {}},
+      {"one pixel",
+       [&] {
+         box.Canvas().Pixel(99, 59, {1, 2, 3});
+       },
+       {0, 59, 100, 1}},
+      {"a new back colour",
+       [&] {
+         box.SetBackColor({0, 0, 0});
+       },
+       {0, 0, 100, 60}},
+  };
+  for (const Case& c : cases) {
+    box.painted = QRegion();
+    c.drawing();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    if (c.repainted.isEmpty()) {
+      EXPECT_TRUE(box.painted.isEmpty()) << c.what << ": " << box.painted.boundingRect().y();
+    } else {
+      EXPECT_TRUE(box.painted.contains(c.repainted)) << c.what;
+      EXPECT_EQ(box.painted.boundingRect().height(), c.repainted.height()) << c.what;
+    }
+  }
 }
