@@ -32,6 +32,9 @@ const char* const kCtlUsage =
     "      Log as log does and run the timer programs of FILE (a TimerSetting.Set) as the\n"
     "      History View runs them: each step is sent at its time after the start, one command\n"
     "      per second at most, loop marks repeating their channel. One line per command sent.\n"
+    "  kvx-ctl watch --broker URL [--station ID]\n"
+    "      Listen to the broker and print the live table of every station it hears (or of\n"
+    "      station ID), each time a station reports. Ctrl-C ends it.\n"
     "\n"
     "Options:\n"
     "  --model M       0 for the KVX-200 family, 1 for the KVX-1000 family\n"
@@ -46,6 +49,12 @@ const char* const kCtlUsage =
     "  --program FILE  the timer programs of run\n"
     "  --channels LIST the channels whose programs run, e.g. 1,2,4; default: every channel\n"
     "                  present at the start\n"
+    "  --publish URL   log and run: publish every sample and event to the broker at URL\n"
+    "                  (mqtt://host:port or mqtts://host:port); Publish.Set in the current\n"
+    "                  folder may name it, with USERNAME, PASSWORD_FILE and CA_FILE\n"
+    "  --station-id ID log and run: the station's name in the topics, default the host name\n"
+    "  --broker URL    watch: the broker to listen to\n"
+    "  --station ID    watch: only this station\n"
     "\n"
     "COMMAND: SAFE_ON SAFE_OFF SUM_PLAY SUM_STOP SUM_RESET FLOW_ON FLOW_OFF SV_SET FV_SET\n"
     "         SV_FLOW_SET UNIT_SET REQUEST_ALL_DATA REQUEST_CH_DATA (the CTRL_ prefix is "
@@ -172,6 +181,14 @@ CtlParse ParseCtlArgs(const std::vector<std::string>& args) {
         r.program = next();
       } else if (a == "--channels") {
         r.channels = ChannelList(next());
+      } else if (a == "--publish") {
+        r.publish = next();
+      } else if (a == "--station-id") {
+        r.station_id = next();
+      } else if (a == "--broker") {
+        r.broker = next();
+      } else if (a == "--station") {
+        r.station = next();
       } else if (a.starts_with("--")) {
         throw Failure{"unknown option " + a};
       } else {
@@ -180,7 +197,7 @@ CtlParse ParseCtlArgs(const std::vector<std::string>& args) {
     }
 
     if (positional.empty()) {
-      throw Failure{"no action given (frame, read, send, log or run); see --help"};
+      throw Failure{"no action given (frame, read, send, log, run or watch); see --help"};
     }
     const std::string action = positional[0];
     if (action == "frame") {
@@ -193,8 +210,22 @@ CtlParse ParseCtlArgs(const std::vector<std::string>& args) {
       r.action = CtlRequest::Action::Log;
     } else if (action == "run") {
       r.action = CtlRequest::Action::Run;
+    } else if (action == "watch") {
+      r.action = CtlRequest::Action::Watch;
     } else {
       throw Failure{"unknown action \"" + action + "\"; see --help"};
+    }
+    const bool watch = r.action == CtlRequest::Action::Watch;
+    if (watch != !r.broker.empty() || (!watch && !r.station.empty())) {
+      throw Failure{"--broker and --station belong to watch, which needs --broker URL"};
+    }
+    const bool logs = r.action == CtlRequest::Action::Log || r.action == CtlRequest::Action::Run;
+    if (!logs && (!r.publish.empty() || !r.station_id.empty())) {
+      throw Failure{"--publish and --station-id belong to log and run"};
+    }
+    if (watch) {
+      if (positional.size() > 1) throw Failure{"unexpected \"" + positional[1] + "\""};
+      return {r, ""};
     }
     if (r.model < 0) throw Failure{"--model 0 or 1 is required"};
 

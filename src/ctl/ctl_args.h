@@ -11,7 +11,7 @@
 
 // What one kvx-ctl invocation asks for, checked before any port is opened.
 struct CtlRequest {
-  enum class Action { Help, Frame, Read, Send, Log, Run };
+  enum class Action { Help, Frame, Read, Send, Log, Run, Watch };
   enum class Format { Table, Csv, Json };
 
   Action action = Action::Help;
@@ -28,6 +28,13 @@ struct CtlRequest {
   std::string program;  // run: a TimerSetting.Set
   // run: the channels whose programs run; none given: every channel present at the start.
   std::optional<std::array<bool, kChannelCount>> channels;
+  // log and run: the broker that hears every sample and event, and the station's name there;
+  // both override Publish.Set in the current folder.
+  std::string publish;
+  std::string station_id;
+  // watch: the broker to listen to, and the one station to show (all when empty).
+  std::string broker;
+  std::string station;
 };
 
 // The request, or the one-line reason it is refused.
