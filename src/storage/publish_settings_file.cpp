@@ -1,6 +1,7 @@
 #include "storage/publish_settings_file.h"
 
 #include <system_error>
+#include <vector>
 
 #include "storage/file_io.h"
 #include "storage/text_items.h"
@@ -30,11 +31,32 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
+// The file's lines: unlike MainSetting.Set's items they do not end at a comma, which paths may
+// hold.
+std::vector<std::string_view> Lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find_first_of("\r\n");
+    lines.push_back(text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+// A value in double quotes keeps its blanks.
+std::string_view Unquoted(std::string_view value) {
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+    return value.substr(1, value.size() - 2);
+  }
+  return value;
+}
+
 }  // namespace
 
 PublishSettings ApplyPublishSettingText(std::string_view text, std::string& refusal) {
   PublishSettings settings;
-  for (std::string_view item : SplitItems(text)) {
+  for (std::string_view item : Lines(text)) {
     item = Trimmed(item);
     // Section lines as in MainSetting.Set, and blank lines.
     if (item.empty() || item.front() == '[') continue;
@@ -47,7 +69,7 @@ PublishSettings ApplyPublishSettingText(std::string_view text, std::string& refu
       refusal = std::string(kFileName) + ": unknown entry \"" + std::string(item) + "\"";
       return {};
     }
-    settings.*key->field = std::string(Trimmed(entry->second));
+    settings.*key->field = std::string(Unquoted(Trimmed(entry->second)));
   }
   return settings;
 }
