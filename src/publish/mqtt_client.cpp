@@ -1,9 +1,12 @@
 #include "publish/mqtt_client.h"
 
 #include <mosquitto.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <random>
@@ -26,7 +29,11 @@ void InitLibraryOnce() {
 std::string ClockText() {
   const std::time_t t = std::time(nullptr);
   std::tm tm{};
+#ifdef _WIN32
+  localtime_s(&tm, &t);
+#else
   localtime_r(&t, &tm);
+#endif
   char text[16];
   std::strftime(text, sizeof text, "%H:%M:%S", &tm);
   return text;
@@ -35,9 +42,14 @@ std::string ClockText() {
 }  // namespace
 
 std::string DefaultStationId() {
+#ifdef _WIN32
+  const char* name = std::getenv("COMPUTERNAME");
+  return name && *name ? name : "station";
+#else
   char name[256] = {};
   if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "station";
   return name;
+#endif
 }
 
 MqttClient::MqttClient(MqttClientSettings settings, MessageQueue& queue)
@@ -278,5 +290,11 @@ void MqttClient::OnPublish(mosquitto*, void* self, int mid) {
 
 void MqttClient::OnLog(mosquitto*, void* self, int level, const char* text) {
   if (level != MOSQ_LOG_ERR || text == nullptr) return;
-  static_cast<MqttClient*>(self)->last_library_error_ = text;
+  // OpenSSL's lines end in the reason: "...:SSL routines::certificate verify failed".
+  const std::string line = text;
+  const std::size_t reason = line.rfind("::");
+  static_cast<MqttClient*>(self)->last_library_error_ =
+      line.starts_with("OpenSSL Error") && reason != std::string::npos
+          ? "TLS: " + line.substr(reason + 2)
+          : line;
 }

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -50,6 +51,8 @@ bool BrokerProcess::Start(const std::vector<std::string>& config) {
     authenticated = authenticated || line.starts_with("password_file");
   }
   if (!authenticated) conf << "allow_anonymous true\n";
+  // Started by root, mosquitto would become the user mosquitto, who cannot read this folder.
+  if (const passwd* user = getpwuid(geteuid())) conf << "user " << user->pw_name << "\n";
   conf << "persistence true\npersistence_location " << Folder() << "/\n"
        << "max_queued_messages 0\nlog_dest file " << Folder() << "/broker.log\n";
   return Launch();
