@@ -78,20 +78,20 @@ std::map<int, std::vector<std::string>> StatesByChannel(const std::vector<Heard>
   return states;
 }
 
-struct Run {
+struct CtlRun {
   QProcess process;
   int status = -1;
   std::string err;
 };
 
 // kvx-ctl as operators run it, in the simulator's folder (its COM2, and Publish.Set there).
-void StartCtl(Run& run, const SimProcess& sim, const QStringList& args) {
+void StartCtl(CtlRun& run, const SimProcess& sim, const QStringList& args) {
   run.process.setWorkingDirectory(sim.FolderText());
   run.process.start(KVX_CTL_EXE, QStringList{"--port", "2", "--model", "1"} + args);
   ASSERT_TRUE(run.process.waitForStarted(5000));
 }
 
-void EndCtl(Run& run, int timeout_ms) {
+void EndCtl(CtlRun& run, int timeout_ms) {
   ASSERT_TRUE(run.process.waitForFinished(timeout_ms));
   run.status = run.process.exitCode();
   run.err = run.process.readAllStandardError().toStdString();
@@ -154,14 +154,17 @@ TEST_F(PublishLinkTest, AMinuteOfLoggingReachesTheSubscriberAsTheCsvRowsWithTheE
   ASSERT_TRUE(subscriber.Start(broker));
   // Every 15th reply lost: events of seconds without a report.
   ASSERT_TRUE(sim.Start(1, 2, {"--drop-every", "15"})) << sim.failure;
-  Run run;
+  CtlRun run;
   StartCtl(run, sim,
            {"log", "--seconds", "60", "--out", "run.csv", "--publish",
             QString::fromStdString(broker.Url()), "--station-id", "lab-1"});
   EndCtl(run, 90000);
   EXPECT_EQ(run.status, 0) << run.err;
-  const std::size_t expected = 60 * 6;
-  ASSERT_TRUE(WaitFor(10000, [&] { return subscriber.Lines().size() >= expected + 5; }));
+  // The clean end's offline status comes last.
+  ASSERT_TRUE(WaitFor(10000, [&] {
+    const auto lines = subscriber.Lines();
+    return !lines.empty() && lines.back().ends_with(R"({"state":"offline"})");
+  }));
   const std::vector<Heard> heard = Split(subscriber.Lines());
   ExpectHeardAsLogged(heard, "lab-1", sim.Folder() / "run.csv", 60);
   EXPECT_NE(std::count_if(heard.begin(), heard.end(),
@@ -179,7 +182,7 @@ TEST_F(PublishLinkTest, ABrokerAwayTwentySecondsLosesNothingAndKeepsTheStationsS
   ASSERT_TRUE(broker.Start()) << broker.failure;
   ASSERT_TRUE(subscriber.Start(broker));
   ASSERT_TRUE(sim.Start(1, 2)) << sim.failure;
-  Run run;
+  CtlRun run;
   StartCtl(run, sim,
            {"log", "--seconds", "45", "--out", "run.csv", "--publish",
             QString::fromStdString(broker.Url()), "--station-id", "lab-2"});
@@ -205,7 +208,7 @@ TEST_F(PublishLinkTest, TheLastWillSaysOfflineWhenTheStationIsKilled) {
   ASSERT_TRUE(broker.Start()) << broker.failure;
   ASSERT_TRUE(subscriber.Start(broker, "kvx/+/status"));
   ASSERT_TRUE(sim.Start(1, 2)) << sim.failure;
-  Run run;
+  CtlRun run;
   StartCtl(run, sim,
            {"log", "--seconds", "60", "--out", "run.csv", "--publish",
             QString::fromStdString(broker.Url()), "--station-id", "lab-3"});
@@ -254,7 +257,7 @@ TEST_F(PublishLinkTest, APasswordComesFromAPrivateFileAndAWrongOneIsRefused) {
     std::ofstream(sim.Folder() / "Publish.Set")
         << "BROKER_URL=" << broker.Url() << "\r\nSTATION_ID=" << c.name
         << "\r\nUSERNAME=station\r\nPASSWORD_FILE=" << file.string() << "\r\n";
-    Run run;
+    CtlRun run;
     StartCtl(run, sim, {"log", "--seconds", "3", "--out", QString(c.name) + ".csv"});
     EndCtl(run, 30000);
     EXPECT_EQ(run.status, c.status) << run.err;
@@ -318,7 +321,7 @@ TEST_F(PublishLinkTest, MqttsChecksTheBrokersCertificate) {
     std::ofstream(sim.Folder() / "Publish.Set")
         << "BROKER_URL=mqtts://127.0.0.1:" << tls_port << "\r\nSTATION_ID=tls-" << c.ca
         << "\r\nCA_FILE=" << at << c.ca << ".crt\r\n";
-    Run run;
+    CtlRun run;
     StartCtl(run, sim, {"log", "--seconds", "3", "--out", QString(c.ca) + ".csv"});
     EndCtl(run, 30000);
     EXPECT_EQ(run.status, c.status) << run.err;

@@ -55,6 +55,7 @@ bool BrokerProcess::Start(const std::vector<std::string>& config) {
   if (const passwd* user = getpwuid(geteuid())) conf << "user " << user->pw_name << "\n";
   conf << "persistence true\npersistence_location " << Folder() << "/\n"
        << "max_queued_messages 0\nlog_dest file " << Folder() << "/broker.log\n";
+  conf.close();
   return Launch();
 #endif
 }
@@ -63,7 +64,9 @@ bool BrokerProcess::Launch() {
 #ifdef KVX_MOSQUITTO_EXE
   process_.start(KVX_MOSQUITTO_EXE, {"-c", QString::fromStdString(Folder() + "/mosquitto.conf")});
   if (!process_.waitForStarted(5000) || !WaitFor(5000, [&] { return Accepts(port_); })) {
-    failure = "mosquitto did not start: " + process_.readAllStandardError().toStdString();
+    std::ifstream log(Folder() + "/broker.log");
+    failure = "mosquitto did not start: " + process_.readAllStandardError().toStdString() +
+              std::string(std::istreambuf_iterator<char>(log), {});
     return false;
   }
   return true;
