@@ -338,4 +338,42 @@ TEST_F(PublishLinkTest, MqttsChecksTheBrokersCertificate) {
 #endif
 }
 
+// kvx-ctl watch prints the table of every station it hears, and of one station when asked.
+TEST_F(PublishLinkTest, WatchPrintsTheStationsItHears) {
+  ASSERT_TRUE(broker.Start()) << broker.failure;
+  ASSERT_TRUE(sim.Start(1, 2)) << sim.failure;
+  QProcess all, one;
+  all.start(KVX_CTL_EXE, {"watch", "--broker", QString::fromStdString(broker.Url())});
+  one.start(KVX_CTL_EXE,
+            {"watch", "--broker", QString::fromStdString(broker.Url()), "--station", "bay-2"});
+  ASSERT_TRUE(all.waitForStarted(5000) && one.waitForStarted(5000));
+  QThread::msleep(500);
+  CtlRun first, second;
+  StartCtl(first, sim,
+           {"log", "--seconds", "4", "--out", "a.csv", "--publish",
+            QString::fromStdString(broker.Url()), "--station-id", "bay-1"});
+  EndCtl(first, 30000);
+  StartCtl(second, sim,
+           {"log", "--seconds", "4", "--out", "b.csv", "--publish",
+            QString::fromStdString(broker.Url()), "--station-id", "bay-2"});
+  EndCtl(second, 30000);
+  QThread::msleep(1500);
+  std::string all_text, one_text;
+  for (auto [process, text] : {std::pair{&all, &all_text}, {&one, &one_text}}) {
+    process->terminate();
+    ASSERT_TRUE(process->waitForFinished(5000));
+    EXPECT_EQ(process->exitCode(), 0);
+    *text = process->readAllStandardOutput().toStdString();
+  }
+  EXPECT_NE(all_text.find("STATION"), std::string::npos) << all_text;
+  for (const char* line :
+       {"\nbay-1             1 ", "\nbay-1             8 ", "\nbay-2             6 "}) {
+    EXPECT_NE(all_text.find(line), std::string::npos) << line << all_text;
+  }
+  // Both logs ended cleanly: their stations show as offline.
+  EXPECT_NE(all_text.rfind("offline"), std::string::npos) << all_text;
+  EXPECT_EQ(one_text.find("bay-1"), std::string::npos) << one_text;
+  EXPECT_NE(one_text.find("\nbay-2             3 "), std::string::npos) << one_text;
+}
+
 }  // namespace
