@@ -80,7 +80,7 @@ void BM_PublishersIntoOneBroker(benchmark::State& state) {
   const int port = 20000 + getpid() % 20000;
   std::ofstream(folder.path / "mosquitto.conf")
       << "listener " << port << " 127.0.0.1\nallow_anonymous true\nmax_connections -1\n"
-      << "max_queued_messages 0\n";
+      << "max_queued_messages 0\nlog_dest none\n";
   const pid_t broker = fork();
   if (broker == 0) {
     execl(KVX_MOSQUITTO_EXE, "mosquitto", "-c", (folder.path / "mosquitto.conf").c_str(), nullptr);
@@ -142,7 +142,9 @@ void BM_PublishersIntoOneBroker(benchmark::State& state) {
   waitpid(broker, nullptr, 0);
 
   state.counters["sent"] = static_cast<double>(sent);
-  state.counters["delivered"] = got > 0 ? std::stod(text) : 0;
+  const double delivered = got > 0 ? std::stod(text) : 0;
+  state.counters["delivered"] = delivered;
+  state.counters["lost"] = static_cast<double>(sent) - delivered;
   state.counters["unsent"] = static_cast<double>(unsent);
   state.counters["msgs_per_s"] = static_cast<double>(sent) / wall;
   state.counters["broker_cpu_percent"] = 100 * broker_cpu / wall;

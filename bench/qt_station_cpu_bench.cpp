@@ -122,7 +122,7 @@ void MeasureCpu(benchmark::State& state, Watch watch) {
       form->Timer1.SetEnabled(false);
       monitor = std::make_unique<Frm_Channel_Monitor>(station, form->Combo2->currentText());
       monitor->OpenChannelView = [&](int) {
-        view = std::make_unique<Frm_Channel_View>(station, view_state, *monitor, [] {});
+        view = std::make_unique<Frm_Channel_View>(station, view_state, *monitor);
         view->show();
       };
     }
