@@ -146,12 +146,9 @@ void MqttClient::NoteProblem(const std::string& reason) {
   bool tell = false;
   {
     std::lock_guard lock(mutex_);
-    if (!status_.starts_with("Broker unreachable")) {
-      status_ = "Broker unreachable since " + ClockText();
-      problem_.clear();
-    }
-    const std::size_t since = std::string("Broker unreachable since HH:MM:SS").size();
-    status_ = status_.substr(0, since) + (reason.empty() ? "" : ": " + reason);
+    if (unreachable_since_.empty()) unreachable_since_ = ClockText();
+    status_ =
+        "Broker unreachable since " + unreachable_since_ + (reason.empty() ? "" : ": " + reason);
     tell = !reason.empty() && reason != problem_;
     problem_ = reason;
   }
@@ -191,8 +188,9 @@ void MqttClient::Pump() {
     if (rc == MOSQ_ERR_SUCCESS || rc == MOSQ_ERR_NO_CONN || rc == MOSQ_ERR_CONN_LOST) {
       ++in_flight_;
     } else {
+      // The broker is fine; the message is not (it cannot be sent at all): counted as unsent.
       ++unsent_;
-      NoteProblem(std::string("a message was refused: ") + mosquitto_strerror(rc));
+      settings_.on_problem(std::string("a message was refused: ") + mosquitto_strerror(rc));
     }
   }
 }
@@ -282,6 +280,7 @@ void MqttClient::OnPublish(mosquitto*, void* self, int mid) {
       std::lock_guard lock(client->mutex_);
       client->status_ = "Publishing to " + BrokerAddress(client->settings_.broker);
       client->problem_.clear();
+      client->unreachable_since_.clear();
     }
     return;
   }

@@ -72,6 +72,8 @@ class MqttClient {
   std::condition_variable wake_;
   std::string status_;
   std::string problem_;
+  std::string
+      unreachable_since_;  // HH:MM:SS of the first failure since the broker was last reached
   std::string online_;
   bool online_changed_ = false;
   bool stopping_ = false;

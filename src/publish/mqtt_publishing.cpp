@@ -1,5 +1,7 @@
 #include "publish/mqtt_publishing.h"
 
+#include <mosquitto.h>
+
 #include "publish/broker_url.h"
 #include "publish/publish_messages.h"
 #include "publish/publisher.h"
@@ -13,6 +15,10 @@ std::unique_ptr<Publishing> StartPublishing(Station& station, const PublishSetti
   const std::string station_id =
       settings.STATION_ID.empty() ? DefaultStationId() : settings.STATION_ID;
   refusal = StationIdRefusal(station_id);
+  if (refusal.empty() &&
+      mosquitto_validate_utf8(station_id.c_str(), static_cast<int>(station_id.size())) != 0) {
+    refusal = "the station ID \"" + station_id + "\" is not UTF-8 text";
+  }
   if (!refusal.empty()) return nullptr;
   if (!broker->tls && !settings.CA_FILE.empty()) {
     refusal = "CA_FILE is for an mqtts:// broker; " + settings.BROKER_URL + " is not one";
