@@ -7,9 +7,11 @@
 #include <optional>
 
 #include "publish/publish_messages.h"
+#include "station/channel_table.h"
 
 // A day of one station logging: eight channel states and an event each second, with room to spare.
 inline constexpr std::size_t kQueueBound = 1'000'000;
+static_assert(kQueueBound >= 86'400 * (kChannelCount + 1), "a day of one station logging");
 
 // The messages waiting for the broker, in the order they were made. The station adds on its own
 // thread and the client takes on its own; past the bound the oldest go and are counted.
