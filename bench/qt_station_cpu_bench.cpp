@@ -3,7 +3,9 @@
 // on kvx-sim's pseudo-terminal, "Port Open" pressed (and the view opened from the monitor with
 // logging started), then a minute of the event loop in wall time. Reported as CPU seconds per wall
 // second of this process, with the paint events of that minute per second, by window and kind of
-// widget (on stderr), since repainting what did not change is most of an idle station's cost.
+// widget (on stderr), since repainting what did not change is most of an idle station's cost. The
+// logging view is measured again with publishing on, to a mosquitto started on 127.0.0.1: the
+// client thread's share is in the process's CPU.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -25,6 +27,7 @@
 
 #include "app/frm_main.h"
 #include "app/qt_platform.h"
+#include "app/qt_publishing.h"
 #include "channel_view/channel_view_state.h"
 #include "channel_view/frm_channel_view.h"
 #include "monitor/frm_channel_monitor.h"
@@ -92,8 +95,9 @@ int CountLines(const fs::path& log, const std::string& word) {
   return count;
 }
 
-// What the minute measures: the monitor polling alone, or the single channel view logging.
-enum class Watch { Monitor, ViewLogging };
+// What the minute measures: the monitor polling alone, or the single channel view logging, with
+// or without publishing.
+enum class Watch { Monitor, ViewLogging, ViewLoggingPublished };
 
 void MeasureCpu(benchmark::State& state, Watch watch) {
   const int model = static_cast<int>(state.range(0));
@@ -112,6 +116,21 @@ void MeasureCpu(benchmark::State& state, Watch watch) {
   if (!fs::exists(folder.path / "COM1")) {
     state.SkipWithError("kvx-sim made no COM1");
     return;
+  }
+
+  QProcess broker;
+  if (watch == Watch::ViewLoggingPublished) {
+    const int broker_port = 20000 + static_cast<int>(QCoreApplication::applicationPid() % 20000);
+    std::ofstream(folder.path / "mosquitto.conf")
+        << "listener " << broker_port << " 127.0.0.1\nallow_anonymous true\n";
+    std::ofstream(folder.path / "Publish.Set")
+        << "BROKER_URL=mqtt://127.0.0.1:" << broker_port << "\r\nSTATION_ID=bench\r\n";
+    broker.start(KVX_MOSQUITTO_EXE, {"-c", dir + "/mosquitto.conf"});
+    if (!broker.waitForStarted(5000)) {
+      state.SkipWithError("mosquitto did not start");
+      return;
+    }
+    QThread::msleep(300);
   }
 
   BenchPlatform platform(folder.path);
@@ -134,13 +153,15 @@ void MeasureCpu(benchmark::State& state, Watch watch) {
     monitor->raise();
   };
   form->Form_Load();
+  // Publishing starts only where Publish.Set names a broker.
+  QtPublishing publishing(station);
   form->show();
   form->BT_Click(0);
   if (!port.PortOpen() || !monitor) {
     state.SkipWithError("the port did not open");
     return;
   }
-  if (watch == Watch::ViewLogging) {
+  if (watch != Watch::Monitor) {
     monitor->Text_PV_Click(0);
     if (!view) {
       state.SkipWithError("the view did not open");
@@ -173,6 +194,7 @@ void MeasureCpu(benchmark::State& state, Watch watch) {
   const bool shown = watch == Watch::Monitor ? !monitor->Text_PV[0]->text().isEmpty()
                                              : station.Logging.SampleCount >= kWatchSeconds - 1;
   const int32_t samples = station.Logging.SampleCount;
+  const bool publishing_to = station.PublishStatus.starts_with("Publishing to");
 
   view.reset();
   monitor.reset();
@@ -180,9 +202,15 @@ void MeasureCpu(benchmark::State& state, Watch watch) {
   if (port.PortOpen()) port.SetPortOpen(false);
   sim.terminate();
   sim.waitForFinished(5000);
+  broker.terminate();
+  broker.waitForFinished(5000);
 
   if (!shown || polls == 0 || platform.messages != 0) {
     state.SkipWithError("the window did not show the simulator's values without messages");
+    return;
+  }
+  if (watch == Watch::ViewLoggingPublished && !publishing_to) {
+    state.SkipWithError("the station was not publishing");
     return;
   }
   state.counters["cpu_s_per_wall_s"] = (cpu.user + cpu.system) / wall;
@@ -190,7 +218,7 @@ void MeasureCpu(benchmark::State& state, Watch watch) {
   state.counters["user_percent"] = 100 * cpu.user / wall;
   state.counters["system_percent"] = 100 * cpu.system / wall;
   state.counters["polls"] = polls;
-  if (watch == Watch::ViewLogging) state.counters["samples"] = samples;
+  if (watch != Watch::Monitor) state.counters["samples"] = samples;
   state.counters["paints_per_s"] = counter.total / wall;
   std::fprintf(stderr, "paint events per second, %s, model %d:\n",
                watch == Watch::Monitor ? "monitoring" : "a view logging", model);
@@ -214,6 +242,17 @@ void BM_StationCpuWhileChannelViewLogs(benchmark::State& state) {
   MeasureCpu(state, Watch::ViewLogging);
 }
 BENCHMARK(BM_StationCpuWhileChannelViewLogs)
+    ->ArgName("model")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+void BM_StationCpuWhileChannelViewLogsAndPublishes(benchmark::State& state) {
+  MeasureCpu(state, Watch::ViewLoggingPublished);
+}
+BENCHMARK(BM_StationCpuWhileChannelViewLogsAndPublishes)
     ->ArgName("model")
     ->Arg(1)
     ->Arg(0)

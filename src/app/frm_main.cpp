@@ -158,6 +158,12 @@ Frm_Main::Frm_Main(Station& station, QWidget* parent)
   Label_Name->setAlignment(Qt::AlignCenter);
   Label_Name->setGeometry(16, 224, 769, 49);
 
+  // Between the title and the port controls, where the layout places nothing.
+  Lab_Status = new QLabel(this);
+  Lab_Status->setFont(Font("Tahoma", 9));
+  Lab_Status->setAlignment(Qt::AlignCenter);
+  Lab_Status->setGeometry(16, 300, 769, 17);
+
   Text_Debug2 = new QPlainTextEdit(this);
   Text_Debug2->setGeometry(16, 16, 300, 90);
   Text_Debug = new QPlainTextEdit(this);
@@ -366,6 +372,10 @@ void Frm_Main::SyncTraces() {
   SyncText(Text_Debug2, station_.Text_Debug2);
   SyncText(Label1, station_.Label1);
   SyncText(Lab_Debug, station_.Lab_Debug);
+  std::string status = station_.PublishStatus;
+  if (!status.empty() && !station_.AlarmStatus.empty()) status += "   ";
+  status += station_.AlarmStatus;
+  SyncText(Lab_Status, status);
 }
 
 void Frm_Main::SetPortButtonLook(const char* caption, Rgb back, bool enabled) {

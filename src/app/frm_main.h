@@ -33,7 +33,8 @@ class Frm_Main : public QWidget {
   void Timer_Port_Timer();
   // Places the controls for the inner width and frames the button and text boxes.
   void Form_Resize();
-  // Copies the station's trace texts into the hidden trace controls.
+  // Copies the station's trace texts into the hidden trace controls, and its publishing and alarm
+  // states into the status line.
   void SyncTraces();
 
   // The window's persistent drawing: the background picture and the control frames.
@@ -49,6 +50,8 @@ class Frm_Main : public QWidget {
   std::array<QLabel*, 3> Label{};
   QLabel* Lab_Ver;
   QLabel* Label_Name;
+  // The status line: the publisher's state and the alarms' count.
+  QLabel* Lab_Status;
   QPlainTextEdit* Text_Debug2;
   QPlainTextEdit* Text_Debug;
   QLabel* Label1;

@@ -4,6 +4,7 @@
 #include "app/frm_main.h"
 #include "app/program_help.h"
 #include "app/qt_platform.h"
+#include "app/qt_publishing.h"
 #include "channel_view/channel_view_state.h"
 #include "channel_view/frm_channel_view.h"
 #include "history_view/frm_history_view.h"
@@ -73,6 +74,12 @@ int main(int argc, char** argv) {
     monitor->raise();
   };
   form.Form_Load();
+
+  // Publishing, when Publish.Set names a broker: the station hands its messages to the client's
+  // thread and never waits for the network.
+  QtPublishing publishing(station);
+  form.SyncTraces();
+
   form.show();
   return QApplication::exec();
 }

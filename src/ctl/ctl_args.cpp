@@ -38,6 +38,9 @@ const char* const kCtlUsage =
     "          [--size WxH]\n"
     "      Draw a saved run (a logging file with its event file beside it) as kvx-review\n"
     "      shows it, without a display: PNG, SVG or PDF by the extension of --out.\n"
+    "  kvx-ctl watch --broker URL [--station ID]\n"
+    "      Listen to the broker and print the live table of every station it hears (or of\n"
+    "      station ID), each time a station reports. Ctrl-C ends it.\n"
     "\n"
     "Options:\n"
     "  --model M       0 for the KVX-200 family, 1 for the KVX-1000 family\n"
@@ -54,6 +57,12 @@ const char* const kCtlUsage =
     "                  default: every channel present at the start (plot: in the file)\n"
     "  --from S, --to S  plot: the seconds after the start shown, default the whole run\n"
     "  --size WxH      plot: the picture in pixels, default 1200x600\n"
+    "  --publish URL   log and run: publish every sample and event to the broker at URL\n"
+    "                  (mqtt://host:port or mqtts://host:port); Publish.Set in the current\n"
+    "                  folder may name it, with USERNAME, PASSWORD_FILE and CA_FILE\n"
+    "  --station-id ID log and run: the station's name in the topics, default the host name\n"
+    "  --broker URL    watch: the broker to listen to\n"
+    "  --station ID    watch: only this station\n"
     "\n"
     "COMMAND: SAFE_ON SAFE_OFF SUM_PLAY SUM_STOP SUM_RESET FLOW_ON FLOW_OFF SV_SET FV_SET\n"
     "         SV_FLOW_SET UNIT_SET REQUEST_ALL_DATA REQUEST_CH_DATA (the CTRL_ prefix is "
@@ -196,6 +205,14 @@ CtlParse ParseCtlArgs(const std::vector<std::string>& args) {
         }
         r.width = *w;
         r.height = *h;
+      } else if (a == "--publish") {
+        r.publish = next();
+      } else if (a == "--station-id") {
+        r.station_id = next();
+      } else if (a == "--broker") {
+        r.broker = next();
+      } else if (a == "--station") {
+        r.station = next();
       } else if (a.starts_with("--")) {
         throw Failure{"unknown option " + a};
       } else {
@@ -204,7 +221,7 @@ CtlParse ParseCtlArgs(const std::vector<std::string>& args) {
     }
 
     if (positional.empty()) {
-      throw Failure{"no action given (frame, read, send, log, run or plot); see --help"};
+      throw Failure{"no action given (frame, read, send, log, run, plot or watch); see --help"};
     }
     const std::string action = positional[0];
     if (action == "frame") {
@@ -219,8 +236,18 @@ CtlParse ParseCtlArgs(const std::vector<std::string>& args) {
       r.action = CtlRequest::Action::Run;
     } else if (action == "plot") {
       r.action = CtlRequest::Action::Plot;
+    } else if (action == "watch") {
+      r.action = CtlRequest::Action::Watch;
     } else {
       throw Failure{"unknown action \"" + action + "\"; see --help"};
+    }
+    const bool watch = r.action == CtlRequest::Action::Watch;
+    if (watch != !r.broker.empty() || (!watch && !r.station.empty())) {
+      throw Failure{"--broker and --station belong to watch, which needs --broker URL"};
+    }
+    const bool logs = r.action == CtlRequest::Action::Log || r.action == CtlRequest::Action::Run;
+    if (!logs && (!r.publish.empty() || !r.station_id.empty())) {
+      throw Failure{"--publish and --station-id belong to log and run"};
     }
     if (r.action == CtlRequest::Action::Plot) {
       if (positional.size() < 2) throw Failure{"plot needs the CSV file of a saved run"};
@@ -233,6 +260,10 @@ CtlParse ParseCtlArgs(const std::vector<std::string>& args) {
     }
     if (r.from || r.to || r.width != 1200 || r.height != 600) {
       throw Failure{"--from, --to and --size belong to plot"};
+    }
+    if (watch) {
+      if (positional.size() > 1) throw Failure{"unexpected \"" + positional[1] + "\""};
+      return {r, ""};
     }
     if (r.model < 0) throw Failure{"--model 0 or 1 is required"};
 

@@ -11,7 +11,7 @@
 
 // What one kvx-ctl invocation asks for, checked before any port is opened.
 struct CtlRequest {
-  enum class Action { Help, Frame, Read, Send, Log, Run, Plot };
+  enum class Action { Help, Frame, Read, Send, Log, Run, Plot, Watch };
   enum class Format { Table, Csv, Json };
 
   Action action = Action::Help;
@@ -35,6 +35,13 @@ struct CtlRequest {
   std::optional<int32_t> to;
   int32_t width = 1200;  // plot: the picture's size
   int32_t height = 600;
+  // log and run: the broker that hears every sample and event, and the station's name there;
+  // both override Publish.Set in the current folder.
+  std::string publish;
+  std::string station_id;
+  // watch: the broker to listen to, and the one station to show (all when empty).
+  std::string broker;
+  std::string station;
 };
 
 // The request, or the one-line reason it is refused.

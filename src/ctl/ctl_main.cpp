@@ -2,9 +2,11 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,11 @@
 #include "ctl/ctl_run.h"
 #include "ctl/qt_ctl_plot.h"
 #include "protocol/qt_serial_port.h"
+#include "publish/mqtt_publishing.h"
+#include "publish/mqtt_watch.h"
+#include "publish/publish_messages.h"
 #include "station/station.h"
+#include "storage/publish_settings_file.h"
 
 namespace {
 
@@ -37,6 +43,27 @@ struct DeviceFolder {
     std::filesystem::create_symlink(std::filesystem::absolute(device), folder / "COM1");
   }
 };
+
+// How long a finished log waits for the broker to take what is still queued.
+constexpr auto kFlushWait = std::chrono::seconds(10);
+
+// log and run publish when --publish or Publish.Set in the current folder names a broker.
+std::unique_ptr<Publishing> PublishingOf(const CtlRequest& request, Station& station,
+                                         std::string& refusal) {
+  const bool logs =
+      request.action == CtlRequest::Action::Log || request.action == CtlRequest::Action::Run;
+  if (!logs) return nullptr;
+  PublishSettings settings = LoadPublishSettingFile(std::filesystem::current_path(), refusal);
+  if (!refusal.empty()) return nullptr;
+  if (!request.publish.empty()) settings.BROKER_URL = request.publish;
+  if (!request.station_id.empty()) settings.STATION_ID = request.station_id;
+  const std::string port =
+      request.device.empty() ? "COM" + std::to_string(request.port) : request.device;
+  return StartPublishing(station, settings, OnlineJson(request.model, port), refusal,
+                         [](const std::string& problem) {
+                           std::cerr << ("kvx-ctl: publish: " + problem + "\n") << std::flush;
+                         });
+}
 
 }  // namespace
 
@@ -67,13 +94,30 @@ int main(int argc, char** argv) {
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
+  if (request.action == CtlRequest::Action::Watch) {
+    return WatchBroker(request.broker, request.station, std::cout, std::cerr, g_stop);
+  }
   try {
     DeviceFolder device(request.device);
     CliPlatform platform(std::cerr);
     QtSerialPort port(device.folder.empty() ? platform.ProgramFolder() : device.folder);
     Station station(port, platform);
+    std::string refusal;
+    std::unique_ptr<Publishing> publishing = PublishingOf(request, station, refusal);
+    if (!refusal.empty()) {
+      std::cerr << "kvx-ctl: " << refusal << "\n";
+      return kCtlRefused;
+    }
     int status = RunCtlOnPort(request, station, std::cout, std::cerr, g_stop);
     if (port.PortOpen()) port.SetPortOpen(false);
+    if (publishing) {
+      const std::size_t unsent = publishing->client->Finish(kFlushWait);
+      if (unsent > 0) {
+        std::cerr << "kvx-ctl: " << unsent << " messages did not reach the broker ("
+                  << publishing->client->Status() << ")\n";
+        if (status == kCtlOk) status = kCtlRefused;
+      }
+    }
     return status == kCtlOk && !platform.shown.empty() ? kCtlRefused : status;
   } catch (const std::filesystem::filesystem_error& e) {
     std::cerr << "kvx-ctl: " << e.what() << "\n";

@@ -61,6 +61,12 @@ TEST(CtlArgs, RefusesBadInvocationsWithOneLine) {
       {"plot a.CSV --out a.png --size 100x600", "--size takes WxH"},
       {"plot a.CSV --out a.png --size 800x600x2", "--size takes WxH"},
       {"--port 1 --model 1 log --seconds 5 --out a --from 1 --to 2", "belong to plot"},
+      {"--port 1 --model 1 read --publish mqtt://h", "belong to log and run"},
+      {"--port 1 --model 1 log --seconds 5 --out a --publish", "--publish needs a value"},
+      {"watch", "needs --broker URL"},
+      {"watch --broker mqtt://h extra", "unexpected"},
+      {"--port 1 --model 1 read --broker mqtt://h", "belong to watch"},
+      {"--port 1 --model 1 log --seconds 5 --out a --station s", "belong to watch"},
   };
   for (const auto& c : cases) {
     CtlParse p = ParseCtlArgs(Words(c.line));
@@ -185,4 +191,18 @@ TEST(CtlArgs, WholeNumbersAreStrictToo) {
   }
   std::vector<std::string> blank = {"frame", "--model", " 1", "SAFE_ON", "1"};
   EXPECT_FALSE(ParseCtlArgs(blank).request.has_value());
+}
+
+TEST(CtlArgs, PublishAndWatchTakeTheirBrokers) {
+  CtlParse log = ParseCtlArgs(
+      Words("--port 2 --model 1 log --seconds 5 --out a.csv --publish mqtt://h:1 --station-id s"));
+  ASSERT_TRUE(log.request) << log.error;
+  EXPECT_EQ(log.request->publish, "mqtt://h:1");
+  EXPECT_EQ(log.request->station_id, "s");
+  // watch needs no port or model: it reads the broker only.
+  CtlParse watch = ParseCtlArgs(Words("watch --broker mqtts://h --station bay4"));
+  ASSERT_TRUE(watch.request) << watch.error;
+  EXPECT_EQ(watch.request->action, CtlRequest::Action::Watch);
+  EXPECT_EQ(watch.request->broker, "mqtts://h");
+  EXPECT_EQ(watch.request->station, "bay4");
 }

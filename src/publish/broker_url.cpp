@@ -1,0 +1,44 @@
+#include "publish/broker_url.h"
+
+#include <charconv>
+
+std::optional<BrokerUrl> ParseBrokerUrl(std::string_view url, std::string& refusal) {
+  BrokerUrl broker;
+  std::string_view rest;
+  if (url.starts_with("mqtt://")) {
+    rest = url.substr(7);
+  } else if (url.starts_with("mqtts://")) {
+    broker.tls = true;
+    rest = url.substr(8);
+  } else {
+    refusal = "the broker URL \"" + std::string(url) + "\" must start with mqtt:// or mqtts://";
+    return std::nullopt;
+  }
+  if (rest.ends_with("/")) rest.remove_suffix(1);
+  broker.port = broker.tls ? 8883 : 1883;
+  const std::size_t colon = rest.rfind(':');
+  std::string_view host = rest;
+  if (colon != std::string_view::npos && rest.find(']', colon) == std::string_view::npos) {
+    host = rest.substr(0, colon);
+    const std::string_view port = rest.substr(colon + 1);
+    int value = 0;
+    const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
+    if (ec != std::errc{} || end != port.data() + port.size() || value < 1 || value > 65535) {
+      refusal =
+          "the broker URL \"" + std::string(url) + "\" has no port 1 to 65535 after the \":\"";
+      return std::nullopt;
+    }
+    broker.port = value;
+  }
+  if (host.starts_with("[") && host.ends_with("]")) host = host.substr(1, host.size() - 2);
+  if (host.empty() || host.find_first_of("/?#@ ") != std::string_view::npos) {
+    refusal = "the broker URL \"" + std::string(url) + "\" names no host";
+    return std::nullopt;
+  }
+  broker.host = std::string(host);
+  return broker;
+}
+
+std::string BrokerAddress(const BrokerUrl& broker) {
+  return broker.host + ":" + std::to_string(broker.port);
+}

@@ -1,0 +1,299 @@
+#include "publish/mqtt_client.h"
+
+#include <mosquitto.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <random>
+
+namespace {
+
+// Messages handed to the library and not yet acknowledged: enough to fill a local round trip, few
+// enough that the queue, not the library, holds the backlog of an outage.
+constexpr std::size_t kWindow = 100;
+constexpr int kKeepAliveSeconds = 10;
+constexpr std::chrono::seconds kConnectTimeout{10};
+constexpr std::chrono::milliseconds kFirstPause{1000};
+constexpr std::chrono::milliseconds kLongestPause{15000};
+
+void InitLibraryOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { mosquitto_lib_init(); });
+}
+
+std::string ClockText() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+#ifdef _WIN32
+  localtime_s(&tm, &t);
+#else
+  localtime_r(&t, &tm);
+#endif
+  char text[16];
+  std::strftime(text, sizeof text, "%H:%M:%S", &tm);
+  return text;
+}
+
+}  // namespace
+
+std::string DefaultStationId() {
+#ifdef _WIN32
+  const char* name = std::getenv("COMPUTERNAME");
+  return name && *name ? name : "station";
+#else
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "station";
+  return name;
+#endif
+}
+
+MqttClient::MqttClient(MqttClientSettings settings, MessageQueue& queue)
+    : settings_(std::move(settings)), queue_(queue) {
+  InitLibraryOnce();
+  online_ = settings_.online;
+  status_ = "Connecting to " + BrokerAddress(settings_.broker);
+  mosq_ = mosquitto_new(("kvx-" + settings_.station_id).c_str(), true, this);
+  mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+  if (!settings_.username.empty()) {
+    mosquitto_username_pw_set(mosq_, settings_.username.c_str(),
+                              settings_.password.empty() ? nullptr : settings_.password.c_str());
+  }
+  if (settings_.broker.tls) {
+    // The broker's certificate is always checked, its name included; nothing turns that off.
+    if (settings_.ca_file.empty()) {
+      mosquitto_int_option(mosq_, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+    } else {
+      mosquitto_tls_set(mosq_, settings_.ca_file.c_str(), nullptr, nullptr, nullptr, nullptr);
+    }
+    mosquitto_tls_opts_set(mosq_, 1, nullptr, nullptr);
+    mosquitto_tls_insecure_set(mosq_, false);
+  }
+  const std::string will = OfflineJson();
+  mosquitto_will_set(mosq_, StatusTopic(settings_.station_id).c_str(),
+                     static_cast<int>(will.size()), will.data(), 1, true);
+  mosquitto_connect_callback_set(mosq_, &MqttClient::OnConnect);
+  mosquitto_disconnect_callback_set(mosq_, &MqttClient::OnDisconnect);
+  mosquitto_publish_callback_set(mosq_, &MqttClient::OnPublish);
+  mosquitto_log_callback_set(mosq_, &MqttClient::OnLog);
+  thread_ = std::thread([this] { Run(); });
+}
+
+MqttClient::~MqttClient() {
+  Finish(std::chrono::milliseconds(0));
+  mosquitto_destroy(mosq_);
+}
+
+std::string MqttClient::Status() const {
+  std::lock_guard lock(mutex_);
+  return status_;
+}
+
+void MqttClient::SetOnline(std::string payload) {
+  std::lock_guard lock(mutex_);
+  if (payload == online_) return;
+  online_ = std::move(payload);
+  online_changed_ = true;
+}
+
+std::size_t MqttClient::Finish(std::chrono::milliseconds wait) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!thread_.joinable()) return unsent_;
+    stopping_ = true;
+    deadline_ = Clock::now() + wait;
+  }
+  wake_.notify_all();
+  thread_.join();
+  return unsent_;
+}
+
+void MqttClient::StartConnecting() {
+  last_library_error_.clear();
+  const int rc = ever_tried_ ? mosquitto_reconnect_async(mosq_)
+                             : mosquitto_connect_async(mosq_, settings_.broker.host.c_str(),
+                                                       settings_.broker.port, kKeepAliveSeconds);
+  ever_tried_ = true;
+  attempt_started_ = Clock::now();
+  if (rc == MOSQ_ERR_SUCCESS) {
+    socket_open_ = true;
+  } else {
+    LostConnection(rc == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno))
+                                        : std::string(mosquitto_strerror(rc)));
+  }
+}
+
+void MqttClient::LostConnection(const std::string& reason) {
+  if (socket_open_) mosquitto_disconnect(mosq_);
+  socket_open_ = false;
+  connected_ = false;
+  online_mid_ = -1;
+  const std::string why = last_library_error_.empty() ? reason : last_library_error_;
+  NoteProblem(why);
+  // A pause that doubles up to its longest, with a little jitter so that a broker back after an
+  // outage is not met by every station in the same second.
+  static thread_local std::minstd_rand random{std::random_device{}()};
+  const auto jitter = std::chrono::milliseconds(random() % (backoff_.count() / 4 + 1));
+  next_attempt_ = Clock::now() + backoff_ + jitter;
+  backoff_ = std::min(backoff_ * 2, kLongestPause);
+}
+
+void MqttClient::NoteProblem(const std::string& reason) {
+  bool tell = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (unreachable_since_.empty()) unreachable_since_ = ClockText();
+    status_ =
+        "Broker unreachable since " + unreachable_since_ + (reason.empty() ? "" : ": " + reason);
+    tell = !reason.empty() && reason != problem_;
+    problem_ = reason;
+  }
+  if (tell) settings_.on_problem(reason);
+}
+
+void MqttClient::PublishOnline() {
+  std::string online;
+  {
+    std::lock_guard lock(mutex_);
+    online = online_;
+    online_changed_ = false;
+  }
+  int mid = 0;
+  const std::string topic = StatusTopic(settings_.station_id);
+  if (mosquitto_publish(mosq_, &mid, topic.c_str(), static_cast<int>(online.size()), online.data(),
+                        1, true) == MOSQ_ERR_SUCCESS) {
+    online_mid_ = mid;
+  }
+}
+
+void MqttClient::Pump() {
+  bool online_changed = false;
+  {
+    std::lock_guard lock(mutex_);
+    online_changed = online_changed_;
+  }
+  if (online_changed) PublishOnline();
+  while (in_flight_ < kWindow) {
+    std::optional<OutMessage> message = queue_.TakeFront();
+    if (!message) return;
+    const int rc = mosquitto_publish(mosq_, nullptr, message->topic.c_str(),
+                                     static_cast<int>(message->payload.size()),
+                                     message->payload.data(), 1, message->retain);
+    // Success, or a connection lost under the call: either way the library holds the message and
+    // sends it (again) once connected.
+    if (rc == MOSQ_ERR_SUCCESS || rc == MOSQ_ERR_NO_CONN || rc == MOSQ_ERR_CONN_LOST) {
+      ++in_flight_;
+    } else {
+      // The broker is fine; the message is not (it cannot be sent at all): counted as unsent.
+      ++unsent_;
+      settings_.on_problem(std::string("a message was refused: ") + mosquitto_strerror(rc));
+    }
+  }
+}
+
+void MqttClient::Run() {
+  next_attempt_ = Clock::now();
+  backoff_ = kFirstPause;
+  while (true) {
+    bool stopping = false;
+    Clock::time_point deadline;
+    {
+      std::lock_guard lock(mutex_);
+      stopping = stopping_;
+      deadline = deadline_;
+    }
+    if (stopping) {
+      const bool done = queue_.Size() == 0 && in_flight_ == 0;
+      if (done || Clock::now() >= deadline) break;
+      if (!socket_open_ && next_attempt_ > deadline) break;
+    }
+    if (!socket_open_) {
+      if (Clock::now() >= next_attempt_) {
+        StartConnecting();
+      } else {
+        std::unique_lock lock(mutex_);
+        wake_.wait_for(lock, std::chrono::milliseconds(100));
+      }
+      continue;
+    }
+    const int rc = mosquitto_loop(mosq_, 100, 1);
+    if (rc != MOSQ_ERR_SUCCESS && socket_open_) {
+      LostConnection(rc == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno))
+                                          : std::string(mosquitto_strerror(rc)));
+      continue;
+    }
+    if (!connected_ && online_mid_ < 0 && Clock::now() - attempt_started_ > kConnectTimeout) {
+      LostConnection("no answer from the broker");
+      continue;
+    }
+    if (connected_) Pump();
+  }
+
+  // Whatever the broker did not take is left unsent; a clean goodbye replaces the last will.
+  unsent_ += queue_.Size() + in_flight_;
+  if (connected_) {
+    const std::string offline = OfflineJson();
+    int mid = 0;
+    mosquitto_publish(mosq_, &mid, StatusTopic(settings_.station_id).c_str(),
+                      static_cast<int>(offline.size()), offline.data(), 1, true);
+    online_mid_ = mid;
+    const auto until = Clock::now() + std::chrono::seconds(1);
+    while (online_mid_ >= 0 && Clock::now() < until) {
+      if (mosquitto_loop(mosq_, 50, 1) != MOSQ_ERR_SUCCESS) break;
+    }
+    mosquitto_disconnect(mosq_);
+    mosquitto_loop(mosq_, 50, 1);
+  } else if (socket_open_) {
+    mosquitto_disconnect(mosq_);
+  }
+}
+
+void MqttClient::OnConnect(mosquitto*, void* self, int rc) {
+  auto* client = static_cast<MqttClient*>(self);
+  if (rc != 0) {
+    client->last_library_error_ =
+        std::string("the broker refused the connection: ") + mosquitto_connack_string(rc);
+    return;  // the library closes the connection and the loop reports it
+  }
+  client->backoff_ = kFirstPause;
+  // The queue flows once the status is acknowledged: by then the library has sent again what it
+  // had in flight, so the order of the messages is kept across the reconnect.
+  client->PublishOnline();
+}
+
+void MqttClient::OnDisconnect(mosquitto*, void* self, int) {
+  auto* client = static_cast<MqttClient*>(self);
+  client->connected_ = false;
+}
+
+void MqttClient::OnPublish(mosquitto*, void* self, int mid) {
+  auto* client = static_cast<MqttClient*>(self);
+  ++client->acknowledged_;
+  if (mid == client->online_mid_) {
+    client->online_mid_ = -1;
+    if (!client->connected_) {
+      client->connected_ = true;
+      std::lock_guard lock(client->mutex_);
+      client->status_ = "Publishing to " + BrokerAddress(client->settings_.broker);
+      client->problem_.clear();
+      client->unreachable_since_.clear();
+    }
+    return;
+  }
+  if (client->in_flight_ > 0) --client->in_flight_;
+}
+
+void MqttClient::OnLog(mosquitto*, void* self, int level, const char* text) {
+  if (level != MOSQ_LOG_ERR || text == nullptr) return;
+  // OpenSSL's lines end in the reason: "...:SSL routines::certificate verify failed".
+  const std::string line = text;
+  const std::size_t reason = line.rfind("::");
+  static_cast<MqttClient*>(self)->last_library_error_ =
+      line.starts_with("OpenSSL Error") && reason != std::string::npos
+          ? "TLS: " + line.substr(reason + 2)
+          : line;
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "publish/broker_url.h"
+#include "publish/message_queue.h"
+
+struct mosquitto;
+
+struct MqttClientSettings {
+  BrokerUrl broker;
+  std::string station_id;
+  std::string username;
+  std::string password;
+  std::string ca_file;  // mqtts://: the CA that signed the broker; empty: the system's CAs
+  std::string online;   // the retained status while connected
+  // Told from the client's thread when a new reason keeps the broker away (a refusal, a TLS
+  // failure), once per reason.
+  std::function<void(const std::string&)> on_problem = [](const std::string&) {};
+};
+
+// The station's connection to its broker, on a thread of its own: takes the queue's messages in
+// order and publishes them with QoS 1, a window of them in flight at a time. It subscribes to
+// nothing. While the broker is away the queue holds the messages, and connecting is tried again
+// with a growing pause; what the library had in flight it sends again after the reconnect. The
+// broker's last will says offline when the station goes without a word.
+class MqttClient {
+ public:
+  MqttClient(MqttClientSettings settings, MessageQueue& queue);
+  ~MqttClient();
+  MqttClient(const MqttClient&) = delete;
+  MqttClient& operator=(const MqttClient&) = delete;
+
+  // "Publishing to host:port", or "Broker unreachable since HH:MM:SS" with the reason.
+  std::string Status() const;
+  // A new retained status (the port or model changed); sent now when connected, and again at
+  // every reconnect.
+  void SetOnline(std::string payload);
+  // Sends what is queued for at most `wait`, says offline, disconnects and ends the thread.
+  // Returns how many messages did not reach the broker.
+  std::size_t Finish(std::chrono::milliseconds wait);
+  // Messages the broker acknowledged, the status included.
+  uint64_t Acknowledged() const { return acknowledged_; }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void Run();
+  void Pump();
+  void StartConnecting();
+  void LostConnection(const std::string& reason);
+  void NoteProblem(const std::string& reason);
+  void PublishOnline();
+
+  static void OnConnect(mosquitto*, void* self, int rc);
+  static void OnDisconnect(mosquitto*, void* self, int rc);
+  static void OnPublish(mosquitto*, void* self, int mid);
+  static void OnLog(mosquitto*, void* self, int level, const char* text);
+
+  MqttClientSettings settings_;
+  MessageQueue& queue_;
+  mosquitto* mosq_ = nullptr;
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::string status_;
+  std::string problem_;
+  std::string
+      unreachable_since_;  // HH:MM:SS of the first failure since the broker was last reached
+  std::string online_;
+  bool online_changed_ = false;
+  bool stopping_ = false;
+  Clock::time_point deadline_;
+
+  // Touched only by the client's thread (the library calls back on it).
+  bool socket_open_ = false;
+  bool connected_ = false;  // CONNACK taken and the status acknowledged: the queue may flow
+  int online_mid_ = -1;
+  bool ever_tried_ = false;
+  Clock::time_point attempt_started_;
+  Clock::time_point next_attempt_;
+  std::chrono::milliseconds backoff_{1000};
+  std::string last_library_error_;
+  std::size_t in_flight_ = 0;
+  std::atomic<uint64_t> acknowledged_{0};
+  std::size_t unsent_ = 0;
+
+  std::thread thread_;
+};
+
+// The station ID when Publish.Set names none: the host name.
+std::string DefaultStationId();

@@ -1,0 +1,119 @@
+#include "publish/publish_messages.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "common/number_text.h"
+#include "station/station.h"
+
+namespace {
+
+// A JSON number: the files' number text, which JSON reads as is; null for what JSON cannot hold.
+std::string JsonNumber(double value) {
+  return std::isfinite(value) ? NumberText(value) : "null";
+}
+
+const char* JsonBool(bool value) {
+  return value ? "true" : "false";
+}
+
+std::string UnitName(int16_t code) {
+  switch (code) {
+    case 0:
+      return "sccm";
+    case 1:
+      return "slpm";
+    case 2:
+      return "per";
+    default:
+      return "";
+  }
+}
+
+}  // namespace
+
+std::string StationIdRefusal(std::string_view id) {
+  if (id.empty()) return "the station ID is empty";
+  for (char c : id) {
+    if (c == '/' || c == '+' || c == '#' || static_cast<unsigned char>(c) < 0x20) {
+      return "the station ID \"" + std::string(id) +
+             "\" holds a \"/\", \"+\", \"#\" or a control character, which topics cannot";
+    }
+  }
+  return "";
+}
+
+std::string StateTopic(std::string_view station, int channel) {
+  return "kvx/" + std::string(station) + "/ch" + std::to_string(channel + 1) + "/state";
+}
+
+std::string EventsTopic(std::string_view station) {
+  return "kvx/" + std::string(station) + "/events";
+}
+
+std::string StatusTopic(std::string_view station) {
+  return "kvx/" + std::string(station) + "/status";
+}
+
+std::string MessageTime(const LocalTime& t) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
+  return text;
+}
+
+std::string ChannelStateJson(const ChannelState& s, int channel, const LocalTime& time,
+                             std::optional<int32_t> sample, bool fresh) {
+  std::string json = "{\"time\":\"" + MessageTime(time) + "\"";
+  if (sample) json += ",\"sample\":" + std::to_string(*sample);
+  json += ",\"channel\":" + std::to_string(channel + 1);
+  json += ",\"sv\":" + JsonNumber(s.SV);
+  json += ",\"pv\":" + JsonNumber(s.PV);
+  json += ",\"fs\":" + JsonNumber(s.FullScale);
+  json += ",\"unit\":" + JsonString(UnitName(s.UnitCode));
+  json += std::string(",\"flow\":") + JsonBool(s.FlowOn);
+  json += ",\"sum\":" + JsonNumber(s.Sum);
+  json += std::string(",\"safe\":") + JsonBool(s.SafeOn);
+  json += std::string(",\"fresh\":") + JsonBool(fresh) + "}";
+  return json;
+}
+
+std::string EventJson(const LogEvent& event) {
+  return "{\"time\":\"" + MessageTime(event.time) +
+         "\",\"sample\":" + std::to_string(event.sample) + ",\"text\":" + JsonString(event.text) +
+         "}";
+}
+
+std::string OnlineJson(int model, std::string_view port) {
+  const std::string version = std::to_string(KVX_VERSION_MAJOR) + "." +
+                              std::to_string(KVX_VERSION_MINOR) + "." +
+                              std::to_string(KVX_VERSION_PATCH);
+  return "{\"state\":\"online\",\"model\":" + JsonString(ModelName(model)) +
+         ",\"port\":" + JsonString(port) + ",\"version\":" + JsonString(version) + "}";
+}
+
+std::string OfflineJson() {
+  return "{\"state\":\"offline\"}";
+}
+
+std::string ModelName(int model) {
+  return model == 1 ? "KVX-1000" : "KVX-200";
+}
+
+std::string JsonString(std::string_view text) {
+  std::string json = "\"";
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      json += '\\';
+      json += c;
+    } else if (u < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", u);
+      json += escape;
+    } else {
+      json += c;
+    }
+  }
+  return json + "\"";
+}

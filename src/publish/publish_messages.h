@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "station/channel_table.h"
+#include "station/platform.h"
+
+struct LogEvent;
+
+// One message for the broker: its topic, its JSON text, and whether the broker keeps it for later
+// subscribers (only the station's status).
+struct OutMessage {
+  std::string topic;
+  std::string payload;
+  bool retain = false;
+};
+
+// Why `id` cannot name a station in a topic (empty, a "/" or an MQTT wildcard), empty when it can.
+std::string StationIdRefusal(std::string_view id);
+
+// kvx/<station>/ch<N>/state with N from 1 to 8, kvx/<station>/events, kvx/<station>/status.
+std::string StateTopic(std::string_view station, int channel);
+std::string EventsTopic(std::string_view station);
+std::string StatusTopic(std::string_view station);
+
+// "2026-12-15T16:30:01": the local time as the messages carry it.
+std::string MessageTime(const LocalTime& time);
+
+// The state of `channel` (0 to 7) after a report (fresh) or a second without one (the last values
+// repeated); `sample` is the logging run's row number while a run is open.
+std::string ChannelStateJson(const ChannelState& state, int channel, const LocalTime& time,
+                             std::optional<int32_t> sample, bool fresh);
+
+// An event of the event file.
+std::string EventJson(const LogEvent& event);
+
+// The retained status: online with the controller's model, the port and the station's version;
+// offline as the broker's last will for a station that went without a word.
+std::string OnlineJson(int model, std::string_view port);
+std::string OfflineJson();
+
+// "KVX-200" for model 0, "KVX-1000" for model 1.
+std::string ModelName(int model);
+
+// `text` as a JSON string, quotes included.
+std::string JsonString(std::string_view text);

@@ -1,0 +1,40 @@
+#include "publish/publisher.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
+#include "publish/message_queue.h"
+#include "publish/publish_messages.h"
+#include "station/log_events.h"
+#include "station/station.h"
+
+std::string DroppedMessagesEvent(uint64_t count) {
+  return "broker unreachable: " + std::to_string(count) + " oldest messages dropped";
+}
+
+void FollowWithPublisher(Station& station, const std::string& station_id, MessageQueue& queue) {
+  station.ReportFollowers.push_back([&station, &queue, station_id](bool fresh) {
+    const LocalTime now = station.platform.Now();
+    if (const uint64_t dropped = queue.TakeDropped(); dropped > 0) {
+      const std::string text = DroppedMessagesEvent(dropped);
+      if (station.Record.name.empty()) {
+        // No event file is open to note it in; the subscribers hear it all the same.
+        queue.Push({EventsTopic(station_id), EventJson(LogEvent{0, now, text}), false});
+      } else {
+        NoteLogEvent(station, text);
+      }
+    }
+    std::optional<int32_t> sample;
+    if (!station.Record.name.empty()) sample = std::max(station.Logging.SampleCount - 1, 0);
+    for (int c = 0; c < kChannelCount; ++c) {
+      const ChannelState& state = station.Channels[c];
+      if (!state.Present) continue;
+      queue.Push(
+          {StateTopic(station_id, c), ChannelStateJson(state, c, now, sample, fresh), false});
+    }
+  });
+  station.EventFollowers.push_back([&queue, station_id](const LogEvent& event) {
+    queue.Push({EventsTopic(station_id), EventJson(event), false});
+  });
+}

@@ -1,0 +1,113 @@
+#include "storage/publish_settings_file.h"
+
+#include <system_error>
+#include <vector>
+
+#include "storage/file_io.h"
+#include "storage/text_items.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kFileName = "Publish.Set";
+
+struct Key {
+  std::string_view name;
+  std::string PublishSettings::*field;
+};
+
+constexpr Key kKeys[] = {
+    {"BROKER_URL", &PublishSettings::BROKER_URL},
+    {"STATION_ID", &PublishSettings::STATION_ID},
+    {"USERNAME", &PublishSettings::USERNAME},
+    {"PASSWORD_FILE", &PublishSettings::PASSWORD_FILE},
+    {"CA_FILE", &PublishSettings::CA_FILE},
+};
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// The file's lines: unlike MainSetting.Set's items they do not end at a comma, which paths may
+// hold.
+std::vector<std::string_view> Lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find_first_of("\r\n");
+    lines.push_back(text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+// A value in double quotes keeps its blanks.
+std::string_view Unquoted(std::string_view value) {
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+    return value.substr(1, value.size() - 2);
+  }
+  return value;
+}
+
+}  // namespace
+
+PublishSettings ApplyPublishSettingText(std::string_view text, std::string& refusal) {
+  PublishSettings settings;
+  for (std::string_view item : Lines(text)) {
+    item = Trimmed(item);
+    // Section lines as in MainSetting.Set, and blank lines.
+    if (item.empty() || item.front() == '[') continue;
+    auto entry = SplitKeyValue(item);
+    const Key* key = nullptr;
+    for (const Key& k : kKeys) {
+      if (entry && Trimmed(entry->first) == k.name) key = &k;
+    }
+    if (!key) {
+      refusal = std::string(kFileName) + ": unknown entry \"" + std::string(item) + "\"";
+      return {};
+    }
+    settings.*key->field = std::string(Unquoted(Trimmed(entry->second)));
+  }
+  return settings;
+}
+
+PublishSettings LoadPublishSettingFile(const fs::path& folder, std::string& refusal) {
+  const fs::path path = folder / kFileName;
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return {};
+  try {
+    return ApplyPublishSettingText(ReadWholeFile(path), refusal);
+  } catch (const RunTimeError& e) {
+    refusal = "cannot read " + path.string() + ": " + e.description;
+    return {};
+  }
+}
+
+std::string ReadPasswordFile(const fs::path& path, std::string& refusal) {
+  std::error_code ec;
+  const fs::perms perms = fs::status(path, ec).permissions();
+  if (ec) {
+    refusal = "cannot read the password file " + path.string() + ": " + ec.message();
+    return {};
+  }
+  constexpr fs::perms kOthers = fs::perms::group_all | fs::perms::others_all;
+  if ((perms & kOthers) != fs::perms::none) {
+    refusal = "the password file " + path.string() +
+              " may be read by others; make it readable by its owner only (chmod 600)";
+    return {};
+  }
+  std::string password;
+  try {
+    password = ReadWholeFile(path);
+  } catch (const RunTimeError& e) {
+    refusal = "cannot read the password file " + path.string() + ": " + e.description;
+    return {};
+  }
+  while (!password.empty() && (password.back() == '\n' || password.back() == '\r')) {
+    password.pop_back();
+  }
+  return password;
+}

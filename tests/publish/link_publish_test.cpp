@@ -1,0 +1,379 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QProcess>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "publish/watch_table.h"
+#include "support/qt_broker_process.h"
+#include "support/qt_sim_process.h"
+#include "support/qt_wait_for.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> FileLines(const fs::path& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::stringstream in(line);
+  for (std::string field; std::getline(in, field, ',');) {
+    fields.push_back(field.starts_with(" ") ? field.substr(1) : field);
+  }
+  return fields;
+}
+
+// The text of a member of one of the station's flat JSON messages.
+std::string Member(const std::string& json, const std::string& key) {
+  const std::string name = "\"" + key + "\":";
+  std::size_t at = json.find(name);
+  if (at == std::string::npos) return "";
+  at += name.size();
+  if (json[at] == '"') return json.substr(at + 1, json.find('"', at + 1) - at - 1);
+  return json.substr(at, json.find_first_of(",}", at) - at);
+}
+
+struct Heard {
+  std::string topic;
+  std::string payload;
+};
+
+std::vector<Heard> Split(const std::vector<std::string>& lines) {
+  std::vector<Heard> heard;
+  for (const std::string& line : lines) {
+    const std::size_t blank = line.find(' ');
+    heard.push_back(
+        {line.substr(0, blank), blank == std::string::npos ? "" : line.substr(blank + 1)});
+  }
+  return heard;
+}
+
+// The state messages a subscriber heard, per channel (1 to 8) in the order heard, with the exact
+// repeats QoS 1 may bring after a reconnect removed.
+std::map<int, std::vector<std::string>> StatesByChannel(const std::vector<Heard>& heard,
+                                                        const std::string& station) {
+  std::map<int, std::vector<std::string>> states;
+  for (const Heard& h : heard) {
+    const std::string prefix = "kvx/" + station + "/ch";
+    if (!h.topic.starts_with(prefix) || !h.topic.ends_with("/state")) continue;
+    std::vector<std::string>& list = states[h.topic[prefix.size()] - '0'];
+    if (!list.empty() && list.back() == h.payload) continue;
+    list.push_back(h.payload);
+  }
+  return states;
+}
+
+struct CtlRun {
+  QProcess process;
+  int status = -1;
+  std::string err;
+};
+
+// kvx-ctl as operators run it, in the simulator's folder (its COM2, and Publish.Set there).
+void StartCtl(CtlRun& run, const SimProcess& sim, const QStringList& args) {
+  run.process.setWorkingDirectory(sim.FolderText());
+  run.process.start(KVX_CTL_EXE, QStringList{"--port", "2", "--model", "1"} + args);
+  ASSERT_TRUE(run.process.waitForStarted(5000));
+}
+
+void EndCtl(CtlRun& run, int timeout_ms) {
+  ASSERT_TRUE(run.process.waitForFinished(timeout_ms));
+  run.status = run.process.exitCode();
+  run.err = run.process.readAllStandardError().toStdString();
+}
+
+class PublishLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#if !defined(KVX_CTL_EXE) || !defined(KVX_MOSQUITTO_EXE)
+    GTEST_SKIP() << "kvx-ctl or mosquitto missing";
+#endif
+  }
+
+  // The CSV rows and the events of a run against what the subscriber heard: every row of the
+  // CSV once per present channel, in order, with the values of the row, and every event.
+  void ExpectHeardAsLogged(const std::vector<Heard>& heard, const std::string& station,
+                           const fs::path& csv, int rows) {
+    const std::vector<std::string> lines = FileLines(csv);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(rows + 1));
+    const auto states = StatesByChannel(heard, station);
+    // kvx-sim's demo plant: channels 4 and 7 absent.
+    for (int ch : {1, 2, 3, 5, 6, 8}) {
+      ASSERT_TRUE(states.contains(ch)) << "channel " << ch;
+      const std::vector<std::string>& list = states.at(ch);
+      ASSERT_EQ(list.size(), static_cast<std::size_t>(rows)) << "channel " << ch;
+      for (int n = 0; n < rows; ++n) {
+        const std::vector<std::string> row = Fields(lines[n + 1]);
+        EXPECT_EQ(Member(list[n], "sample"), row[0]) << "channel " << ch << " row " << n;
+        EXPECT_EQ(Member(list[n], "sv"), row[2 * ch]) << "channel " << ch << " row " << n;
+        EXPECT_EQ(Member(list[n], "pv"), row[2 * ch + 1]) << "channel " << ch << " row " << n;
+      }
+    }
+    EXPECT_FALSE(states.contains(4) || states.contains(7));
+
+    fs::path log = csv;
+    log.replace_extension(".LOG");
+    std::vector<std::string> logged;
+    for (const std::string& line : FileLines(log)) {
+      const std::vector<std::string> f = Fields(line);
+      if (f.size() >= 4 && f[0] != "NUM" && std::isdigit(static_cast<unsigned char>(f[0][0]))) {
+        logged.push_back(f[0] + " " + f[3]);
+      }
+    }
+    std::vector<std::string> events;
+    for (const Heard& h : heard) {
+      if (h.topic != "kvx/" + station + "/events") continue;
+      const std::string event = Member(h.payload, "sample") + " " + Member(h.payload, "text");
+      if (events.empty() || events.back() != event) events.push_back(event);
+    }
+    EXPECT_EQ(events, logged);
+  }
+
+  BrokerProcess broker;
+  SubscriberProcess subscriber;
+  SimProcess sim;
+};
+
+TEST_F(PublishLinkTest, AMinuteOfLoggingReachesTheSubscriberAsTheCsvRowsWithTheEvents) {
+  ASSERT_TRUE(broker.Start()) << broker.failure;
+  ASSERT_TRUE(subscriber.Start(broker));
+  // Every 15th reply lost: events of seconds without a report.
+  ASSERT_TRUE(sim.Start(1, 2, {"--drop-every", "15"})) << sim.failure;
+  CtlRun run;
+  StartCtl(run, sim,
+           {"log", "--seconds", "60", "--out", "run.csv", "--publish",
+            QString::fromStdString(broker.Url()), "--station-id", "lab-1"});
+  EndCtl(run, 90000);
+  EXPECT_EQ(run.status, 0) << run.err;
+  // The clean end's offline status comes last.
+  ASSERT_TRUE(WaitFor(10000, [&] {
+    const auto lines = subscriber.Lines();
+    return !lines.empty() && lines.back().ends_with(R"({"state":"offline"})");
+  }));
+  const std::vector<Heard> heard = Split(subscriber.Lines());
+  ExpectHeardAsLogged(heard, "lab-1", sim.Folder() / "run.csv", 60);
+  EXPECT_NE(std::count_if(heard.begin(), heard.end(),
+                          [](const Heard& h) { return h.topic == "kvx/lab-1/events"; }),
+            0);
+  // Online first, offline when the log ends cleanly.
+  EXPECT_EQ(heard.front().topic, "kvx/lab-1/status");
+  EXPECT_EQ(Member(heard.front().payload, "state"), "online");
+  EXPECT_EQ(Member(heard.front().payload, "model"), "KVX-1000");
+  EXPECT_EQ(Member(heard.front().payload, "port"), "COM2");
+  EXPECT_EQ(heard.back().payload, R"({"state":"offline"})");
+}
+
+TEST_F(PublishLinkTest, ABrokerAwayTwentySecondsLosesNothingAndKeepsTheStationsSeconds) {
+  ASSERT_TRUE(broker.Start()) << broker.failure;
+  ASSERT_TRUE(subscriber.Start(broker));
+  ASSERT_TRUE(sim.Start(1, 2)) << sim.failure;
+  CtlRun run;
+  StartCtl(run, sim,
+           {"log", "--seconds", "45", "--out", "run.csv", "--publish",
+            QString::fromStdString(broker.Url()), "--station-id", "lab-2"});
+  ASSERT_TRUE(WaitFor(15000, [&] { return subscriber.Lines().size() > 6 * 5; }));
+  broker.Stop();
+  QThread::msleep(20000);
+  ASSERT_TRUE(broker.Restart()) << broker.failure;
+  EndCtl(run, 90000);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("publish: "), std::string::npos) << run.err;
+  ASSERT_TRUE(WaitFor(20000, [&] {
+    const auto states = StatesByChannel(Split(subscriber.Lines()), "lab-2");
+    return states.contains(8) && states.at(8).size() >= 45;
+  }));
+  // One row a second throughout: no second went without its poll while the broker was away.
+  ExpectHeardAsLogged(Split(subscriber.Lines()), "lab-2", sim.Folder() / "run.csv", 45);
+  fs::path log = sim.Folder() / "run.LOG";
+  for (const std::string& line : FileLines(log))
+    EXPECT_EQ(line.find("no report"), std::string::npos);
+}
+
+TEST_F(PublishLinkTest, TheLastWillSaysOfflineWhenTheStationIsKilled) {
+  ASSERT_TRUE(broker.Start()) << broker.failure;
+  ASSERT_TRUE(subscriber.Start(broker, "kvx/+/status"));
+  ASSERT_TRUE(sim.Start(1, 2)) << sim.failure;
+  CtlRun run;
+  StartCtl(run, sim,
+           {"log", "--seconds", "60", "--out", "run.csv", "--publish",
+            QString::fromStdString(broker.Url()), "--station-id", "lab-3"});
+  ASSERT_TRUE(WaitFor(10000, [&] { return subscriber.Lines().size() == 1; }));
+  EXPECT_EQ(Member(Split(subscriber.Lines())[0].payload, "state"), "online");
+  kill(static_cast<pid_t>(run.process.processId()), SIGKILL);
+  run.process.waitForFinished(5000);
+  ASSERT_TRUE(WaitFor(20000, [&] { return subscriber.Lines().size() == 2; }));
+  EXPECT_EQ(subscriber.Lines()[1], R"(kvx/lab-3/status {"state":"offline"})");
+}
+
+// A broker that wants a login: the right password from a file only its owner reads is taken; a
+// wrong one is refused by the broker, a file others can read by the station before it starts.
+TEST_F(PublishLinkTest, APasswordComesFromAPrivateFileAndAWrongOneIsRefused) {
+  BrokerProcess probe;
+  const std::string passwords = probe.Folder() + "/passwords";
+  {
+    std::ofstream(passwords) << "station:secret\n";
+    QProcess hash;
+    hash.start("mosquitto_passwd", {"-U", QString::fromStdString(passwords)});
+    ASSERT_TRUE(hash.waitForFinished(10000));
+    ASSERT_EQ(hash.exitCode(), 0) << hash.readAllStandardError().toStdString();
+  }
+  ASSERT_TRUE(broker.Start({"password_file " + passwords})) << broker.failure;
+  ASSERT_TRUE(subscriber.Start(broker, "kvx/#", {"-u", "station", "-P", "secret"}));
+  ASSERT_TRUE(sim.Start(1, 2)) << sim.failure;
+
+  struct Case {
+    const char* name;
+    const char* password;
+    mode_t mode;
+    int status;
+    const char* message;
+    bool delivered;
+  };
+  const Case cases[] = {
+      {"right", "secret\n", 0600, 0, "", true},
+      {"wrong", "guess\n", 0600, 2, "not authorised", false},
+      {"readable", "secret\n", 0644, 2, "may be read by others", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = sim.Folder() / (std::string(c.name) + ".pw");
+    std::ofstream(file) << c.password;
+    ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+    std::ofstream(sim.Folder() / "Publish.Set")
+        << "BROKER_URL=" << broker.Url() << "\r\nSTATION_ID=" << c.name
+        << "\r\nUSERNAME=station\r\nPASSWORD_FILE=" << file.string() << "\r\n";
+    CtlRun run;
+    StartCtl(run, sim, {"log", "--seconds", "3", "--out", QString(c.name) + ".csv"});
+    EndCtl(run, 30000);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    const std::string topic = "kvx/" + std::string(c.name) + "/ch1/state";
+    EXPECT_EQ(WaitFor(3000,
+                      [&] {
+                        const auto heard = Split(subscriber.Lines());
+                        return std::count_if(heard.begin(), heard.end(),
+                                             [&](const Heard& h) { return h.topic == topic; }) == 3;
+                      }),
+              c.delivered);
+  }
+}
+
+// A test CA signs the broker's certificate for 127.0.0.1; a station that trusts it publishes, one
+// given another CA refuses the broker and says why.
+TEST_F(PublishLinkTest, MqttsChecksTheBrokersCertificate) {
+#ifndef KVX_OPENSSL_EXE
+  GTEST_SKIP() << "openssl missing";
+#else
+  BrokerProcess keys;
+  const std::string at = keys.Folder() + "/";
+  auto openssl = [&](const QStringList& args) {
+    QProcess p;
+    p.setWorkingDirectory(QString::fromStdString(at));
+    p.start(KVX_OPENSSL_EXE, args);
+    return p.waitForFinished(30000) && p.exitCode() == 0;
+  };
+  for (const char* ca : {"ca", "other"}) {
+    ASSERT_TRUE(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                         QString("/CN=KVX test ") + ca, "-keyout", QString(ca) + ".key", "-out",
+                         QString(ca) + ".crt"}));
+  }
+  std::ofstream(at + "san.ext") << "subjectAltName=IP:127.0.0.1,DNS:localhost\n";
+  ASSERT_TRUE(openssl({"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout",
+                       "server.key", "-out", "server.csr"}));
+  ASSERT_TRUE(
+      openssl({"x509", "-req", "-in", "server.csr", "-CA", "ca.crt", "-CAkey", "ca.key",
+               "-CAcreateserial", "-days", "2", "-extfile", "san.ext", "-out", "server.crt"}));
+  const int tls_port = FreePort();
+  ASSERT_TRUE(broker.Start({"listener " + std::to_string(tls_port) + " 127.0.0.1",
+                            "cafile " + at + "ca.crt", "certfile " + at + "server.crt",
+                            "keyfile " + at + "server.key"}))
+      << broker.failure;
+  ASSERT_TRUE(subscriber.Start(broker));
+  ASSERT_TRUE(sim.Start(1, 2)) << sim.failure;
+
+  struct Case {
+    const char* ca;
+    int status;
+    const char* message;
+    bool delivered;
+  };
+  const Case cases[] = {
+      {"ca", 0, "", true},
+      {"other", 2, "certificate verify failed", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ca);
+    std::ofstream(sim.Folder() / "Publish.Set")
+        << "BROKER_URL=mqtts://127.0.0.1:" << tls_port << "\r\nSTATION_ID=tls-" << c.ca
+        << "\r\nCA_FILE=" << at << c.ca << ".crt\r\n";
+    CtlRun run;
+    StartCtl(run, sim, {"log", "--seconds", "3", "--out", QString(c.ca) + ".csv"});
+    EndCtl(run, 30000);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    const std::string topic = "kvx/tls-" + std::string(c.ca) + "/ch1/state";
+    EXPECT_EQ(WaitFor(3000,
+                      [&] {
+                        const auto heard = Split(subscriber.Lines());
+                        return std::count_if(heard.begin(), heard.end(),
+                                             [&](const Heard& h) { return h.topic == topic; }) == 3;
+                      }),
+              c.delivered);
+  }
+#endif
+}
+
+// kvx-ctl watch prints the table of every station it hears, and of one station when asked.
+TEST_F(PublishLinkTest, WatchPrintsTheStationsItHears) {
+  ASSERT_TRUE(broker.Start()) << broker.failure;
+  ASSERT_TRUE(sim.Start(1, 2)) << sim.failure;
+  QProcess all, one;
+  all.start(KVX_CTL_EXE, {"watch", "--broker", QString::fromStdString(broker.Url())});
+  one.start(KVX_CTL_EXE,
+            {"watch", "--broker", QString::fromStdString(broker.Url()), "--station", "bay-2"});
+  ASSERT_TRUE(all.waitForStarted(5000) && one.waitForStarted(5000));
+  QThread::msleep(500);
+  CtlRun first, second;
+  StartCtl(first, sim,
+           {"log", "--seconds", "4", "--out", "a.csv", "--publish",
+            QString::fromStdString(broker.Url()), "--station-id", "bay-1"});
+  EndCtl(first, 30000);
+  StartCtl(second, sim,
+           {"log", "--seconds", "4", "--out", "b.csv", "--publish",
+            QString::fromStdString(broker.Url()), "--station-id", "bay-2"});
+  EndCtl(second, 30000);
+  QThread::msleep(1500);
+  std::string all_text, one_text;
+  for (auto [process, text] : {std::pair{&all, &all_text}, {&one, &one_text}}) {
+    process->terminate();
+    ASSERT_TRUE(process->waitForFinished(5000));
+    EXPECT_EQ(process->exitCode(), 0);
+    *text = process->readAllStandardOutput().toStdString();
+  }
+  EXPECT_NE(all_text.find("STATION"), std::string::npos) << all_text;
+  for (const char* line :
+       {"\nbay-1             1 ", "\nbay-1             8 ", "\nbay-2             6 "}) {
+    EXPECT_NE(all_text.find(line), std::string::npos) << line << all_text;
+  }
+  // Both logs ended cleanly: their stations show as offline.
+  EXPECT_NE(all_text.rfind("offline"), std::string::npos) << all_text;
+  EXPECT_EQ(one_text.find("bay-1"), std::string::npos) << one_text;
+  EXPECT_NE(one_text.find("\nbay-2             3 "), std::string::npos) << one_text;
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+#include "publish/publish_messages.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "publish/broker_url.h"
+#include "station/station.h"
+
+namespace {
+
+TEST(PublishMessages, StateCarriesTheReportAsTheCsvWritesItsNumbers) {
+  ChannelState s;
+  s.Present = true;
+  s.FlowOn = true;
+  s.SafeOn = false;
+  s.UnitCode = 1;
+  s.FullScale = 5;
+  s.SV = 1.25;
+  s.PV = 1.248;
+  s.Sum = 1.5e20;
+  const LocalTime t{2026, 3, 4, 5, 6, 7};
+  EXPECT_EQ(ChannelStateJson(s, 5, t, 41, true),
+            R"({"time":"2026-03-04T05:06:07","sample":41,"channel":6,"sv":1.25,"pv":1.248,)"
+            R"("fs":5,"unit":"slpm","flow":true,"sum":1.5E+20,"safe":false,"fresh":true})");
+  // Not logging: no sample; the values of a second without a report are repeated.
+  s.UnitCode = 9;
+  EXPECT_EQ(ChannelStateJson(s, 0, t, std::nullopt, false),
+            R"({"time":"2026-03-04T05:06:07","channel":1,"sv":1.25,"pv":1.248,)"
+            R"("fs":5,"unit":"","flow":true,"sum":1.5E+20,"safe":false,"fresh":false})");
+}
+
+TEST(PublishMessages, EventTextsAreEscaped) {
+  const LogEvent event{7, {2026, 1, 2, 3, 4, 5}, "sent \"SV\" \\ 1\r\n\x01"};
+  EXPECT_EQ(
+      EventJson(event),
+      R"({"time":"2026-01-02T03:04:05","sample":7,"text":"sent \"SV\" \\ 1\u000d\u000a\u0001"})");
+}
+
+TEST(PublishMessages, TopicsAndStationIds) {
+  EXPECT_EQ(StateTopic("lab-1", 0), "kvx/lab-1/ch1/state");
+  EXPECT_EQ(StateTopic("lab-1", 7), "kvx/lab-1/ch8/state");
+  EXPECT_EQ(EventsTopic("lab-1"), "kvx/lab-1/events");
+  EXPECT_EQ(StatusTopic("lab-1"), "kvx/lab-1/status");
+  for (const char* bad : {"", "a/b", "line+", "#", "tab\there"}) {
+    EXPECT_FALSE(StationIdRefusal(bad).empty()) << bad;
+  }
+  EXPECT_TRUE(StationIdRefusal("fab2.bay-4_station 7").empty());
+  EXPECT_EQ(OfflineJson(), R"({"state":"offline"})");
+  const std::string online = OnlineJson(1, "/dev/ttyUSB0");
+  EXPECT_TRUE(online.starts_with(R"({"state":"online","model":"KVX-1000","port":"/dev/ttyUSB0",)"))
+      << online;
+}
+
+TEST(BrokerUrl, ParsesHostAndPortAndRefusesTheRest) {
+  struct Case {
+    const char* url;
+    bool ok;
+    bool tls;
+    const char* host;
+    int port;
+  };
+  const Case cases[] = {
+      {"mqtt://127.0.0.1:1884", true, false, "127.0.0.1", 1884},
+      {"mqtts://broker.lab", true, true, "broker.lab", 8883},
+      {"mqtt://broker.lab/", true, false, "broker.lab", 1883},
+      {"mqtt://[::1]:1885", true, false, "::1", 1885},
+      {"http://broker.lab", false, false, "", 0},
+      {"mqtt://", false, false, "", 0},
+      {"mqtt://host:0", false, false, "", 0},
+      {"mqtt://host:70000", false, false, "", 0},
+      {"mqtt://host:12x", false, false, "", 0},
+      {"mqtt://user@host:1883", false, false, "", 0},
+  };
+  for (const Case& c : cases) {
+    std::string refusal;
+    const auto broker = ParseBrokerUrl(c.url, refusal);
+    ASSERT_EQ(broker.has_value(), c.ok) << c.url;
+    EXPECT_EQ(refusal.empty(), c.ok) << c.url;
+    if (!broker) continue;
+    EXPECT_EQ(broker->tls, c.tls) << c.url;
+    EXPECT_EQ(broker->host, c.host) << c.url;
+    EXPECT_EQ(broker->port, c.port) << c.url;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#include "publish/publisher.h"
+
+#include <gtest/gtest.h>
+
+#include "publish/message_queue.h"
+#include "station/followers.h"
+#include "station/log_events.h"
+#include "station/station.h"
+#include "support/fake_serial_port.h"
+#include "support/test_platform.h"
+
+namespace {
+
+std::vector<OutMessage> Drain(MessageQueue& queue) {
+  std::vector<OutMessage> out;
+  while (auto m = queue.TakeFront()) out.push_back(*m);
+  return out;
+}
+
+TEST(MessageQueue, KeepsTheOrderAndDropsTheOldestPastItsBound) {
+  MessageQueue queue(3);
+  for (int i = 0; i < 5; ++i) queue.Push({"t", std::to_string(i), false});
+  EXPECT_EQ(queue.TakeDropped(), 2u);
+  EXPECT_EQ(queue.TakeDropped(), 0u);
+  std::vector<std::string> payloads;
+  for (const OutMessage& m : Drain(queue)) payloads.push_back(m.payload);
+  EXPECT_EQ(payloads, (std::vector<std::string>{"2", "3", "4"}));
+  EXPECT_FALSE(queue.TakeFront());
+}
+
+class PublisherTest : public ::testing::Test {
+ protected:
+  PublisherTest() {
+    station.Channels[0].Present = true;
+    station.Channels[2].Present = true;
+    FollowWithPublisher(station, "lab", queue);
+  }
+  TestPlatform platform;
+  FakeSerialPort port{&platform};
+  Station station{port, platform};
+  MessageQueue queue{4};
+};
+
+TEST_F(PublisherTest, OneStatePerPresentChannelAndEveryEvent) {
+  TellReport(station, true);
+  station.Record.name = "ALL";
+  station.Logging.SampleCount = 3;
+  NoteLogEvent(station, "port lost");
+  const auto out = Drain(queue);
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0].topic, "kvx/lab/ch1/state");
+  EXPECT_EQ(out[1].topic, "kvx/lab/ch3/state");
+  EXPECT_EQ(out[0].payload.find("\"sample\""), std::string::npos);
+  EXPECT_EQ(out[2].topic, "kvx/lab/events");
+  EXPECT_NE(out[2].payload.find(R"("sample":2,"text":"port lost")"), std::string::npos);
+  EXPECT_FALSE(out[0].retain || out[2].retain);
+}
+
+// Drops made while the broker was away are told with the next report: in the event file when a
+// run is open, else straight to the subscribers.
+TEST_F(PublisherTest, DropsAreToldAsAnEvent) {
+  for (int i = 0; i < 3; ++i) TellReport(station, true);  // 6 messages into 4 places
+  TellReport(station, false);
+  auto out = Drain(queue);
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_EQ(out[1].topic, "kvx/lab/events");
+  EXPECT_NE(out[1].payload.find(DroppedMessagesEvent(2)), std::string::npos) << out[1].payload;
+  EXPECT_NE(out[3].payload.find("\"fresh\":false"), std::string::npos);
+
+  // The event itself and the fourth report pushed three more out.
+  EXPECT_EQ(queue.TakeDropped(), 3u);
+
+  station.Record.name = "ALL";
+  station.Logging.SampleCount = 10;
+  for (int i = 0; i < 3; ++i) TellReport(station, true);
+  Drain(queue);
+  TellReport(station, true);
+  ASSERT_EQ(station.Record.events.size(), 1u);
+  EXPECT_EQ(station.Record.events[0].text, DroppedMessagesEvent(2));
+}
+
+}  // namespace
