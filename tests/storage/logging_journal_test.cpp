@@ -148,6 +148,9 @@ TEST_F(JournalTest, AJournalThatNamesNoRunOfOursIsSetAside) {
 }
 
 TEST_F(JournalTest, ALinkPlantedAsTheJournalIsNeverWrittenThrough) {
+#ifdef _WIN32
+  GTEST_SKIP() << "planting links takes a privilege on Windows";
+#endif
   const fs::path target = folder.path / "elsewhere.txt";
   WriteBytes(target, "keep me");
   OpenLoggingRun(station, "CH1");
