@@ -13,6 +13,7 @@
 #include "ctl/ctl_run.h"
 #include "protocol/qt_serial_port.h"
 #include "station/station.h"
+#include "storage/qt_station_lock.h"
 
 namespace {
 
@@ -57,6 +58,13 @@ int main(int argc, char** argv) {
       break;
   }
 
+  if (request.action == CtlRequest::Action::Log || request.action == CtlRequest::Action::Run) {
+    const std::string refusal = StationFileRefusal(request.out);
+    if (!refusal.empty()) {
+      std::cerr << "kvx-ctl: --out " << refusal << "\n";
+      return kCtlRefused;
+    }
+  }
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   try {

@@ -54,9 +54,7 @@ std::string SaveAllChannelLog(Station& station) {
     return message + "Save Complete";
   }
   message += "Save Failed";
-  if (const auto kept = KeepUnsavedRun(station)) {
-    return message + "\r\nThe samples were saved to\r\n" + kept->string();
-  }
-  return message + "\r\nThe samples could not be saved elsewhere either; they stay in " +
-         JournalPath(station).filename().string() + " for the next start.";
+  const KeptRun kept = KeepUnsavedRun(station);
+  if (kept.file) return message + "\r\nThe samples were saved to\r\n" + kept.file->string();
+  return kept.text.empty() ? message : message + "\r\n" + kept.text;
 }
