@@ -138,6 +138,13 @@ TEST_F(KilledStationTest, ASecondStationOnTheFolderEndsWithItsMessageAndTouchesN
       << ReadBytes(reports.path / "first.log") << station.readAll().toStdString();
   const qint64 first = station.processId();
   ASSERT_EQ(::kill(static_cast<pid_t>(first), SIGSTOP), 0);
+  // The signal is only queued: wait until the kernel has it stopped.
+  const fs::path stat = "/proc/" + std::to_string(first) + "/stat";
+  ASSERT_TRUE(WaitFor(5000, [&] {
+    const std::string line = ReadBytes(stat);
+    const std::size_t paren = line.rfind(')');
+    return paren != std::string::npos && line.compare(paren + 2, 1, "T") == 0;
+  }));
   std::vector<std::pair<fs::path, std::string>> files;
   for (const auto& entry : fs::directory_iterator(folder)) {
     if (entry.is_regular_file()) files.emplace_back(entry.path(), ReadBytes(entry.path()));
@@ -152,9 +159,7 @@ TEST_F(KilledStationTest, ASecondStationOnTheFolderEndsWithItsMessageAndTouchesN
   environment.insert("KVX_SOAK_REPORT", Text(reports.path / "second.log"));
   second.setProcessEnvironment(environment);
   second.start(Text(station_exe));
-  const bool ended = second.waitForFinished(30000);
-  ::kill(static_cast<pid_t>(first), SIGCONT);
-  ASSERT_TRUE(ended) << ReadBytes(reports.path / "second.log");
+  ASSERT_TRUE(second.waitForFinished(30000)) << ReadBytes(reports.path / "second.log");
   EXPECT_EQ(second.exitCode(), 1);
   const std::string message = "Another KVX station is using " + folder.string() + " (process " +
                               std::to_string(first) + ")";
@@ -164,6 +169,7 @@ TEST_F(KilledStationTest, ASecondStationOnTheFolderEndsWithItsMessageAndTouchesN
   for (const auto& entry : fs::directory_iterator(folder)) count += entry.is_regular_file();
   EXPECT_EQ(count, files.size());
   for (const auto& [path, bytes] : files) EXPECT_EQ(ReadBytes(path), bytes) << path;
+  ::kill(static_cast<pid_t>(first), SIGCONT);
 
   // The first logs on.
   const int logged = LastLoggedSecond(reports.path / "first.log");
