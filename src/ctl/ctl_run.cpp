@@ -112,8 +112,9 @@ int RunCtlOnPort(const CtlRequest& r, Station& station, std::ostream& out, std::
   try {
     if (r.action == CtlRequest::Action::Log || r.action == CtlRequest::Action::Run) {
       std::vector<std::filesystem::path> inputs{
-          r.device.empty() ? SerialDevicePath(station.platform.ProgramFolder(), r.port == 0 ? 1 : r.port)
-                           : std::filesystem::path(r.device)};
+          r.device.empty()
+              ? SerialDevicePath(station.platform.ProgramFolder(), r.port == 0 ? 1 : r.port)
+              : std::filesystem::path(r.device)};
       if (r.action == CtlRequest::Action::Run) inputs.emplace_back(r.program);
       const std::string refusal = RunFilesRefusal(r.out, inputs);
       if (!refusal.empty()) throw Refused{"--out " + refusal};

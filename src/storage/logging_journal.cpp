@@ -7,10 +7,10 @@
 #include "common/messages.h"
 #include "common/number_text.h"
 #include "protocol/report_parser.h"
+#include "station/log_events.h"
 #include "storage/data_logging_file.h"
 #include "storage/durable_rows.h"
 #include "storage/file_io.h"
-#include "station/log_events.h"
 #include "storage/logging_store.h"
 #include "values/value_formats.h"
 
@@ -199,14 +199,13 @@ constexpr std::string_view kAsideSuffix = ".journal";
 
 bool IsAsideJournal(const fs::path& path) {
   const std::string name = path.filename().string();
-  return name.size() > kAsidePrefix.size() + kAsideSuffix.size() && name.starts_with(kAsidePrefix) &&
-         name.ends_with(kAsideSuffix);
+  return name.size() > kAsidePrefix.size() + kAsideSuffix.size() &&
+         name.starts_with(kAsidePrefix) && name.ends_with(kAsideSuffix);
 }
 
 // A name no file holds yet, so setting a journal aside never replaces another one.
 fs::path AsidePath(const fs::path& folder, const JournalContent& content) {
-  const std::string stem =
-      std::string(kAsidePrefix) + content.name + "]" + content.log.StartStamp;
+  const std::string stem = std::string(kAsidePrefix) + content.name + "]" + content.log.StartStamp;
   fs::path path = folder / (stem + std::string(kAsideSuffix));
   for (int k = 2; Present(path); ++k) {
     path = folder / (stem + " " + std::to_string(k) + std::string(kAsideSuffix));
@@ -327,8 +326,8 @@ void JournalLoggingRun(Station& station) {
       record.failing_since = station.platform.Now();
       record.failure = error.description;
       AppendLabel1Line(station, std::string(kJournalName) + " " + ShortErrMessage(error));
-      NoteLogEvent(station,
-                   "not crash-safe: " + std::string(kJournalName) + " not written: " + error.description);
+      NoteLogEvent(station, "not crash-safe: " + std::string(kJournalName) +
+                                " not written: " + error.description);
     }
   }
 }
@@ -370,7 +369,8 @@ KeptRun KeepUnsavedRun(Station& station) {
     return kept;
   }
   try {
-    kept.file = WriteRecovered(station, station.Logging, station.Record.name, station.Record.events);
+    kept.file =
+        WriteRecovered(station, station.Logging, station.Record.name, station.Record.events);
     kept.text = UnsavedKeptText(*kept.file);
     RemoveOwnJournal(station);
   } catch (const RunTimeError& error) {

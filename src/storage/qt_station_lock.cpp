@@ -51,9 +51,9 @@ qint64 StationHolding(const std::filesystem::path& folder) {
 }
 
 std::string StationFileRefusal(const std::filesystem::path& file) {
-  constexpr std::array<std::string_view, 5> kStationFiles = {
-      "Logging.journal", kStationLockName, "MainSetting.Set", "TimerSetting.Set",
-      "TimerSetting_Single.Set"};
+  constexpr std::array<std::string_view, 5> kStationFiles = {"Logging.journal", kStationLockName,
+                                                             "MainSetting.Set", "TimerSetting.Set",
+                                                             "TimerSetting_Single.Set"};
   const std::filesystem::path absolute = std::filesystem::absolute(file).lexically_normal();
   const std::string name = absolute.filename().string();
   bool station_file = false;

@@ -14,8 +14,8 @@
 
 #include "storage/logging_journal.h"
 #include "storage/qt_station_lock.h"
-#include "support/temp_folder.h"
 #include "support/qt_sim_process.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -402,9 +402,9 @@ TEST(CtlBesideAStation, RefusesAnOutThatARunningStationHolds) {
     EXPECT_EQ(ctl.exitCode(), 2);
     const std::string err = ctl.readAllStandardError().toStdString();
     const std::string refusal = "--out " + journal.string() +
-                                " is a file of the KVX station running in " +
-                                folder.path.string() + " (process " +
-                                std::to_string(QCoreApplication::applicationPid()) + ")";
+                                " is a file of the KVX station running in " + folder.path.string() +
+                                " (process " + std::to_string(QCoreApplication::applicationPid()) +
+                                ")";
     EXPECT_EQ(err.find(refusal) != std::string::npos, held) << err;
     EXPECT_EQ(ReadBytes(journal), "KVX-JOURNAL,CH1,2026-12-15 09_30_00\r\n");
   }

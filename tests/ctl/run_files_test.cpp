@@ -39,16 +39,14 @@ TEST(RunFiles, AnOutThatIsAnInputUnderAnyNameIsRefusedAndNothingIsTouched) {
        },
        "is the same file as"},
       {"the program spelled through ./",
-       [&] { return (folder.path / "." / "recipe.Set").string(); },
-       "is the same file as"},
+       [&] { return (folder.path / "." / "recipe.Set").string(); }, "is the same file as"},
       {"the program as the event file",
        [&] {
          fs::create_hard_link(program, folder.path / "run.LOG");
          return (folder.path / "run.csv").string();
        },
        "run.LOG is the same file as"},
-      {"the serial device through the port's link",
-       [&] { return device.string(); },
+      {"the serial device through the port's link", [&] { return device.string(); },
        "is the same file as"},
       {"another file", [&] { return (folder.path / "run.csv").string(); }, ""},
   };

@@ -2,8 +2,8 @@
 
 #include <QDate>
 #include <QProcess>
-#include <csignal>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -173,7 +173,8 @@ TEST_F(KilledStationTest, ASecondStationOnTheFolderEndsWithItsMessageAndTouchesN
 
   // The first logs on.
   const int logged = LastLoggedSecond(reports.path / "first.log");
-  EXPECT_TRUE(WaitFor(10000, [&] { return LastLoggedSecond(reports.path / "first.log") > logged; }));
+  EXPECT_TRUE(
+      WaitFor(10000, [&] { return LastLoggedSecond(reports.path / "first.log") > logged; }));
 }
 
 }  // namespace

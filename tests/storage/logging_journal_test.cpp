@@ -321,16 +321,15 @@ TEST(JournalOnAFullDisk, ItsFailureIsShownUntilAWriteSucceedsAgain) {
   EXPECT_EQ(JournalStatusText(station), "");
   std::vector<std::string> events;
   for (const LogEvent& event : station.Record.events) events.push_back(event.text);
-  EXPECT_EQ(events, (std::vector<std::string>{
-                        "not crash-safe: Logging.journal not written: Disk full",
-                        "crash-safe again: Logging.journal written"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"not crash-safe: Logging.journal not written: Disk full",
+                                      "crash-safe again: Logging.journal written"}));
   EXPECT_EQ(station.Record.events[0].sample, failed_at);
   // Every sample reached the journal after all: the one that failed and those after it.
   const std::string journal = ReadBytes(JournalPath(station));
   const std::string last = "S," + std::to_string(station.Logging.SampleCount - 1) + ",";
   EXPECT_NE(journal.find(last), std::string::npos);
-  EXPECT_EQ(std::count(journal.begin(), journal.end(), '\n'),
-            1 + station.Logging.SampleCount + 1);
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), '\n'), 1 + station.Logging.SampleCount + 1);
 }
 
 // A journal found where the run's own should go is an earlier run's: never written over.
