@@ -17,10 +17,11 @@ constexpr std::string_view kAll = "ALL";
 
 }  // namespace
 
-void StartAllChannelLogging(Station& station, HistoryViewState& state) {
+std::string StartAllChannelLogging(Station& station, HistoryViewState& state) {
   station.Logging.StartStamp = StartStampText(station.platform.Now());
-  OpenLoggingRun(station, std::string(kAll));
+  std::string told = OpenLoggingRun(station, std::string(kAll));
   Build_Program_Schedule(state.Schedule, station.Programs, state.ChannelSelected);
+  return told;
 }
 
 ReceiveTick AllChannelReceiveTick(Station& station, ProgramSchedule& schedule, FlowRequest& flow) {

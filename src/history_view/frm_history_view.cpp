@@ -546,7 +546,10 @@ void Frm_History_View::StartLogging() {
   Timer_Logging.SetInterval(kLoggingTickMs);
   SetBackColor(BT[0], kLoggingRuns);
   BT[0]->setText("Data Logging Stop");
-  StartAllChannelLogging(station, state);
+  // Told once the schedule is built: the logging ticks that run under the box send its steps.
+  if (const std::string told = StartAllChannelLogging(station, state); !told.empty()) {
+    station.platform.ShowMessage(told);
+  }
 }
 
 // A receive tick still armed would put a sample into the buffer just emptied; it is cancelled.

@@ -276,7 +276,7 @@ fs::path JournalPath(Station& station) {
   return station.platform.ProgramFolder() / kJournalName;
 }
 
-void OpenLoggingRun(Station& station, std::string name) {
+std::string OpenLoggingRun(Station& station, std::string name) {
   std::string told;
   if (station.Logging.SampleCount == 0) {
     RemoveOwnJournal(station);
@@ -284,7 +284,7 @@ void OpenLoggingRun(Station& station, std::string name) {
     told = RecoverLeftJournals(station);
   }
   station.Record.name = std::move(name);
-  if (!told.empty()) station.platform.ShowMessage(told);
+  return told;
 }
 
 void JournalLoggingRun(Station& station) {

@@ -21,8 +21,10 @@ std::filesystem::path JournalPath(Station& station);
 
 // A window starts or resumes logging into the buffer as `name` ("ALL", "CH1" to "CH8"). With an
 // empty buffer a new run begins: the events of the earlier one are dropped with its own journal,
-// and journals left by earlier runs are recovered first (RecoverLeftJournals), the operator told.
-void OpenLoggingRun(Station& station, std::string name);
+// and journals left by earlier runs are recovered first (RecoverLeftJournals). What the operator is
+// to be told of those, empty when nothing; the window shows it once its start is complete, since
+// its timers run on under a box.
+std::string OpenLoggingRun(Station& station, std::string name);
 
 // Brings the journal up to date with the samples taken and events noted since the last call; a
 // journal removed by a save is written again from the whole buffer once the run has more to keep.

@@ -31,6 +31,7 @@ TEST(RunFiles, AnOutThatIsAnInputUnderAnyNameIsRefusedAndNothingIsTouched) {
     const char* name;
     std::function<std::string()> arrange;  // gives --out
     const char* refusal_part;              // empty: accepted
+    bool through_port_link = false;        // the device reached through COM3 in the folder
   } cases[] = {
       {"a hard link to the program",
        [&] {
@@ -56,7 +57,12 @@ TEST(RunFiles, AnOutThatIsAnInputUnderAnyNameIsRefusedAndNothingIsTouched) {
     fs::create_directories(folder.path);
     WriteBytes(program, kProgram);
     WriteBytes(device, "");
+    // The port's link in the folder; Windows names its ports itself.
+#ifdef _WIN32
+    if (c.through_port_link) continue;
+#else
     fs::create_symlink(device, folder.path / "COM3");
+#endif
     TestPlatform platform;
     platform.folder = folder.path;
     FakeSerialPort port{&platform};

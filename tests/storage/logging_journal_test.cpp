@@ -257,10 +257,8 @@ TEST(JournalOnAFullDisk, AFailedKeepLeavesTheJournalUntilItIsRecovered) {
 
     // A new run on the still full disk sets the journal aside under its run's name.
     station.Logging.StartStamp = "2026-12-15 10_00_00";
-    OpenLoggingRun(station, c.run);
     const fs::path aside = disk.folder.path / ("Logging [" + c.run + "]" + kStamp + ".journal");
-    ASSERT_EQ(platform.messages.size(), 1u);
-    EXPECT_EQ(platform.messages[0],
+    EXPECT_EQ(OpenLoggingRun(station, c.run),
               "Logging data of an earlier run that was never saved could not be recovered (Disk "
               "full).\r\nIt is kept as " +
                   aside.string() + " and recovered at the next start.");
