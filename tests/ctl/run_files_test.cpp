@@ -48,7 +48,7 @@ TEST(RunFiles, AnOutThatIsAnInputUnderAnyNameIsRefusedAndNothingIsTouched) {
        },
        "run.LOG is the same file as"},
       {"the serial device through the port's link", [&] { return device.string(); },
-       "is the same file as"},
+       "is the same file as", true},
       {"another file", [&] { return (folder.path / "run.csv").string(); }, ""},
   };
   for (const Case& c : cases) {
