@@ -6,6 +6,7 @@
 
 #include "common/messages.h"
 #include "common/number_text.h"
+#include "protocol/port_watch.h"
 #include "protocol/report_parser.h"
 #include "station/log_events.h"
 #include "storage/data_logging_file.h"
@@ -79,12 +80,6 @@ void RemoveOwnJournal(Station& station) {
 bool Present(const fs::path& path) {
   std::error_code ec;
   return fs::exists(fs::symlink_status(path, ec));
-}
-
-std::string ClockText(const LocalTime& t) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.hour, t.minute, t.second);
-  return text;
 }
 
 void WriteEventFile(const std::vector<LogEvent>& events, const fs::path& csv) {
@@ -262,7 +257,7 @@ std::string FailedKeepText(const Station& station, const RunTimeError& error) {
     return text + "All " + std::to_string(samples) + " samples stay in " +
            std::string(kJournalName) + " and are recovered at the next start.";
   }
-  if (record.journal_written) {
+  if (record.journal_written && record.journaled_samples > 0) {
     return text + "Samples 0 to " + std::to_string(record.journaled_samples - 1) + " of " +
            std::to_string(samples) + " stay in " + std::string(kJournalName) +
            " and are recovered at the next start; the later ones are lost.";
