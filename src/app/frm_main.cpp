@@ -213,8 +213,8 @@ void Frm_Main::Form_Load() {
   for (int port = 0; port <= kPortListLast; ++port) Combo1->addItem(QString::number(port));
   for (const char* name : kModelNames) Combo2->addItem(name);
   SelectStoredEntries();
-  if (const auto kept = RecoverLeftJournal(station_)) {
-    station_.platform.ShowMessage(RecoveredText(*kept));
+  if (const std::string recovered = RecoverLeftJournals(station_); !recovered.empty()) {
+    station_.platform.ShowMessage(recovered);
   }
   SyncTraces();
 }

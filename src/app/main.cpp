@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <cstdio>
 #include <memory>
 
 #include "app/frm_main.h"
@@ -13,6 +14,7 @@
 #include "protocol/qt_serial_port.h"
 #include "protocol/report_parser.h"
 #include "station/station.h"
+#include "storage/qt_station_lock.h"
 
 namespace {
 
@@ -46,6 +48,13 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("KVX");
   QtPlatform platform;
+  // Before anything reads or writes the program folder: a second station there ends untouched.
+  const StationLock lock = LockProgramFolder(platform.ProgramFolder());
+  if (!lock.refusal.empty()) {
+    std::fprintf(stderr, "kvx-station: %s\n", lock.refusal.c_str());
+    platform.ShowMessage(lock.refusal);
+    return 1;
+  }
   QtSerialPort port(platform.ProgramFolder());
   Station station(port, platform);
   HistoryViewState history;

@@ -396,7 +396,8 @@ void Frm_Channel_View::BT_LOGGING_Click(int index) {
         log.StartStamp = StartStampText(station.platform.Now());
         Lab_StartTime->setText(Q(StartTimeText(log.StartStamp)));
       }
-      OpenLoggingRun(station, "CH" + std::to_string(station.ViewChannel));
+      const std::string told = OpenLoggingRun(station, "CH" + std::to_string(station.ViewChannel));
+      if (!told.empty()) station.platform.ShowMessage(told);
     }
   } else if (index == 1) {
     DropLoggingRun(station);

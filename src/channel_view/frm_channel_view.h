@@ -16,6 +16,7 @@
 #include "ui_layout/channel_view_layout.h"
 #include "widgets/qt_picture_box.h"
 #include "widgets/qt_port_status.h"
+#include "widgets/qt_status_line.h"
 #include "widgets/qt_window_timer.h"
 
 struct Station;
@@ -71,6 +72,8 @@ class Frm_Channel_View : public QWidget, private ReceiveTickWindow {
   QLabel* Lab_StartTime;
   QLabel* Lab_LoggingTime;
   QtPortStatus* Lab_PortStatus;
+  // "Not crash-safe since …" while the journal cannot be written; its box once a run.
+  QtStatusLine* Lab_JournalStatus;
   std::array<QtPictureBox*, 2> LOGGING_BTBOX{};
   std::array<QPushButton*, 2> BT_LOGGING{};
   QLabel* Image1;

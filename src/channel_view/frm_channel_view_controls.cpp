@@ -8,6 +8,7 @@
 #include "channel_view/control_panel.h"
 #include "channel_view/logging_table.h"
 #include "station/station.h"
+#include "storage/logging_journal.h"
 #include "ui_layout/monitor_layout.h"
 #include "widgets/qt_control_colours.h"
 #include "widgets/qt_pictures.h"
@@ -128,6 +129,9 @@ void Frm_Channel_View::BuildControls() {
   Image1 = new QLabel(BG);
   Image1->setPixmap(ChannelViewPicture());
   Lab_PortStatus = new QtPortStatus(station, BG);
+  Lab_JournalStatus = new QtStatusLine(
+      station, [this] { return JournalStatusText(station); },
+      [this] { return JournalFailureNotice(station); }, BG);
   const char* bottom[] = {"Close", "Save Data", "Monitor Down"};
   for (int k = 0; k < 3; ++k) {
     BTBOX[k] = NewBox(BG, kButtonBack);
@@ -401,6 +405,7 @@ void Frm_Channel_View::Form_Resize() {
   Place(Lab_LoggingTime, l.Lab_LoggingTime);
   Place(Image1, l.Image1);
   Place(Lab_PortStatus, l.Lab_PortStatus);
+  Place(Lab_JournalStatus, l.Lab_JournalStatus);
   for (int k = 0; k < 2; ++k) Place(LOGGING_BTBOX[k], l.LOGGING_BTBOX[k]);
   for (int k = 0; k < 3; ++k) Place(BTBOX[k], l.BTBOX[k]);
   for (int k = 0; k < 2; ++k) Place(Tab_BTBOX[k], l.Tab_BTBOX[k]);

@@ -21,6 +21,7 @@
 #include "publish/publish_messages.h"
 #include "station/station.h"
 #include "storage/publish_settings_file.h"
+#include "storage/qt_station_lock.h"
 
 namespace {
 
@@ -92,6 +93,13 @@ int main(int argc, char** argv) {
       break;
   }
 
+  if (request.action == CtlRequest::Action::Log || request.action == CtlRequest::Action::Run) {
+    const std::string refusal = StationFileRefusal(request.out);
+    if (!refusal.empty()) {
+      std::cerr << "kvx-ctl: --out " << refusal << "\n";
+      return kCtlRefused;
+    }
+  }
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   if (request.action == CtlRequest::Action::Watch) {

@@ -1,6 +1,8 @@
 #include "ctl/ctl_run.h"
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/run_time_error.h"
 #include "ctl/ctl_table.h"
@@ -8,6 +10,7 @@
 #include "ctl/reply_poll.h"
 #include "ctl/sample_log.h"
 #include "protocol/frames.h"
+#include "protocol/serial_device.h"
 #include "protocol/serial_settings.h"
 #include "station/station.h"
 #include "storage/durable_rows.h"
@@ -114,7 +117,12 @@ int RunCtlOnPort(const CtlRequest& r, Station& station, std::ostream& out, std::
                  const std::atomic<bool>& stop) {
   try {
     if (r.action == CtlRequest::Action::Log || r.action == CtlRequest::Action::Run) {
-      const std::string refusal = RunFilesRefusal(r.out);
+      std::vector<std::filesystem::path> inputs{
+          r.device.empty()
+              ? SerialDevicePath(station.platform.ProgramFolder(), r.port == 0 ? 1 : r.port)
+              : std::filesystem::path(r.device)};
+      if (r.action == CtlRequest::Action::Run) inputs.emplace_back(r.program);
+      const std::string refusal = RunFilesRefusal(r.out, inputs);
       if (!refusal.empty()) throw Refused{"--out " + refusal};
     }
     OpenPort(station, r);

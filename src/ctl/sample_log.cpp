@@ -20,8 +20,19 @@ void AppendNewEvents(Station& station, RunFiles& files, std::size_t& written) {
 
 }  // namespace
 
-std::string RunFilesRefusal(const std::filesystem::path& csv) {
+std::string RunFilesRefusal(const std::filesystem::path& csv,
+                            const std::vector<std::filesystem::path>& inputs) {
   if (EventFilePath(csv) == csv) return csv.string() + " is where its event file would go";
+  for (const std::filesystem::path& file : {csv, EventFilePath(csv)}) {
+    // Device and inode: a hard link or "./" names the same file, and writing it would empty the
+    // input it is read from.
+    for (const std::filesystem::path& input : inputs) {
+      std::error_code ec;
+      if (std::filesystem::equivalent(file, input, ec) && !ec) {
+        return file.string() + " is the same file as " + input.string();
+      }
+    }
+  }
   std::string refusal = RowsRefusal(csv);
   return refusal.empty() ? RowsRefusal(EventFilePath(csv)) : refusal;
 }

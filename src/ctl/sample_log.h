@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <functional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "ctl/reply_poll.h"
 #include "storage/durable_rows.h"
@@ -18,8 +20,11 @@ struct RunFiles {
   DurableRows events;
 };
 
-// Why the run's files cannot be `csv` and its event file, empty when they can.
-std::string RunFilesRefusal(const std::filesystem::path& csv);
+// Why the run's files cannot be `csv` and its event file, empty when they can: either of them is
+// no regular file, or is the very file of one of `inputs` (the program, the serial device) under
+// whatever name, a link or another spelling of its path.
+std::string RunFilesRefusal(const std::filesystem::path& csv,
+                            const std::vector<std::filesystem::path>& inputs);
 void OpenRunFiles(RunFiles& files, const std::filesystem::path& csv);
 
 // Takes one sample of every channel per wall-clock second into the run's files, each row and event

@@ -20,10 +20,11 @@ constexpr std::string_view kAll = "ALL";
 
 }  // namespace
 
-void StartAllChannelLogging(Station& station, HistoryViewState& state) {
+std::string StartAllChannelLogging(Station& station, HistoryViewState& state) {
   station.Logging.StartStamp = StartStampText(station.platform.Now());
-  OpenLoggingRun(station, std::string(kAll));
+  std::string told = OpenLoggingRun(station, std::string(kAll));
   Build_Program_Schedule(state.Schedule, station.Programs, state.ChannelSelected);
+  return told;
 }
 
 ReceiveTick AllChannelReceiveTick(Station& station, ProgramSchedule& schedule, FlowRequest& flow,
@@ -67,9 +68,7 @@ std::string SaveAllChannelLog(Station& station) {
     return message + "Save Complete";
   }
   message += "Save Failed";
-  if (const auto kept = KeepUnsavedRun(station)) {
-    return message + "\r\nThe samples were saved to\r\n" + kept->string();
-  }
-  return message + "\r\nThe samples could not be saved elsewhere either; they stay in " +
-         JournalPath(station).filename().string() + " for the next start.";
+  const KeptRun kept = KeepUnsavedRun(station);
+  if (kept.file) return message + "\r\nThe samples were saved to\r\n" + kept.file->string();
+  return kept.text.empty() ? message : message + "\r\n" + kept.text;
 }

@@ -15,8 +15,8 @@ struct HistoryViewState;
 // The history view's all-channel logging: one sample of every channel per logged second.
 
 // A logging start: the stamp of this run, its journal, and the schedule of the channels selected
-// now.
-void StartAllChannelLogging(Station& station, HistoryViewState& state);
+// now. What the operator is to be told of journals left by earlier runs, empty when nothing.
+std::string StartAllChannelLogging(Station& station, HistoryViewState& state);
 
 // What a receive tick did besides taking the sample.
 struct ReceiveTick {

@@ -153,6 +153,9 @@ void Frm_History_View::BuildControls() {
   Label3->setFont(Tahoma(8.25));
   SetForeColor(Label3, {255, 0, 0});
   Lab_PortStatus = new QtPortStatus(station, Surface);
+  Lab_JournalStatus = new QtStatusLine(
+      station, [this] { return JournalStatusText(station); },
+      [this] { return JournalFailureNotice(station); }, Surface);
 
   IMG_Clock1 = ClockPicture(0);
   IMG_Clock2 = ClockPicture(1);
@@ -338,6 +341,7 @@ void Frm_History_View::Form_Resize() {
   Place(Label2, w.Label2);
   Place(Label3, w.Label3);
   Place(Lab_PortStatus, w.Lab_PortStatus);
+  Place(Lab_JournalStatus, w.Lab_JournalStatus);
   Frame(window, BB, w.BB, kGraphFrame);
   for (int i = 0; i < kChannelCount; ++i) {
     PlaceButtonInBox(BT_CH[i], BTBOX_CH[i], w.BTBOX_CH[i]);
@@ -552,7 +556,10 @@ void Frm_History_View::StartLogging() {
   Timer_Logging.SetInterval(kLoggingTickMs);
   SetBackColor(BT[0], kLoggingRuns);
   BT[0]->setText("Data Logging Stop");
-  StartAllChannelLogging(station, state);
+  // Told once the schedule is built: the logging ticks that run under the box send its steps.
+  if (const std::string told = StartAllChannelLogging(station, state); !told.empty()) {
+    station.platform.ShowMessage(told);
+  }
 }
 
 // A receive tick still armed would put a sample into the buffer just emptied; it is cancelled. The

@@ -15,6 +15,7 @@
 #include "ui_layout/history_view_layout.h"
 #include "widgets/qt_picture_box.h"
 #include "widgets/qt_port_status.h"
+#include "widgets/qt_status_line.h"
 #include "widgets/qt_window_timer.h"
 
 class QEventLoop;
@@ -82,6 +83,8 @@ class Frm_History_View : public QWidget {
   QLabel* Label2;
   QLabel* Label3;
   QtPortStatus* Lab_PortStatus;
+  // "Not crash-safe since …" while the journal cannot be written; its box once a run.
+  QtStatusLine* Lab_JournalStatus;
   std::array<QtPictureBox*, 8> BTBOX_CH{}, BTBOX_FLOW{};
   std::array<QPushButton*, 8> BT_CH{}, BT_FLOW{};
   std::array<QLabel*, 8> IMG_Time_Set{};

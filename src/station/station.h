@@ -33,8 +33,12 @@ struct LoggingRecord {
   std::size_t journaled_events = 0;
   int32_t saved_samples = 0;
   std::size_t saved_events = 0;
-  // A journal write failed; the trace said so once.
+  // The journal cannot be written since `failing_since`, for `failure`; the trace and the event
+  // file said so once. `failure_told`: the operator has had the box of this run.
   bool journal_failing = false;
+  LocalTime failing_since;
+  std::string failure;
+  bool failure_told = false;
 };
 
 // The station's shared stores, created once in main() and passed to every procedure. Windows keep a

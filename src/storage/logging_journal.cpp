@@ -6,7 +6,9 @@
 
 #include "common/messages.h"
 #include "common/number_text.h"
+#include "protocol/port_watch.h"
 #include "protocol/report_parser.h"
+#include "station/log_events.h"
 #include "storage/data_logging_file.h"
 #include "storage/durable_rows.h"
 #include "storage/file_io.h"
@@ -64,12 +66,20 @@ bool Unsaved(const Station& station) {
                                   record.events.size() > record.saved_events);
 }
 
-void RemoveJournal(Station& station) {
-  std::error_code ignored;
-  fs::remove(JournalPath(station), ignored);
+// Only the run's own journal: one left by an earlier run waits for its recovery.
+void RemoveOwnJournal(Station& station) {
+  if (station.Record.journal_written) {
+    std::error_code ignored;
+    fs::remove(JournalPath(station), ignored);
+  }
   station.Record.journal_written = false;
   station.Record.journaled_samples = 0;
   station.Record.journaled_events = 0;
+}
+
+bool Present(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
 }
 
 void WriteEventFile(const std::vector<LogEvent>& events, const fs::path& csv) {
@@ -178,18 +188,98 @@ void CloseRun(Station& station) {
   station.Record = LoggingRecord{};
 }
 
+// A set-aside journal: "Logging [CH3]2026-12-15 09_30_00.journal".
+constexpr std::string_view kAsidePrefix = "Logging [";
+constexpr std::string_view kAsideSuffix = ".journal";
+
+bool IsAsideJournal(const fs::path& path) {
+  const std::string name = path.filename().string();
+  return name.size() > kAsidePrefix.size() + kAsideSuffix.size() &&
+         name.starts_with(kAsidePrefix) && name.ends_with(kAsideSuffix);
+}
+
+// A name no file holds yet, so setting a journal aside never replaces another one.
+fs::path AsidePath(const fs::path& folder, const JournalContent& content) {
+  const std::string stem = std::string(kAsidePrefix) + content.name + "]" + content.log.StartStamp;
+  fs::path path = folder / (stem + std::string(kAsideSuffix));
+  for (int k = 2; Present(path); ++k) {
+    path = folder / (stem + " " + std::to_string(k) + std::string(kAsideSuffix));
+  }
+  return path;
+}
+
+std::string NotRecoveredText(const RunTimeError& error) {
+  return "Logging data of an earlier run that was never saved could not be recovered (" +
+         error.description + ")." + std::string(kCrLf);
+}
+
+// One left journal: recovered and removed, or else (Logging.journal only) set aside. What the
+// operator is told, empty when there is nothing to tell.
+std::string RecoverJournal(Station& station, const fs::path& path, bool set_aside) {
+  std::error_code ec;
+  std::optional<JournalContent> content = ReadJournal(path);
+  if (!content) {
+    // Not ours to read; kept aside so it neither blocks nor repeats at every start.
+    fs::path bad = path;
+    bad += ".bad";
+    fs::rename(path, bad, ec);
+    AppendLabel1Line(station,
+                     path.filename().string() + ": unreadable, kept as " + bad.filename().string());
+    return "";
+  }
+  try {
+    const fs::path kept = WriteRecovered(station, content->log, content->name, content->events);
+    fs::remove(path, ec);
+    return RecoveredText(kept);
+  } catch (const RunTimeError& error) {
+    AppendLabel1Line(station, path.filename().string() + " " + ShortErrMessage(error));
+    if (!set_aside) {
+      return NotRecoveredText(error) + "It stays in " + path.string() +
+             " and is recovered at the next start.";
+    }
+    const fs::path aside = AsidePath(path.parent_path(), *content);
+    fs::rename(path, aside, ec);
+    if (ec) {
+      return NotRecoveredText(error) + "It stays in " + path.string() +
+             "; the logging from now on is not crash-safe until it is recovered at the next start.";
+    }
+    return NotRecoveredText(error) + "It is kept as " + aside.string() +
+           " and recovered at the next start.";
+  }
+}
+
+std::string FailedKeepText(const Station& station, const RunTimeError& error) {
+  const LoggingRecord& record = station.Record;
+  const int32_t samples = station.Logging.SampleCount;
+  std::string text = "The logging data that was not saved could not be kept in a file (" +
+                     error.description + ")." + std::string(kCrLf);
+  if (record.journal_written && record.journaled_samples == samples) {
+    return text + "All " + std::to_string(samples) + " samples stay in " +
+           std::string(kJournalName) + " and are recovered at the next start.";
+  }
+  if (record.journal_written && record.journaled_samples > 0) {
+    return text + "Samples 0 to " + std::to_string(record.journaled_samples - 1) + " of " +
+           std::to_string(samples) + " stay in " + std::string(kJournalName) +
+           " and are recovered at the next start; the later ones are lost.";
+  }
+  return text + "The " + std::to_string(samples) + " samples could not be kept anywhere.";
+}
+
 }  // namespace
 
 fs::path JournalPath(Station& station) {
   return station.platform.ProgramFolder() / kJournalName;
 }
 
-void OpenLoggingRun(Station& station, std::string name) {
+std::string OpenLoggingRun(Station& station, std::string name) {
+  std::string told;
   if (station.Logging.SampleCount == 0) {
-    RemoveJournal(station);
+    RemoveOwnJournal(station);
     station.Record = LoggingRecord{};
+    told = RecoverLeftJournals(station);
   }
   station.Record.name = std::move(name);
+  return told;
 }
 
 void JournalLoggingRun(Station& station) {
@@ -197,11 +287,15 @@ void JournalLoggingRun(Station& station) {
   if (!Unsaved(station)) return;
   const LoggingBuffer& log = station.Logging;
   try {
-    if (!record.journal_written) RemoveJournal(station);
+    const fs::path path = JournalPath(station);
+    if (!record.journal_written && Present(path)) {
+      throw RunTimeError{kErrPathFileAccess, "an earlier run's journal is not recovered yet"};
+    }
     DurableRows rows;
-    ContinueRows(rows, JournalPath(station));
+    ContinueRows(rows, path);
+    record.journal_written = true;
     std::string text;
-    // A new journal, or one that went missing meanwhile, is written whole.
+    // A new journal, or one that went missing or was cut back meanwhile, is written whole.
     if (rows.whole == 0) {
       record.journaled_samples = 0;
       record.journaled_events = 0;
@@ -215,16 +309,38 @@ void JournalLoggingRun(Station& station) {
       text += EventLine(record.events[e]);
     }
     AppendRows(rows, text);
-    record.journal_written = true;
     record.journaled_samples = log.SampleCount;
     record.journaled_events = record.events.size();
-    record.journal_failing = false;
+    if (record.journal_failing) {
+      record.journal_failing = false;
+      NoteLogEvent(station, "crash-safe again: " + std::string(kJournalName) + " written");
+    }
   } catch (const RunTimeError& error) {
     if (!record.journal_failing) {
+      record.journal_failing = true;
+      record.failing_since = station.platform.Now();
+      record.failure = error.description;
       AppendLabel1Line(station, std::string(kJournalName) + " " + ShortErrMessage(error));
+      NoteLogEvent(station, "not crash-safe: " + std::string(kJournalName) +
+                                " not written: " + error.description);
     }
-    record.journal_failing = true;
   }
+}
+
+std::string JournalStatusText(const Station& station) {
+  const LoggingRecord& record = station.Record;
+  if (!record.journal_failing) return "";
+  return "Not crash-safe since " + ClockText(record.failing_since) + ": " + record.failure;
+}
+
+std::optional<std::string> JournalFailureNotice(Station& station) {
+  LoggingRecord& record = station.Record;
+  if (!record.journal_failing || record.failure_told) return std::nullopt;
+  record.failure_told = true;
+  return "The logging journal " + std::string(kJournalName) + " cannot be written since " +
+         ClockText(record.failing_since) + " (" + record.failure + ")." + std::string(kCrLf) +
+         "Logging goes on, but the samples taken from then on are lost if the station stops "
+         "before they are saved.";
 }
 
 void LoggingRunSaved(Station& station, const fs::path& csv) {
@@ -235,34 +351,36 @@ void LoggingRunSaved(Station& station, const fs::path& csv) {
     AppendLabel1Line(station,
                      EventFilePath(csv).filename().string() + " " + ShortErrMessage(error));
   }
-  RemoveJournal(station);
+  RemoveOwnJournal(station);
   record.saved_samples = station.Logging.SampleCount;
   record.saved_events = record.events.size();
 }
 
-std::optional<fs::path> KeepUnsavedRun(Station& station) {
+KeptRun KeepUnsavedRun(Station& station) {
+  KeptRun kept;
   if (!Unsaved(station)) {
-    RemoveJournal(station);
+    RemoveOwnJournal(station);
     CloseRun(station);
-    return std::nullopt;
+    return kept;
   }
-  std::optional<fs::path> kept;
   try {
-    kept = WriteRecovered(station, station.Logging, station.Record.name, station.Record.events);
-    RemoveJournal(station);
+    kept.file =
+        WriteRecovered(station, station.Logging, station.Record.name, station.Record.events);
+    kept.text = UnsavedKeptText(*kept.file);
+    RemoveOwnJournal(station);
   } catch (const RunTimeError& error) {
     JournalLoggingRun(station);
     AppendLabel1Line(station, "Unsaved logging data stays in " + std::string(kJournalName) + " " +
                                   ShortErrMessage(error));
+    kept.text = FailedKeepText(station, error);
   }
   CloseRun(station);
   return kept;
 }
 
 void KeepUnsavedRunOnClose(Station& station) {
-  if (const auto kept = KeepUnsavedRun(station)) {
-    station.platform.ShowMessage(UnsavedKeptText(*kept));
-  }
+  const KeptRun kept = KeepUnsavedRun(station);
+  if (!kept.text.empty()) station.platform.ShowMessage(kept.text);
 }
 
 std::string UnsavedKeptText(const fs::path& kept) {
@@ -275,34 +393,30 @@ std::string RecoveredText(const fs::path& kept) {
 }
 
 void DropLoggingRun(Station& station) {
-  RemoveJournal(station);
+  RemoveOwnJournal(station);
   station.Record.events.clear();
   station.Record.saved_samples = 0;
   station.Record.saved_events = 0;
 }
 
-std::optional<fs::path> RecoverLeftJournal(Station& station) {
-  const fs::path path = JournalPath(station);
+std::string RecoverLeftJournals(Station& station) {
+  const fs::path main = JournalPath(station);
+  std::vector<fs::path> left;
   std::error_code ec;
-  if (!fs::is_regular_file(fs::symlink_status(path, ec))) return std::nullopt;
-  std::optional<JournalContent> content = ReadJournal(path);
-  if (!content) {
-    // Not ours to read; kept aside so it neither blocks nor repeats at every start.
-    fs::path aside = path;
-    aside += ".bad";
-    fs::rename(path, aside, ec);
-    AppendLabel1Line(
-        station, std::string(kJournalName) + ": unreadable, kept as " + aside.filename().string());
-    return std::nullopt;
+  if (fs::is_regular_file(fs::symlink_status(main, ec))) left.push_back(main);
+  for (fs::directory_iterator it(main.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    if (IsAsideJournal(it->path()) && fs::is_regular_file(it->symlink_status(ec))) {
+      left.push_back(it->path());
+    }
   }
-  try {
-    const fs::path kept = WriteRecovered(station, content->log, content->name, content->events);
-    fs::remove(path, ec);
-    return kept;
-  } catch (const RunTimeError& error) {
-    AppendLabel1Line(station, std::string(kJournalName) + " " + ShortErrMessage(error));
-    return std::nullopt;
+  std::string told;
+  for (const fs::path& path : left) {
+    const std::string text = RecoverJournal(station, path, path == main);
+    if (text.empty()) continue;
+    if (!told.empty()) told += std::string(kCrLf) + std::string(kCrLf);
+    told += text;
   }
+  return told;
 }
 
 fs::path EventFilePath(const fs::path& csv) {

@@ -15,39 +15,64 @@
 
 std::filesystem::path JournalPath(Station& station);
 
+// The journal on disk belongs to the open run only once the run has written it. Any other journal
+// there was left by an earlier run (the program died, or its close could not keep it) and goes
+// only once its samples are in a recovered file.
+
 // A window starts or resumes logging into the buffer as `name` ("ALL", "CH1" to "CH8"). With an
-// empty buffer a new run begins: the events of an earlier one are dropped, its journal replaced.
-void OpenLoggingRun(Station& station, std::string name);
+// empty buffer a new run begins: the events of the earlier one are dropped with its own journal,
+// and journals left by earlier runs are recovered first (RecoverLeftJournals). What the operator is
+// to be told of those, empty when nothing; the window shows it once its start is complete, since
+// its timers run on under a box.
+std::string OpenLoggingRun(Station& station, std::string name);
 
 // Brings the journal up to date with the samples taken and events noted since the last call; a
 // journal removed by a save is written again from the whole buffer once the run has more to keep.
-// A failure is traced in Label1 once and tried again at the next call; logging goes on.
+// A journal left by an earlier run is never written over. A failure is noted once (trace, event
+// file, JournalStatusText) and tried again at the next call; logging goes on.
 void JournalLoggingRun(Station& station);
 
-// The run was saved as `csv`: its events go to the event file beside it and the journal is
+// "Not crash-safe since 09:30:05: Disk full" while the journal cannot be written, else empty.
+std::string JournalStatusText(const Station& station);
+
+// The box that tells the operator the journal stopped being written: once a run, then none.
+std::optional<std::string> JournalFailureNotice(Station& station);
+
+// The run was saved as `csv`: its events go to the event file beside it and its journal is
 // removed. The run stays open, so samples taken later are kept again.
 void LoggingRunSaved(Station& station, const std::filesystem::path& csv);
 
+// What became of a run let go with unsaved samples: the recovered file, or why there is none and
+// where its samples are (`text`, for the operator; empty when nothing was unsaved).
+struct KeptRun {
+  std::optional<std::filesystem::path> file;
+  std::string text;
+};
+
 // The window lets the run go (closed, or its buffer emptied): samples and events that no save holds
 // become a recovered logging file in the year's folder (the program folder if that cannot be
-// written) and the journal is removed. Its path, or none when nothing was unsaved or it could not
-// be written; the journal then stays for the next start.
-std::optional<std::filesystem::path> KeepUnsavedRun(Station& station);
+// written) and the run's journal is removed. When no file can be written, the journal is brought
+// up to date and stays for RecoverLeftJournals. The run is closed either way.
+KeptRun KeepUnsavedRun(Station& station);
 
-// A logging window closing: KeepUnsavedRun, and the operator told where the samples went.
+// A logging window closing: KeepUnsavedRun, and the operator told where the samples went or that
+// they could not be kept.
 void KeepUnsavedRunOnClose(Station& station);
 
 // What the operator is told of a run kept by KeepUnsavedRun, and of one found by
-// RecoverLeftJournal.
+// RecoverLeftJournals.
 std::string UnsavedKeptText(const std::filesystem::path& kept);
 std::string RecoveredText(const std::filesystem::path& kept);
 
-// The operator discards the run ("Reset Logging Data"): journal and events go, the run stays open.
+// The operator discards the run ("Reset Logging Data"): its journal and events go, the run stays
+// open.
 void DropLoggingRun(Station& station);
 
-// At start: a journal left by a run that ended without a save or a close (the program died)
-// becomes a recovered logging file as above. Its path, or none.
-std::optional<std::filesystem::path> RecoverLeftJournal(Station& station);
+// Journals left by earlier runs, Logging.journal and those set aside, become recovered logging
+// files as above and are removed. Logging.journal, when that fails, is set aside under a name of
+// its run, so a new run can keep its own; one that does not read is kept as Logging.journal.bad.
+// The text for the operator, empty when there was nothing to recover.
+std::string RecoverLeftJournals(Station& station);
 
 // "[CH3]2026-12-15 09_30_00.LOG" beside "[CH3]2026-12-15 09_30_00.CSV".
 std::filesystem::path EventFilePath(const std::filesystem::path& csv);

@@ -74,6 +74,9 @@ ChannelViewLayout LayoutChannelView(int width, int height, int start_time_width)
   }
   l.Image1 = Moved(design::Image1, 10, h - 10 - design::Image1.height);
   l.Lab_PortStatus = {Right(l.Image1) + 20, buttons_top + 8, 320, 20};
+  const int journal_left = Right(l.Lab_PortStatus) + kButtonGap;
+  l.Lab_JournalStatus = {journal_left, buttons_top + 8,
+                         l.BTBOX.back().left - kButtonGap - journal_left, 20};
 
   const int lists_bottom = buttons_top - kEdge;
   l.PicBG_Data = {w - kEdge - design::kListWidth, kListTop, design::kListWidth,

@@ -122,7 +122,8 @@ struct ChannelViewLayout {
 
   ControlRect BG;
   ControlRect PicBG_Title, Lab_Title, Lab_StartTime, Lab_LoggingTime;
-  ControlRect Lab_PortStatus;  // right of Image1, on the bottom buttons' line
+  ControlRect Lab_PortStatus;     // right of Image1, on the bottom buttons' line
+  ControlRect Lab_JournalStatus;  // right of Lab_PortStatus, up to the bottom buttons
   std::array<ControlRect, 2> LOGGING_BTBOX;
   std::array<ControlRect, 3> BTBOX;  // "Close", "Save Data", "Monitor Down"
   ControlRect Image1;

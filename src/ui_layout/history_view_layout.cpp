@@ -55,6 +55,7 @@ HistoryWindowLayout LayoutHistoryWindow(int inner_width, const ControlRect& bb) 
   w.Label2 = {w.BB.left, w.BB.top + w.BB.height + 10, w.BB.width, kLabel2Height};
   w.Label3 = {w.BB.left, kLabel3.top, kLabel3.width, kLabel3.height};
   w.Lab_PortStatus = {w.Label3.left + w.Label3.width + 10, 2, 400, 20};
+  w.Lab_JournalStatus = {w.Label2.left, w.Label2.top + w.Label2.height + 4, w.Label2.width, 20};
 
   for (int i = 0; i < 8; ++i) {
     w.BTBOX_CH[i] = {w.BB.left - 140, 45 * i + w.BB.top + 15, kChannelBoxWidth, kButtonBoxHeight};

@@ -22,7 +22,8 @@ struct HistoryWindowLayout {
   ControlRect Check2;
   ControlRect Label2;
   ControlRect Label3;
-  ControlRect Lab_PortStatus;  // right of Label3
+  ControlRect Lab_PortStatus;     // right of Label3
+  ControlRect Lab_JournalStatus;  // under Label2, as wide
   std::array<ControlRect, 8> BTBOX_CH, BTBOX_FLOW, IMG_Time_Set;
   std::array<ControlRect, 6> BTBOX_X;
 };

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 
@@ -1238,6 +1241,88 @@ TEST(ChannelViewCloseUnderARealBox, NothingGoesOutWhileTheBoxOfTheCloseIsUp) {
   EXPECT_EQ(port.sent.size(), sent_at_box);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(view.isNull());
+
+// The operator reads each real box as it comes up and presses OK.
+struct BoxReader {
+  explicit BoxReader(TestPlatform& platform) {
+    platform.on_message = [&platform] {
+      QMessageBox box(QMessageBox::Information, "KVX",
+                      QString::fromStdString(platform.messages.back()), QMessageBox::Ok);
+      box.exec();
+    };
+    QObject::connect(&glance, &QTimer::timeout, [this] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        read.push_back(box->text().toStdString());
+        box->done(QMessageBox::Ok);
+      }
+    });
+    glance.start(20);
+  }
+  QTimer glance;
+  std::vector<std::string> read;
+};
+
+// On a full disk the journal used to stop at the last sample that fit while the view logged on,
+// and a close that could not keep the run said so only in a hidden label, then removed the journal
+// at its second keep.
+TEST_F(FrmChannelViewTest, AJournalThatCannotBeWrittenIsShownAndACloseThatCannotKeepSaysSo) {
+  SmallDisk disk(64 * 1024);
+  if (!disk.mounted) GTEST_SKIP() << "cannot mount a tmpfs here";
+  platform.folder = disk.folder.path;
+  std::filesystem::create_directories(disk.folder.path / "DATA" / "2026");
+  BoxReader boxes(platform);
+  Open(1);
+  StartLogging();
+  for (int s = 0; s < 3; ++s) Second();
+  QtStatusLine* status = view->Lab_JournalStatus;
+  status->Refresh();
+  EXPECT_EQ(Text(status), "");
+
+  disk.Fill();
+  for (int s = 0; s < 500 && JournalStatusText(station).empty(); ++s) Second();
+  const std::string since = LocalTimeText(platform.Now()).substr(11);
+  status->Refresh();
+  EXPECT_EQ(Text(status), "Not crash-safe since " + since + ": Disk full");
+  ASSERT_EQ(boxes.read.size(), 1u);
+  EXPECT_EQ(boxes.read[0].rfind("The logging journal Logging.journal cannot be written since " +
+                                    since + " (Disk full).",
+                                0),
+            0u)
+      << boxes.read[0];
+  Second();
+  status->Refresh();
+  EXPECT_EQ(boxes.read.size(), 1u) << "one box a run";
+  // Beside the port status on the bottom buttons' line, over no other control.
+  EXPECT_TRUE(status->isVisible());
+  EXPECT_EQ(status->geometry(), QRect(520, 706, 316, 20));
+  for (QObject* child : status->parentWidget()->children()) {
+    auto* widget = qobject_cast<QWidget*>(child);
+    if (widget && widget != status && widget->isVisible()) {
+      EXPECT_FALSE(widget->geometry().intersects(status->geometry()))
+          << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+    }
+  }
+
+  std::filesystem::remove(disk.folder.path / "filler");
+  Second();
+  status->Refresh();
+  EXPECT_EQ(Text(status), "");
+
+  disk.Fill();
+  StopLogging();
+  const int32_t samples = station.Logging.SampleCount;
+  const std::string journal = ReadBytes(JournalPath(station));
+  QTest::mouseClick(view->BT[0], Qt::LeftButton);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(boxes.read.size(), 2u) << "the close's second keep says nothing more";
+  EXPECT_EQ(boxes.read[1],
+            "The logging data that was not saved could not be kept in a file (Disk full).\r\n"
+            "All " +
+                std::to_string(samples) +
+                " samples stay in Logging.journal and are recovered at the next start.");
+  // Still there, brought up to date with the event noted since.
+  EXPECT_EQ(ReadBytes(JournalPath(station)).rfind(journal, 0), 0u);
+  platform.on_message = nullptr;
 }
 
 }  // namespace

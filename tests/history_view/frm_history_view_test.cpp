@@ -821,6 +821,39 @@ TEST(HistoryViewCloseUnderARealBox, NothingGoesOutWhileTheBoxOfTheCloseIsUp) {
   EXPECT_EQ(watch.boxes, 1);
   EXPECT_GT(sent_at_box, 0u);
   EXPECT_EQ(port.sent.size(), sent_at_box);
+
+// The journal that stops being written on a full disk is shown under the status line until a write
+// succeeds again, over no other control.
+TEST_F(HistoryLoggingTest, AJournalThatCannotBeWrittenIsShownUnderTheStatusLine) {
+  SmallDisk disk(64 * 1024);
+  if (!disk.mounted) GTEST_SKIP() << "cannot mount a tmpfs here";
+  platform.folder = disk.folder.path;
+  std::filesystem::create_directories(disk.folder.path / "DATA" / "2026");
+  Start();
+  form->BT_Click(0);
+  Second();
+  QtStatusLine* status = form->Lab_JournalStatus;
+  disk.Fill();
+  for (int s = 0; s < 500 && JournalStatusText(station).empty(); ++s) Second();
+  status->Refresh();
+  const std::string since = LocalTimeText(platform.Now()).substr(11);
+  EXPECT_EQ(status->text().toStdString(), "Not crash-safe since " + since + ": Disk full");
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_NE(platform.messages[0].find("cannot be written since " + since), std::string::npos);
+  EXPECT_TRUE(status->isVisible());
+  EXPECT_EQ(status->geometry().top(), form->Label2->geometry().bottom() + 5);
+  for (QObject* child : status->parentWidget()->children()) {
+    auto* widget = qobject_cast<QWidget*>(child);
+    if (widget && widget != status && widget->isVisible()) {
+      EXPECT_FALSE(widget->geometry().intersects(status->geometry()))
+          << widget->metaObject()->className();
+    }
+  }
+  std::filesystem::remove(disk.folder.path / "filler");
+  Second();
+  status->Refresh();
+  EXPECT_EQ(status->text().toStdString(), "");
+  form->BT_Click(0);
 }
 
 }  // namespace

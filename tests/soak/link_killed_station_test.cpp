@@ -2,10 +2,13 @@
 
 #include <QDate>
 #include <QProcess>
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/qt_sim_process.h"
@@ -89,6 +92,7 @@ TEST_F(KilledStationTest, EveryLoggedSecondComesBackAtTheNextStartAndIsSaidOnce)
   station.kill();
   ASSERT_TRUE(station.waitForFinished(5000));
   ASSERT_TRUE(fs::exists(folder / "Logging.journal"));
+  ASSERT_TRUE(fs::exists(folder / "kvx-station.lock")) << "the killed station's lock is left";
 
   const fs::path second = folder / "second.log";
   StartStation(second);
@@ -122,6 +126,55 @@ TEST_F(KilledStationTest, EveryLoggedSecondComesBackAtTheNextStartAndIsSaidOnce)
   }
   EXPECT_GE(n, logged + 1);
   EXPECT_LE(n, logged + 3);
+}
+
+// A second station on the same folder used to take over the first one's live journal. Now it ends
+// with its message and touches no file; the first is stopped meanwhile so that a byte it wrote
+// itself cannot pass for one the second wrote.
+TEST_F(KilledStationTest, ASecondStationOnTheFolderEndsWithItsMessageAndTouchesNothing) {
+  TempFolder reports;
+  StartStation(reports.path / "first.log");
+  ASSERT_TRUE(WaitFor(60000, [&] { return LastLoggedSecond(reports.path / "first.log") >= 2; }))
+      << ReadBytes(reports.path / "first.log") << station.readAll().toStdString();
+  const qint64 first = station.processId();
+  ASSERT_EQ(::kill(static_cast<pid_t>(first), SIGSTOP), 0);
+  // The signal is only queued: wait until the kernel has it stopped.
+  const fs::path stat = "/proc/" + std::to_string(first) + "/stat";
+  ASSERT_TRUE(WaitFor(5000, [&] {
+    const std::string line = ReadBytes(stat);
+    const std::size_t paren = line.rfind(')');
+    return paren != std::string::npos && line.compare(paren + 2, 1, "T") == 0;
+  }));
+  std::vector<std::pair<fs::path, std::string>> files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.is_regular_file()) files.emplace_back(entry.path(), ReadBytes(entry.path()));
+  }
+  ASSERT_TRUE(std::any_of(files.begin(), files.end(),
+                          [&](const auto& f) { return f.first == folder / "Logging.journal"; }));
+
+  QProcess second;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  environment.insert("LD_PRELOAD", KVX_SOAK_DRIVER);
+  environment.insert("KVX_SOAK_REPORT", Text(reports.path / "second.log"));
+  second.setProcessEnvironment(environment);
+  second.start(Text(station_exe));
+  ASSERT_TRUE(second.waitForFinished(30000)) << ReadBytes(reports.path / "second.log");
+  EXPECT_EQ(second.exitCode(), 1);
+  const std::string message = "Another KVX station is using " + folder.string() + " (process " +
+                              std::to_string(first) + ")";
+  EXPECT_EQ(Events(reports.path / "second.log", "box"), std::vector<std::string>{message});
+  EXPECT_NE(second.readAllStandardError().toStdString().find(message), std::string::npos);
+  std::size_t count = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) count += entry.is_regular_file();
+  EXPECT_EQ(count, files.size());
+  for (const auto& [path, bytes] : files) EXPECT_EQ(ReadBytes(path), bytes) << path;
+  ::kill(static_cast<pid_t>(first), SIGCONT);
+
+  // The first logs on.
+  const int logged = LastLoggedSecond(reports.path / "first.log");
+  EXPECT_TRUE(
+      WaitFor(10000, [&] { return LastLoggedSecond(reports.path / "first.log") > logged; }));
 }
 
 }  // namespace

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "history_view/all_channel_logging.h"
 #include "station/log_events.h"
 #include "station/station.h"
 #include "storage/data_logging_file.h"
@@ -80,23 +84,24 @@ TEST_F(JournalTest, EverySecondReachesTheJournalAndASaveRemovesIt) {
   EXPECT_NE(journal.find("S,0,"), std::string::npos);
   EXPECT_NE(journal.find("S,2,0,0,0,0,20,19,"), std::string::npos);
   const LoggingBuffer log = station.Logging;
-  const auto kept = KeepUnsavedRun(station);
-  ASSERT_TRUE(kept);
-  EXPECT_EQ(*kept, Recovered("CH3"));
-  EXPECT_EQ(ReadBytes(*kept), SavedCsv(log, "CH3"));
+  const KeptRun kept = KeepUnsavedRun(station);
+  ASSERT_TRUE(kept.file);
+  EXPECT_EQ(*kept.file, Recovered("CH3"));
+  EXPECT_EQ(kept.text, UnsavedKeptText(*kept.file));
+  EXPECT_EQ(ReadBytes(*kept.file), SavedCsv(log, "CH3"));
   EXPECT_FALSE(fs::exists(JournalPath(station)));
   EXPECT_TRUE(station.Record.name.empty());
 }
 
 TEST_F(JournalTest, ARunWithNothingUnsavedLeavesNoFile) {
   OpenLoggingRun(station, "ALL");
-  EXPECT_FALSE(KeepUnsavedRun(station));
+  EXPECT_EQ(KeepUnsavedRun(station).text, "");
   OpenLoggingRun(station, "ALL");
   Sample(1, 1);
   std::string name = "ALL";
   ASSERT_TRUE(SaveDataLoggingFile(station, name));
   LoggingRunSaved(station, DataLoggingFilePath(station, name));
-  EXPECT_FALSE(KeepUnsavedRun(station));
+  EXPECT_EQ(KeepUnsavedRun(station).text, "");
   EXPECT_FALSE(fs::exists(Recovered("ALL")));
 }
 
@@ -114,15 +119,13 @@ TEST_F(JournalTest, AJournalLeftBehindBecomesARecoveredFileWithItsEvents) {
   next_start.now_ms = 3'600'000;
   FakeSerialPort next_port{&next_start};
   Station restarted{next_port, next_start};
-  const auto kept = RecoverLeftJournal(restarted);
-  ASSERT_TRUE(kept);
-  EXPECT_EQ(*kept, Recovered("ALL"));
-  EXPECT_EQ(ReadBytes(*kept), SavedCsv(log, "ALL"));
-  EXPECT_EQ(ReadBytes(EventFilePath(*kept)),
+  EXPECT_EQ(RecoverLeftJournals(restarted), RecoveredText(Recovered("ALL")));
+  EXPECT_EQ(ReadBytes(Recovered("ALL")), SavedCsv(log, "ALL"));
+  EXPECT_EQ(ReadBytes(EventFilePath(Recovered("ALL"))),
             "NUM, Time, Local Time, Event\r\n"
             "2,0:00:02,2026-12-15 09:30:03,no report: values repeated\r\n");
   EXPECT_FALSE(fs::exists(JournalPath(restarted)));
-  EXPECT_FALSE(RecoverLeftJournal(restarted)) << "told once";
+  EXPECT_EQ(RecoverLeftJournals(restarted), "") << "told once";
 }
 
 TEST_F(JournalTest, AJournalThatNamesNoRunOfOursIsSetAside) {
@@ -138,7 +141,7 @@ TEST_F(JournalTest, AJournalThatNamesNoRunOfOursIsSetAside) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WriteBytes(JournalPath(station), c.text);
-    EXPECT_FALSE(RecoverLeftJournal(station));
+    EXPECT_EQ(RecoverLeftJournals(station), "");
     EXPECT_FALSE(fs::exists(JournalPath(station)));
     fs::path aside = JournalPath(station);
     aside += ".bad";
@@ -148,6 +151,9 @@ TEST_F(JournalTest, AJournalThatNamesNoRunOfOursIsSetAside) {
 }
 
 TEST_F(JournalTest, ALinkPlantedAsTheJournalIsNeverWrittenThrough) {
+#ifdef _WIN32
+  GTEST_SKIP() << "planting links takes a privilege on Windows";
+#endif
   const fs::path target = folder.path / "elsewhere.txt";
   WriteBytes(target, "keep me");
   OpenLoggingRun(station, "CH1");
@@ -165,10 +171,10 @@ TEST_F(JournalTest, AnUnwritableYearFolderSendsTheRecoveredFileToTheProgramFolde
   WriteBytes(folder.path / "DATA", "");
   OpenLoggingRun(station, "CH2");
   Sample(5, 5);
-  const auto kept = KeepUnsavedRun(station);
-  ASSERT_TRUE(kept);
-  EXPECT_EQ(*kept, folder.path / (std::string("[CH2]") + kStamp + " recovered.CSV"));
-  EXPECT_TRUE(fs::exists(EventFilePath(*kept)));
+  const KeptRun kept = KeepUnsavedRun(station);
+  ASSERT_TRUE(kept.file);
+  EXPECT_EQ(*kept.file, folder.path / (std::string("[CH2]") + kStamp + " recovered.CSV"));
+  EXPECT_TRUE(fs::exists(EventFilePath(*kept.file)));
 }
 
 TEST_F(JournalTest, EventsAreNotedOnlyWhileARunIsOpen) {
@@ -183,6 +189,158 @@ TEST_F(JournalTest, EventsAreNotedOnlyWhileARunIsOpen) {
   DropLoggingRun(station);
   EXPECT_TRUE(station.Record.events.empty());
   EXPECT_FALSE(fs::exists(JournalPath(station)));
+}
+
+// A full disk used to lose a run whose keeping failed: the single channel view's second keep (its
+// close runs it again) found nothing unsaved and removed the journal, and the history view's next
+// start replaced it. Now the journal stays until its samples are in a file.
+TEST(JournalOnAFullDisk, AFailedKeepLeavesTheJournalUntilItIsRecovered) {
+  const struct Case {
+    const char* name;
+    std::string run;
+    // The window's procedure that lets the run go and fails to keep it.
+    std::function<void(Station&)> let_go;
+    std::vector<std::string> told;
+  } cases[] = {
+      {"single channel view: Close",
+       "CH3",
+       [](Station& station) {
+         KeepUnsavedRunOnClose(station);
+         ResetLoggingBuffer(station);
+       },
+       {"The logging data that was not saved could not be kept in a file (Disk full).\r\n"
+        "All 10 samples stay in Logging.journal and are recovered at the next start."}},
+      {"history view: logging stop",
+       "ALL",
+       [](Station& station) {
+         station.platform.ShowMessage(SaveAllChannelLog(station));
+         ResetLoggingBuffer(station);
+       },
+       {"SaveDataLoggingFile [ERR:61] \r\nDisk full",
+        "DATA/2026/[ALL]2026-12-15 09_30_00.CSV\r\n\r\nSave Failed\r\n"
+        "The logging data that was not saved could not be kept in a file (Disk full).\r\n"
+        "All 10 samples stay in Logging.journal and are recovered at the next start."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SmallDisk disk(64 * 1024);
+    if (!disk.mounted) GTEST_SKIP() << "cannot mount a tmpfs here";
+    TestPlatform platform;
+    platform.folder = disk.folder.path;
+    FakeSerialPort port{&platform};
+    Station station{port, platform};
+    fs::create_directories(disk.folder.path / "DATA" / "2026");
+    station.Logging.StartStamp = kStamp;
+    OpenLoggingRun(station, c.run);
+    for (int n = 0; n < 10; ++n) {
+      station.Channels[2].PV = n + 0.5;
+      AppendSample(station);
+      ++station.Logging.SampleCount;
+      JournalLoggingRun(station);
+    }
+    const LoggingBuffer log = station.Logging;
+    const fs::path journal = JournalPath(station);
+    const std::string kept = ReadBytes(journal);
+    disk.Fill();
+
+    c.let_go(station);
+    std::vector<std::string> told = c.told;
+    for (std::string& text : told) {
+      if (text.starts_with("DATA/")) text = (disk.folder.path / text).make_preferred().string();
+    }
+    EXPECT_EQ(platform.messages, told);
+    EXPECT_EQ(ReadBytes(journal), kept);
+    platform.messages.clear();
+    KeepUnsavedRunOnClose(station);
+    EXPECT_TRUE(platform.messages.empty()) << "the second keep has nothing of its own";
+    EXPECT_EQ(ReadBytes(journal), kept);
+
+    // A new run on the still full disk sets the journal aside under its run's name.
+    station.Logging.StartStamp = "2026-12-15 10_00_00";
+    const fs::path aside = disk.folder.path / ("Logging [" + c.run + "]" + kStamp + ".journal");
+    EXPECT_EQ(OpenLoggingRun(station, c.run),
+              "Logging data of an earlier run that was never saved could not be recovered (Disk "
+              "full).\r\nIt is kept as " +
+                  aside.string() + " and recovered at the next start.");
+    EXPECT_EQ(ReadBytes(aside), kept);
+
+    // Space is back: the next start turns it into the recovered file.
+    fs::remove(disk.folder.path / "filler");
+    TestPlatform next_start;
+    next_start.folder = disk.folder.path;
+    FakeSerialPort next_port{&next_start};
+    Station restarted{next_port, next_start};
+    const fs::path recovered =
+        disk.folder.path / "DATA" / "2026" / ("[" + c.run + "]" + kStamp + " recovered.CSV");
+    EXPECT_EQ(RecoverLeftJournals(restarted), RecoveredText(recovered));
+    std::string want = DataLoggingHeader(c.run);
+    for (std::size_t n = 0; n < 10; ++n) want += DataLoggingRow(log, c.run, n);
+    EXPECT_EQ(ReadBytes(recovered), want);
+    EXPECT_FALSE(fs::exists(aside));
+  }
+}
+
+// The journal stopped at the last sample that fit while the view logged on, and nobody knew.
+TEST(JournalOnAFullDisk, ItsFailureIsShownUntilAWriteSucceedsAgain) {
+  SmallDisk disk(64 * 1024);
+  if (!disk.mounted) GTEST_SKIP() << "cannot mount a tmpfs here";
+  TestPlatform platform;
+  platform.folder = disk.folder.path;
+  FakeSerialPort port{&platform};
+  Station station{port, platform};
+  station.Logging.StartStamp = kStamp;
+  OpenLoggingRun(station, "CH1");
+  auto sample = [&] {
+    platform.Sleep(1000);
+    AppendSample(station);
+    ++station.Logging.SampleCount;
+    JournalLoggingRun(station);
+  };
+  sample();
+  EXPECT_EQ(JournalStatusText(station), "");
+  disk.Fill();
+  // The journal's last page takes a few more rows before the disk refuses one.
+  for (int k = 0; k < 500 && JournalStatusText(station).empty(); ++k) sample();
+  const int32_t failed_at = station.Logging.SampleCount - 1;
+  const std::string since = LocalTimeText(platform.Now()).substr(11);
+  EXPECT_EQ(JournalStatusText(station), "Not crash-safe since " + since + ": Disk full");
+  EXPECT_EQ(JournalFailureNotice(station),
+            "The logging journal Logging.journal cannot be written since " + since +
+                " (Disk full).\r\nLogging goes on, but the samples taken from then on are lost if "
+                "the station stops before they are saved.");
+  sample();
+  EXPECT_EQ(JournalFailureNotice(station), std::nullopt) << "one box a run";
+  EXPECT_EQ(JournalStatusText(station), "Not crash-safe since " + since + ": Disk full")
+      << "the time it began";
+  EXPECT_NE(station.Label1.find("Logging.journal ERR:61/Disk full"), std::string::npos);
+
+  fs::remove(disk.folder.path / "filler");
+  sample();
+  EXPECT_EQ(JournalStatusText(station), "");
+  std::vector<std::string> events;
+  for (const LogEvent& event : station.Record.events) events.push_back(event.text);
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"not crash-safe: Logging.journal not written: Disk full",
+                                      "crash-safe again: Logging.journal written"}));
+  EXPECT_EQ(station.Record.events[0].sample, failed_at);
+  // Every sample reached the journal after all: the one that failed and those after it.
+  const std::string journal = ReadBytes(JournalPath(station));
+  const std::string last = "S," + std::to_string(station.Logging.SampleCount - 1) + ",";
+  EXPECT_NE(journal.find(last), std::string::npos);
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), '\n'), 1 + station.Logging.SampleCount + 1);
+}
+
+// A journal found where the run's own should go is an earlier run's: never written over.
+TEST_F(JournalTest, AJournalOfAnEarlierRunIsNeverWrittenOver) {
+  OpenLoggingRun(station, "CH1");
+  const std::string earlier = std::string("KVX-JOURNAL,CH2,") + kStamp + "\r\nS,0,1,2\r\n";
+  WriteBytes(JournalPath(station), earlier);
+  Sample(1, 1);
+  EXPECT_EQ(ReadBytes(JournalPath(station)), earlier);
+  EXPECT_EQ(JournalStatusText(station),
+            "Not crash-safe since 09:30:01: an earlier run's journal is not recovered yet");
+  EXPECT_EQ(KeepUnsavedRun(station).file, Recovered("CH1"));
+  EXPECT_EQ(ReadBytes(JournalPath(station)), earlier) << "not the run's own to remove";
 }
 
 }  // namespace

@@ -1,0 +1,71 @@
+// What a start (or a new run) spends on a journal left by a day of logging: reading it back into
+// a recovered file, against a raw read of the same bytes.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "station/station.h"
+#include "storage/logging_journal.h"
+#include "storage/logging_store.h"
+#include "support/fake_serial_port.h"
+#include "support/temp_folder.h"
+#include "support/test_platform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kDay = 86'400;
+
+// A day-long journal of all eight channels, kept as a copy to put back before each recovery.
+struct DayJournal {
+  TempFolder folder;
+  TestPlatform platform;
+  FakeSerialPort port{&platform};
+  Station station{port, platform};
+  fs::path copy;
+
+  DayJournal() {
+    platform.folder = folder.path;
+    fs::create_directories(folder.path / "DATA" / "2026");
+    station.Logging.StartStamp = "2026-12-15 09_30_00";
+    (void)OpenLoggingRun(station, "ALL");
+    for (int n = 0; n < kDay; ++n) {
+      for (int c = 0; c < 8; ++c) {
+        station.Channels[c].SV = c * 12.5;
+        station.Channels[c].PV = c * 12.5 + (n % 97) / 100.0;
+      }
+      AppendSample(station);
+      ++station.Logging.SampleCount;
+    }
+    JournalLoggingRun(station);
+    copy = folder.path / "day.journal";
+    fs::copy_file(JournalPath(station), copy);
+  }
+};
+
+void BM_RecoverADayLongJournal(benchmark::State& state) {
+  DayJournal day;
+  TestPlatform platform;
+  platform.folder = day.folder.path;
+  FakeSerialPort port{&platform};
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::copy_file(day.copy, JournalPath(day.station), fs::copy_options::overwrite_existing);
+    Station restarted{port, platform};
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(RecoverLeftJournals(restarted));
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(day.copy)));
+}
+BENCHMARK(BM_RecoverADayLongJournal)->Unit(benchmark::kMillisecond);
+
+void BM_RawReadOfTheSameBytes(benchmark::State& state) {
+  DayJournal day;
+  for (auto _ : state) benchmark::DoNotOptimize(ReadBytes(day.copy));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(day.copy)));
+}
+BENCHMARK(BM_RawReadOfTheSameBytes)->Unit(benchmark::kMillisecond);
+
+}  // namespace

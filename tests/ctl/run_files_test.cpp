@@ -1,0 +1,94 @@
+#include "ctl/sample_log.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "ctl/ctl_args.h"
+#include "ctl/ctl_run.h"
+#include "station/station.h"
+#include "support/fake_serial_port.h"
+#include "support/temp_folder.h"
+#include "support/test_platform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kProgram = "[Channel-0]\r\nTimerCH0(0)HH=0\r\n";
+
+// `run --program recipe.Set --out recipe.Set` used to turn the program into a CSV and end well.
+// The inputs are compared as files, not as spellings: no name of an input is taken as --out.
+TEST(RunFiles, AnOutThatIsAnInputUnderAnyNameIsRefusedAndNothingIsTouched) {
+  TempFolder folder;
+  const fs::path program = folder.path / "recipe.Set";
+  const fs::path device = folder.path / "line";
+  const struct Case {
+    const char* name;
+    std::function<std::string()> arrange;  // gives --out
+    const char* refusal_part;              // empty: accepted
+    bool through_port_link = false;        // the device reached through COM3 in the folder
+  } cases[] = {
+      {"a hard link to the program",
+       [&] {
+         fs::create_hard_link(program, folder.path / "copy.csv");
+         return (folder.path / "copy.csv").string();
+       },
+       "is the same file as"},
+      {"the program spelled through ./",
+       [&] { return (folder.path / "." / "recipe.Set").string(); }, "is the same file as"},
+      {"the program as the event file",
+       [&] {
+         fs::create_hard_link(program, folder.path / "run.LOG");
+         return (folder.path / "run.csv").string();
+       },
+       "run.LOG is the same file as"},
+      {"the serial device through the port's link", [&] { return device.string(); },
+       "is the same file as", true},
+      {"another file", [&] { return (folder.path / "run.csv").string(); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder.path);
+    fs::create_directories(folder.path);
+    WriteBytes(program, kProgram);
+    WriteBytes(device, "");
+    // The port's link in the folder; Windows names its ports itself.
+#ifdef _WIN32
+    if (c.through_port_link) continue;
+#else
+    fs::create_symlink(device, folder.path / "COM3");
+#endif
+    TestPlatform platform;
+    platform.folder = folder.path;
+    FakeSerialPort port{&platform};
+    Station station{port, platform};
+    CtlRequest request;
+    request.action = CtlRequest::Action::Run;
+    request.model = 1;
+    request.port = 3;
+    request.seconds = 1;
+    request.program = program.string();
+    request.out = c.arrange();
+    const std::string refusal = RunFilesRefusal(request.out, {folder.path / "COM3", program});
+    if (*c.refusal_part == '\0') {
+      EXPECT_EQ(refusal, "");
+      continue;
+    }
+    EXPECT_NE(refusal.find(c.refusal_part), std::string::npos) << refusal;
+    std::ostringstream out, err;
+    const std::atomic<bool> stop{false};
+    EXPECT_EQ(RunCtlOnPort(request, station, out, err, stop), kCtlRefused);
+    EXPECT_NE(err.str().find("--out "), std::string::npos) << err.str();
+    EXPECT_TRUE(port.sent.empty());
+    EXPECT_FALSE(port.PortOpen());
+    EXPECT_EQ(ReadBytes(program), kProgram);
+    EXPECT_EQ(ReadBytes(device), "");
+  }
+}
+
+}  // namespace
