@@ -16,9 +16,10 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::map<std::string, int> kRank = {
-    {"common", 0},   {"station", 1},       {"values", 2},        {"protocol", 3}, {"sim", 4},
-    {"polling", 5},  {"ui_layout", 6},     {"trend", 7},         {"widgets", 8},  {"monitor", 9},
-    {"storage", 10}, {"channel_view", 11}, {"history_view", 12}, {"app", 13},     {"ctl", 14},
+    {"common", 0},        {"station", 1},       {"values", 2},    {"protocol", 3},
+    {"sim", 4},           {"polling", 5},       {"ui_layout", 6}, {"trend", 7},
+    {"alarms", 8},        {"widgets", 9},       {"monitor", 10},  {"storage", 11},
+    {"channel_view", 12}, {"history_view", 13}, {"app", 14},      {"ctl", 15},
 };
 
 const std::set<std::string> kWindowRooms = {"monitor", "channel_view", "history_view"};
