@@ -34,6 +34,8 @@ class Frm_Channel_View : public QWidget, private ReceiveTickWindow {
   void QueryUnload();
   void Form_Unload();
   void Data_Refresh() override;
+  // The viewed channel's alarm: an outline on the status panel, the rule's name beside its title.
+  void DrawAlarms();
   void Draw_Graph(int32_t last) override;
   void Draw_Table(int32_t n) override;
   void Logging_State(int16_t state);

@@ -534,6 +534,7 @@ void Frm_Channel_View::DrawFrames(const ChannelViewLayout& l) {
     Frame(timer, BT_ON_BOX[i], row.BT_ON_BOX, kRowButtonOutline);
     Frame(timer, BT_OFF_BOX[i], row.BT_OFF_BOX, kRowButtonOutline);
   }
+  DrawAlarms();
 }
 
 // The repeat control's look follows the stored mode: 1 repeats endlessly, anything else counts.
