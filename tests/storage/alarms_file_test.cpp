@@ -102,4 +102,27 @@ TEST(AlarmsFile, LoadAndSaveInTheFolder) {
   EXPECT_TRUE(read.Rules[2][kDeviationAlarm].On);
 }
 
+// The example an operator copies from the README: the indented block right after the README first
+// names the file reads as it says, the no-flow alarm on for every channel and nothing else.
+TEST(AlarmsFile, ReadmeExampleSwitchesNoFlowOnForEveryChannel) {
+  std::istringstream readme(
+      ReadWholeFile(std::filesystem::path(KVX_FIXTURES) / ".." / "README.md"));
+  std::string line;
+  while (std::getline(readme, line) && line.find("`Alarms.Set`") == std::string::npos) {
+  }
+  ASSERT_FALSE(readme.eof()) << "the README names Alarms.Set";
+  while (std::getline(readme, line) && !line.starts_with("    ")) {
+    ASSERT_TRUE(line.empty() || !line.starts_with("|")) << "the example comes before the table";
+  }
+  std::string example;
+  for (; line.starts_with("    "); std::getline(readme, line)) example += line.substr(4) + "\n";
+  AlarmBoard board;
+  ApplyAlarmsText(board, example);
+  for (int c = 0; c < kChannelCount; ++c) {
+    for (int r = 0; r < kAlarmRuleCount; ++r) {
+      EXPECT_EQ(board.Rules[c][r].On, r == kNoFlowAlarm) << example;
+    }
+  }
+}
+
 }  // namespace
