@@ -61,14 +61,14 @@ QRect Rect(const ControlRect& r) {
 
 // The station as main() wires it, against kvx-sim with channel 3's plant stuck: once its flow is
 // on, PV stays at 0 while SV stays at 200. The no-flow rule of channel 3 is on with a 3 s hold.
-class AlarmLinkTest : public ::testing::Test {
+class AlarmLinkTest : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(sim.Start(1, 1, {"--stuck-channel", "3"})) << sim.failure;
+    ASSERT_TRUE(sim.Start(GetParam(), 1, {"--stuck-channel", "3"})) << sim.failure;
     platform = std::make_unique<RecordingPlatform>(sim.Folder());
     port = std::make_unique<QtSerialPort>(sim.Folder());
     station = std::make_unique<Station>(*port, *platform);
-    station->MODEL_NO = 1;
+    station->MODEL_NO = static_cast<int16_t>(GetParam());
     station->Alarms.Rules[kChannel][kNoFlowAlarm] = {true, 5, kHoldSeconds};
     clock.start();
     // Told first of each report: when the condition was first met.
@@ -85,7 +85,8 @@ class AlarmLinkTest : public ::testing::Test {
     port->SetCommPort(1);
     port->SetSettings(" 9600,n,8,1");
     port->SetPortOpen(true);
-    monitor = std::make_unique<Frm_Channel_Monitor>(*station, "KVX-1000");
+    monitor =
+        std::make_unique<Frm_Channel_Monitor>(*station, GetParam() == 1 ? "KVX-1000" : "KVX-200");
     monitor->OpenChannelView = [this](int) {
       view = new Frm_Channel_View(*station, view_state, *monitor);
       view->show();
@@ -132,8 +133,9 @@ class AlarmLinkTest : public ::testing::Test {
 
 // The monitor alone: the stuck channel raises no flow within the hold + 2 s, its panel is outlined
 // and named in red, the status line counts it, and every control of the window stays where the
-// layout puts it (the screenshot is kept as monitor_alarm.png in the working folder).
-TEST_F(AlarmLinkTest, MonitorShowsNoFlowWithinHoldPlusTwoSecondsWithoutMovingAControl) {
+// layout puts it (the screenshot is kept as monitor_alarm_model0.png and
+// monitor_alarm_model1.png in the working folder).
+TEST_P(AlarmLinkTest, MonitorShowsNoFlowWithinHoldPlusTwoSecondsWithoutMovingAControl) {
   if (HasFatalFailure()) return;
   QTest::mouseClick(monitor->Label_LED4[kChannel], Qt::LeftButton, {}, QPoint(5, 5));
   ASSERT_TRUE(WaitFor([&] { return started_at >= 0; }, (kHoldSeconds + 8) * 1000));
@@ -143,7 +145,8 @@ TEST_F(AlarmLinkTest, MonitorShowsNoFlowWithinHoldPlusTwoSecondsWithoutMovingACo
       WaitFor([&] { return At(monitor->Pic_CH[kChannel]->Image(), 0, 0) == kAlarmRed; }, 3000));
 
   const QImage shot = monitor->grab().toImage();
-  shot.save(QString::fromStdString((fs::current_path() / "monitor_alarm.png").string()));
+  const std::string name = "monitor_alarm_model" + std::to_string(GetParam()) + ".png";
+  shot.save(QString::fromStdString((fs::current_path() / name).string()));
   const MonitorWindowLayout window = LayoutMonitorWindow(monitor->width(), kMonitorPanelWidth);
   const MonitorPanelLayout panel = LayoutMonitorPanel(kMonitorPanelWidth);
   const QRect outlined = Rect(window.Pic_CH[kChannel]);
@@ -193,7 +196,7 @@ TEST_F(AlarmLinkTest, MonitorShowsNoFlowWithinHoldPlusTwoSecondsWithoutMovingACo
 // The Single Channel View logs the stuck channel: no flow starts within the hold + 2 s, outlined
 // on its status panel and on the monitor it keeps mirrored; the flow switched off by the channel's
 // program ends it after the hold, and the saved run's event file holds both lines.
-TEST_F(AlarmLinkTest, ChannelViewLogsNoFlowStartAndEndIntoTheEventFile) {
+TEST_P(AlarmLinkTest, ChannelViewLogsNoFlowStartAndEndIntoTheEventFile) {
   if (HasFatalFailure()) return;
   const auto step = [](int16_t seconds, double sv, const char* flow) {
     SequenceStep s;
@@ -234,5 +237,7 @@ TEST_F(AlarmLinkTest, ChannelViewLogsNoFlowStartAndEndIntoTheEventFile) {
   EXPECT_EQ(starts, 1);
   EXPECT_EQ(ends, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothFamilies, AlarmLinkTest, ::testing::Values(0, 1));
 
 }  // namespace
