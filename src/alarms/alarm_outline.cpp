@@ -25,8 +25,11 @@ void DrawAlarmOutline(Canvas& canvas, const ControlRect& p, bool active, Rgb bac
   const int w = kAlarmOutlineWidth;
   const int left = p.left, top = p.top;
   const int right = p.left + p.width - 1, bottom = p.top + p.height - 1;
-  canvas.FilledBox(left, top, right, top + w - 1, edge);
-  canvas.FilledBox(left, bottom - w + 1, right, bottom, edge);
+  // The panel's four corner pixels are its frame's (lightened by the layout pass): left alone.
+  canvas.FilledBox(left + 1, top, right - 1, top, edge);
+  canvas.FilledBox(left, top + 1, right, top + w - 1, edge);
+  canvas.FilledBox(left, bottom - w + 1, right, bottom - 1, edge);
+  canvas.FilledBox(left + 1, bottom, right - 1, bottom, edge);
   canvas.FilledBox(left, top + w, left + w - 1, bottom - w, edge);
   canvas.FilledBox(right - w + 1, top + w, right, bottom - w, edge);
 }

@@ -19,7 +19,8 @@ std::string ShownAlarmName(const ChannelAlarmStates& states);
 std::string AlarmSummaryText(const AlarmBoard& board);
 
 // A red outline along the inside edge of `panel` (in the canvas' pixels) while `active`, else the
-// same band in `back`, so an ended alarm leaves nothing behind.
+// same band in `back`, so an ended alarm leaves nothing behind. The four corner pixels are not
+// drawn: they belong to the frame the layout pass draws round the panel.
 void DrawAlarmOutline(Canvas& canvas, const ControlRect& panel, bool active, Rgb back);
 
 // `name` in red on a strip of `back` (an empty name leaves the strip blank). The strip must lie

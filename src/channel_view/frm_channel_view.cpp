@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <tuple>
 
+#include "alarms/alarm_evaluation.h"
 #include "alarms/alarm_outline.h"
 #include "channel_view/channel_graph.h"
 #include "channel_view/control_panel.h"
@@ -218,6 +219,14 @@ void Frm_Channel_View::DrawAlarms() {
   const ControlRect strip{status.left() + kNameInset, status.top() - kAlarmNameHeight - 3,
                           status.width() - kNameInset, kAlarmNameHeight};
   DrawAlarmName(Pic_Panel->Canvas(), strip, name, Pic_Panel->BackColor());
+}
+
+void Frm_Channel_View::AlarmOutline_Click(int x, int y) {
+  const int channel = station.ViewChannel - 1;
+  if (channel < 0 || channel >= kChannelCount) return;
+  if (OnAlarmOutline({0, 0, Pic_Status->width(), Pic_Status->height()}, x, y)) {
+    AcknowledgeAlarms(station.Alarms, channel);
+  }
 }
 
 void Frm_Channel_View::Draw_Graph(int32_t last) {
@@ -603,6 +612,10 @@ bool Frm_Channel_View::eventFilter(QObject* watched, QEvent* event) {
     if (watched == IMG_BT_PLAY) Run([this] { IMG_BT_PLAY_Click(); });
     if (watched == IMG_BT_STOP) Run([this] { IMG_BT_STOP_Click(); });
     if (watched == IMG_BT_RESET) Run([this] { IMG_BT_RESET_Click(); });
+    if (watched == Pic_Status) {
+      const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+      AlarmOutline_Click(at.x(), at.y());
+    }
   }
   if ((type == QEvent::FocusIn || type == QEvent::FocusOut) && OperatorMovedFocus(event)) {
     if (watched == Text_Sum[0]) {

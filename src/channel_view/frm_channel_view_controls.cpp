@@ -171,6 +171,7 @@ void Frm_Channel_View::BuildControlPanel() {
   Pic_Panel = NewBox(BG, kPanelBack);
   Lab_Panel = NewLabel(BG, "Control Panel");
   Pic_Status = NewBox(Pic_Panel, kSubPanelBack);
+  Pic_Status->installEventFilter(this);
   Pic_Setting = NewBox(Pic_Panel, kSubPanelBack);
   Pic_Sum = NewBox(Pic_Panel, kSubPanelBack);
   Lab_Status = NewLabel(Pic_Panel, "Receive Status");

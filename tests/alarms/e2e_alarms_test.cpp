@@ -142,7 +142,7 @@ TEST_P(AlarmLinkTest, MonitorShowsNoFlowWithinHoldPlusTwoSecondsWithoutMovingACo
   ExpectStartWithinHoldPlusTwo();
   EXPECT_EQ(station->AlarmStatus, "1 alarm active");
   ASSERT_TRUE(
-      WaitFor([&] { return At(monitor->Pic_CH[kChannel]->Image(), 0, 0) == kAlarmRed; }, 3000));
+      WaitFor([&] { return At(monitor->Pic_CH[kChannel]->Image(), 1, 1) == kAlarmRed; }, 3000));
 
   const QImage shot = monitor->grab().toImage();
   const std::string name = "monitor_alarm_model" + std::to_string(GetParam()) + ".png";
@@ -214,15 +214,15 @@ TEST_P(AlarmLinkTest, ChannelViewLogsNoFlowStartAndEndIntoTheEventFile) {
 
   ASSERT_TRUE(WaitFor([&] { return started_at >= 0; }, (kHoldSeconds + 10) * 1000));
   ExpectStartWithinHoldPlusTwo();
-  EXPECT_EQ(At(view->Pic_Status->Image(), 0, 0), kAlarmRed);
+  EXPECT_EQ(At(view->Pic_Status->Image(), 1, 1), kAlarmRed);
   ASSERT_TRUE(
-      WaitFor([&] { return At(monitor->Pic_CH[kChannel]->Image(), 0, 0) == kAlarmRed; }, 3000))
+      WaitFor([&] { return At(monitor->Pic_CH[kChannel]->Image(), 1, 1) == kAlarmRed; }, 3000))
       << "the monitor mirrors it while the view logs";
 
   ASSERT_TRUE(WaitFor([&] { return ended_at >= 0; }, 25000));
   EXPECT_EQ(station->AlarmStatus, "");
   QTest::qWait(300);
-  EXPECT_NE(At(view->Pic_Status->Image(), 0, 0), kAlarmRed);
+  EXPECT_NE(At(view->Pic_Status->Image(), 1, 1), kAlarmRed);
   QTest::mouseClick(view->BT_LOGGING[0], Qt::LeftButton);
   ASSERT_TRUE(WaitFor([&] { return view->Timer_Receive.Interval() == 0; }, 3000));
   QTest::mouseClick(view->BT[1], Qt::LeftButton);

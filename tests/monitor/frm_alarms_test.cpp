@@ -72,7 +72,7 @@ TEST_F(FrmAlarmsTest, ActiveAlarmOutlinesItsPanelAndEndedOneLeavesNothing) {
   station.Alarms.States[2][kNoFlowAlarm].Active = true;
   form->Data_Refresh();
   const QImage& panel = form->Pic_CH[2]->Image();
-  const std::pair<int, int> on_outline[] = {{0, 0}, {2, 140}, {239, 279}, {120, 277}, {237, 2}};
+  const std::pair<int, int> on_outline[] = {{1, 0}, {2, 140}, {238, 279}, {120, 277}, {237, 2}};
   for (auto [x, y] : on_outline) {
     EXPECT_EQ(At(panel, x, y), kAlarmRed) << x << "," << y;
   }
