@@ -12,8 +12,6 @@ namespace {
 constexpr const char* kRuleTexts[kAlarmRuleCount] = {
     "Deviation: |PV - SV| above", "No flow: PV below (SV above it)",
     "Unasked flow: PV above (flow off or SV 0)", "Totalizer above"};
-// The longest hold an overnight run needs, as the file takes it.
-constexpr int kMaxHoldSeconds = 86400;
 
 }  // namespace
 
@@ -40,7 +38,7 @@ Frm_Alarms::Frm_Alarms(Station& station, int channel, QWidget* parent)
     }
     Text_Level[r]->setValue(rule.Level);
     Text_Hold[r] = new QSpinBox;
-    Text_Hold[r]->setRange(0, kMaxHoldSeconds);
+    Text_Hold[r]->setRange(0, kMaxAlarmHoldSeconds);
     Text_Hold[r]->setSuffix(" s");
     Text_Hold[r]->setValue(rule.HoldSeconds);
     Lab_State[r] = new QLabel;

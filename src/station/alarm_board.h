@@ -15,6 +15,9 @@ enum AlarmRuleIndex : int {
   kAlarmRuleCount
 };
 
+// A day is the longest hold an overnight run needs.
+inline constexpr int32_t kMaxAlarmHoldSeconds = 86400;
+
 struct AlarmRule {
   bool On = false;
   double Level = 5;

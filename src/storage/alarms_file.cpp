@@ -14,8 +14,6 @@ namespace {
 constexpr std::array<std::string_view, kAlarmRuleCount> kRuleKeys = {"DEVIATION", "NOFLOW",
                                                                      "UNASKED", "TOTAL"};
 constexpr std::string_view kToneKey = "TONE";
-// A day is the longest hold an overnight run needs.
-constexpr int32_t kMaxHoldSeconds = 86400;
 
 std::string LevelKey(int rule) {
   return rule == kTotalAlarm ? "_LIMIT" : "_PERCENT";
@@ -61,7 +59,7 @@ void ApplyEntry(AlarmBoard& board, std::string_view key, std::string_view value)
       } else if (key == Key(c, r, LevelKey(r))) {
         rule.Level = Number(key, value, 0, r == kTotalAlarm ? 1e300 : 100);
       } else if (key == Key(c, r, "_SECONDS")) {
-        const double seconds = Number(key, value, 0, kMaxHoldSeconds);
+        const double seconds = Number(key, value, 0, kMaxAlarmHoldSeconds);
         if (seconds != std::floor(seconds)) throw BadEntry(key, value);
         rule.HoldSeconds = static_cast<int32_t>(seconds);
       } else {
