@@ -1,9 +1,11 @@
 // The cost of the monitor's refresh and of one whole poll tick on the offscreen platform, against
-// the parse alone as the baseline measured in the same run.
+// the parse alone as the baseline measured in the same run; and of the alarms' evaluation of a
+// report with every rule of all eight channels on, against the same refresh.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 
+#include "alarms/alarm_evaluation.h"
 #include "monitor/frm_channel_monitor.h"
 #include "protocol/report_parser.h"
 #include "station/station.h"
@@ -61,5 +63,35 @@ void BM_PollParseRefreshTick(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PollParseRefreshTick)->Unit(benchmark::kMicrosecond);
+
+void AllRulesOn(Station& station) {
+  for (auto& channel : station.Alarms.Rules) {
+    for (AlarmRule& rule : channel) rule.On = true;
+  }
+}
+
+// Each report a second after the last, so holds run out and alarms start and end as in a run.
+void BM_EvaluateAlarmsAllRulesEightChannels(benchmark::State& state) {
+  Bench b;
+  AllRulesOn(b.station);
+  int64_t now = 0;
+  for (auto _ : state) {
+    b.station.Channels[0].PV = now % 20 < 10 ? 0 : 25;
+    benchmark::DoNotOptimize(EvaluateAlarms(b.station.Alarms, b.station.Channels, ++now, true));
+  }
+}
+BENCHMARK(BM_EvaluateAlarmsAllRulesEightChannels);
+
+// The refresh with an alarm active on every panel: the outlines and names drawn as well.
+void BM_DataRefreshWithAlarmsShown(benchmark::State& state) {
+  Bench b;
+  AllRulesOn(b.station);
+  for (auto& channel : b.station.Alarms.States) channel[kDeviationAlarm].Active = true;
+  for (auto _ : state) {
+    b.form.Data_Refresh();
+    QCoreApplication::processEvents();
+  }
+}
+BENCHMARK(BM_DataRefreshWithAlarmsShown)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -14,6 +14,15 @@ struct FaultConfig {
   int corrupt_every = 0;      // one byte of the Nth, 2Nth, ... reply is inverted
   int noise_ms = 0;           // a burst of random bytes this often while no reply is under way
   double vanish_after_s = 0;  // the device vanishes like a pulled cable this long after start
+  int stuck_channel = -1;     // 0 to 7: this channel's plant stops following its SV ...
+  double stuck_after_s = 0;   // ... this long after start ...
+  double stuck_for_s = 0;     // ... for this long (0: to the end)
+};
+
+// Whether the stuck channel's plant is stuck `elapsed_s` after start.
+inline bool StuckAt(const FaultConfig& config, double elapsed_s) {
+  if (config.stuck_channel < 0 || elapsed_s < config.stuck_after_s) return false;
+  return config.stuck_for_s <= 0 || elapsed_s < config.stuck_after_s + config.stuck_for_s;
 };
 
 struct FaultState {

@@ -53,6 +53,10 @@ Faults (0 or absent: off):
   --noise-ms MS       send a burst of 1 to 8 random bytes every MS while no reply is under way
   --vanish-after S    close the pseudo-terminal and remove the link S seconds after start
                       (as SIGUSR1 does); SIGUSR2 brings the device back on a new pseudo-terminal
+  --stuck-channel N   channel N's plant stops following its set value: PV falls to 0 while SV
+                      and flow stay as commanded (an empty cylinder, a stuck valve)
+  --stuck-after S     ... S seconds after start (default 0)
+  --stuck-for S       ... and follows again S seconds later (default: never)
 
   --help              show this text
 
@@ -153,6 +157,12 @@ Parsed ParseArguments(int argc, char** argv) {
       o.faults.noise_ms = int(Number(option, value, 0, 3600000));
     } else if (option == "--vanish-after") {
       o.faults.vanish_after_s = Seconds(option, value);
+    } else if (option == "--stuck-channel") {
+      o.faults.stuck_channel = int(Number(option, value, 1, 8)) - 1;
+    } else if (option == "--stuck-after") {
+      o.faults.stuck_after_s = Seconds(option, value);
+    } else if (option == "--stuck-for") {
+      o.faults.stuck_for_s = Seconds(option, value);
     } else {
       Fail("unknown option " + option);
     }

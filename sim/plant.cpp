@@ -7,7 +7,7 @@ namespace {
 
 // Valves cannot pass more than full scale, whatever SV asks for.
 double Target(const SimChannel& ch) {
-  return ch.flow_on ? double(std::min(ch.sv, ch.full_scale)) : 0.0;
+  return ch.flow_on && !ch.stuck ? double(std::min(ch.sv, ch.full_scale)) : 0.0;
 }
 
 uint32_t Rescaled(uint32_t value, uint16_t from, uint16_t to) {
@@ -69,10 +69,10 @@ void StepPlant(Plant& plant, double seconds) {
     const double before = ch.pv;
     ch.pv += (target - ch.pv) * follow;
     // A closed valve reads a true zero, not an endless tail.
-    if (!ch.flow_on && ch.pv < 0.5) ch.pv = 0;
+    if ((!ch.flow_on || ch.stuck) && ch.pv < 0.5) ch.pv = 0;
     if (ch.sum_running) ch.sum += (before + ch.pv) / 2 / ch.divisor * seconds / 60.0;
-    ch.relay_on =
-        ch.flow_on && std::fabs(ch.pv - target) <= kRelayBandFraction * double(ch.full_scale);
+    ch.relay_on = ch.flow_on && !ch.stuck &&
+                  std::fabs(ch.pv - target) <= kRelayBandFraction * double(ch.full_scale);
   }
 }
 
@@ -132,7 +132,7 @@ std::string ApplyCommand(Plant& plant, const DeviceCommand& c) {
 uint32_t ReportedPV(Plant& plant, int channel) {
   SimChannel& ch = plant.channels.at(channel);
   double pv = ch.pv;
-  if (ch.flow_on) {
+  if (ch.flow_on && !ch.stuck) {
     std::uniform_real_distribution<double> jitter(-1.0, 1.0);
     pv += jitter(plant.noise) * kPvNoiseFraction * ch.full_scale;
   }

@@ -22,6 +22,9 @@ struct SimChannel {
   uint32_t sv = 0;
   double pv = 0;   // noise-free
   double sum = 0;  // display units x minutes while the totalizer runs
+  // The plant stopped following SV (an empty cylinder, a stuck valve): PV falls to 0 while SV and
+  // flow stay as commanded.
+  bool stuck = false;
 };
 
 struct Plant {

@@ -146,6 +146,11 @@ void RunSimulator(Simulator& sim) {
   bool vanish_timer_fired = false;
   while (!sim.stop) {
     const auto now = SimClock::now();
+    const FaultConfig& faults = sim.options.faults;
+    if (faults.stuck_channel >= 0) {
+      sim.plant.channels[faults.stuck_channel].stuck =
+          StuckAt(faults, std::chrono::duration<double>(now - start).count());
+    }
     StepPlant(sim.plant, std::chrono::duration<double>(now - last).count());
     last = now;
 

@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <tuple>
 
+#include "alarms/alarm_evaluation.h"
+#include "alarms/alarm_outline.h"
 #include "channel_view/channel_graph.h"
 #include "channel_view/control_panel.h"
 #include "channel_view/logging_table.h"
@@ -199,8 +201,35 @@ void Frm_Channel_View::Data_Refresh() {
     if (Pic_Text_Status[kStatusFlow]->BackColor() != look.flow_back) {
       Pic_Text_Status[kStatusFlow]->SetBackColor(look.flow_back);
     }
+    DrawAlarms();
   } catch (const RunTimeError& error) {
     station.platform.ShowMessage(ShortTrapMessage("Data_Refresh", error));
+  }
+}
+
+// Also drawn by the layout pass, which traps no errors: a channel outside 1 to 8 (which the refresh
+// reports) shows nothing.
+void Frm_Channel_View::DrawAlarms() {
+  const int channel = station.ViewChannel - 1;
+  if (channel < 0 || channel >= kChannelCount) return;
+  const AlarmBoard& alarms = station.Alarms;
+  if (!ChannelWatched(alarms.Rules[channel], alarms.States[channel])) return;
+  const std::string name = ShownAlarmName(alarms.States[channel]);
+  const QRect status = Pic_Status->geometry();
+  DrawAlarmOutline(Pic_Status->Canvas(), {0, 0, status.width(), status.height()}, !name.empty(),
+                   Pic_Status->BackColor());
+  // The name stands in the title band above the status panel, right of its title's text.
+  constexpr int kNameInset = 150;
+  const ControlRect strip{status.left() + kNameInset, status.top() - kAlarmNameHeight - 3,
+                          status.width() - kNameInset, kAlarmNameHeight};
+  DrawAlarmName(Pic_Panel->Canvas(), strip, name, Pic_Panel->BackColor());
+}
+
+void Frm_Channel_View::AlarmOutline_Click(int x, int y) {
+  const int channel = station.ViewChannel - 1;
+  if (channel < 0 || channel >= kChannelCount) return;
+  if (OnAlarmOutline({0, 0, Pic_Status->width(), Pic_Status->height()}, x, y)) {
+    AcknowledgeAlarms(station.Alarms, channel);
   }
 }
 
@@ -587,6 +616,10 @@ bool Frm_Channel_View::eventFilter(QObject* watched, QEvent* event) {
     if (watched == IMG_BT_PLAY) Run([this] { IMG_BT_PLAY_Click(); });
     if (watched == IMG_BT_STOP) Run([this] { IMG_BT_STOP_Click(); });
     if (watched == IMG_BT_RESET) Run([this] { IMG_BT_RESET_Click(); });
+    if (watched == Pic_Status) {
+      const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+      AlarmOutline_Click(at.x(), at.y());
+    }
   }
   if ((type == QEvent::FocusIn || type == QEvent::FocusOut) && OperatorMovedFocus(event)) {
     if (watched == Text_Sum[0]) {

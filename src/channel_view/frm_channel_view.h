@@ -35,6 +35,10 @@ class Frm_Channel_View : public QWidget, private ReceiveTickWindow {
   void QueryUnload();
   void Form_Unload();
   void Data_Refresh() override;
+  // The viewed channel's alarm: an outline on the status panel, the rule's name beside its title.
+  void DrawAlarms();
+  // A click on the outline acknowledges the channel's alarms.
+  void AlarmOutline_Click(int x, int y);
   void Draw_Graph(int32_t last) override;
   void Draw_Table(int32_t n) override;
   void Logging_State(int16_t state);

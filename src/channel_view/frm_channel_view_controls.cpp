@@ -175,6 +175,7 @@ void Frm_Channel_View::BuildControlPanel() {
   Pic_Panel = NewBox(BG, kPanelBack);
   Lab_Panel = NewLabel(BG, "Control Panel");
   Pic_Status = NewBox(Pic_Panel, kSubPanelBack);
+  Pic_Status->installEventFilter(this);
   Pic_Setting = NewBox(Pic_Panel, kSubPanelBack);
   Pic_Sum = NewBox(Pic_Panel, kSubPanelBack);
   Lab_Status = NewLabel(Pic_Panel, "Receive Status");
@@ -539,6 +540,7 @@ void Frm_Channel_View::DrawFrames(const ChannelViewLayout& l) {
     Frame(timer, BT_ON_BOX[i], row.BT_ON_BOX, kRowButtonOutline);
     Frame(timer, BT_OFF_BOX[i], row.BT_OFF_BOX, kRowButtonOutline);
   }
+  DrawAlarms();
 }
 
 // The repeat control's look follows the stored mode: 1 repeats endlessly, anything else counts.

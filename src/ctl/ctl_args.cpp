@@ -23,12 +23,13 @@ const char* const kCtlUsage =
     "      Poll once, then send one command with the channel's scale and unit from that poll\n"
     "      (nothing is sent without a reply).\n"
     "  kvx-ctl (--port N | --device PATH) --model M [--baud B] log --seconds S --out FILE\n"
+    "          [--alarms FILE]\n"
     "      Take one sample per second for S seconds into an all-channel CSV logging file.\n"
     "      Every row reaches the disk as it is taken; Ctrl-C ends the log cleanly. A sample\n"
     "      without a reply is told on stderr and its row repeats the last values; a log that\n"
     "      never got one ends with status 2. FILE must be a regular file or a new name.\n"
     "  kvx-ctl (--port N | --device PATH) --model M [--baud B] run --program FILE\n"
-    "          [--channels LIST] --seconds S --out FILE\n"
+    "          [--channels LIST] --seconds S --out FILE [--alarms FILE]\n"
     "      Log as log does and run the timer programs of FILE (a TimerSetting.Set) as the\n"
     "      History View runs them: each step is sent at its time after the start, one command\n"
     "      per second at most, loop marks repeating their channel; while the controller is\n"
@@ -52,6 +53,9 @@ const char* const kCtlUsage =
     "  --flow ON|OFF   flow state of SV_FLOW_SET (required for it)\n"
     "  --unit-code U   the unit a KVX-200 SV_FLOW_SET frame carries, default 0\n"
     "  --csv, --json   table format of read\n"
+    "  --alarms FILE   log and run: watch the channels with the alarm rules of FILE (an\n"
+    "                  Alarms.Set); each alarm start and end is told on stderr and written\n"
+    "                  as an event line beside the CSV\n"
     "  --program FILE  the timer programs of run\n"
     "  --channels LIST the channels whose programs run (plot: are drawn), e.g. 1,2,4;\n"
     "                  default: every channel present at the start (plot: in the file)\n"
@@ -185,6 +189,8 @@ CtlParse ParseCtlArgs(const std::vector<std::string>& args) {
         r.seconds = number(1, 2147483647);
       } else if (a == "--out") {
         r.out = next();
+      } else if (a == "--alarms") {
+        r.alarms = next();
       } else if (a == "--program") {
         r.program = next();
       } else if (a == "--channels") {
@@ -316,6 +322,9 @@ CtlParse ParseCtlArgs(const std::vector<std::string>& args) {
       if (r.out.empty()) throw Failure{action + " needs --out FILE"};
     }
     if (run && r.program.empty()) throw Failure{"run needs --program FILE"};
+    if (!r.alarms.empty() && r.action != CtlRequest::Action::Log && !run) {
+      throw Failure{"--alarms belongs to log and run"};
+    }
     if (!run && (!r.program.empty() || r.channels)) {
       throw Failure{"--program and --channels belong to run"};
     }

@@ -26,6 +26,7 @@ struct CtlRequest {
   int32_t seconds = 0;
   std::string out;
   std::string program;  // run: a TimerSetting.Set
+  std::string alarms;   // log and run: an Alarms.Set
   // run: the channels whose programs run; none given: every channel present at the start.
   // plot: the channels drawn; none given: every channel of the file.
   std::optional<std::array<bool, kChannelCount>> channels;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "alarms/alarm_follower.h"
 #include "common/run_time_error.h"
 #include "ctl/ctl_table.h"
 #include "ctl/program_run.h"
@@ -13,7 +14,9 @@
 #include "protocol/serial_device.h"
 #include "protocol/serial_settings.h"
 #include "station/station.h"
+#include "storage/alarms_file.h"
 #include "storage/durable_rows.h"
+#include "storage/file_io.h"
 
 namespace {
 
@@ -92,6 +95,21 @@ MissedReplies RunProgramFile(Station& station, const CtlRequest& r, std::ostream
       [&] { return PollForSample(station, err); }, out, err);
 }
 
+// The alarm rules of --alarms, followed through the run: each start and end goes to stderr and, as
+// an event line, into the run's event file.
+void WatchAlarms(Station& station, const CtlRequest& r, std::ostream& err) {
+  if (r.alarms.empty()) return;
+  try {
+    ApplyAlarmsText(station.Alarms, ReadWholeFile(r.alarms));
+  } catch (const RunTimeError& e) {
+    throw Refused{"cannot use " + r.alarms + ": " + e.description + " (" +
+                  std::to_string(e.number) + ")"};
+  }
+  FollowAlarms(station, [&err](const AlarmChange& change) {
+    err << "kvx-ctl: " << AlarmEventText(change) << "\n";
+  });
+}
+
 }  // namespace
 
 int RunCtlFrame(const CtlRequest& r, std::ostream& out, std::ostream& err) {
@@ -124,6 +142,7 @@ int RunCtlOnPort(const CtlRequest& r, Station& station, std::ostream& out, std::
       if (r.action == CtlRequest::Action::Run) inputs.emplace_back(r.program);
       const std::string refusal = RunFilesRefusal(r.out, inputs);
       if (!refusal.empty()) throw Refused{"--out " + refusal};
+      WatchAlarms(station, r, err);
     }
     OpenPort(station, r);
     switch (r.action) {

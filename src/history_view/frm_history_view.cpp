@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QRegularExpressionValidator>
 
+#include "alarms/alarm_outline.h"
 #include "common/messages.h"
 #include "common/number_text.h"
 #include "history_view/all_channel_logging.h"
@@ -360,11 +361,36 @@ void Frm_History_View::Form_Resize() {
 
   FillChannelColorTable(station);
   ColourButtons();
+  DrawAlarms();
   if (state.TimerSetOpen) {
     LayOutTimerSetPanel();
   } else {
     HideTimerSetPanel();
   }
+}
+
+// Drawn on the window after the layout pass cleared it, in the gaps the layout leaves round the
+// channel and flow boxes and below the last row.
+void Frm_History_View::DrawAlarms() {
+  constexpr int kGap = 5;
+  ::Canvas& window = Surface->Canvas();
+  for (int i = 0; i < kChannelCount; ++i) {
+    if (ShownAlarmName(station.Alarms.States[i]).empty()) continue;
+    const QRect ch = BTBOX_CH[i]->geometry();
+    const QRect flow = BTBOX_FLOW[i]->geometry();
+    DrawAlarmOutline(window,
+                     {ch.left() - kGap, ch.top() - kGap,
+                      flow.right() + 1 + kGap - (ch.left() - kGap), ch.height() + 2 * kGap},
+                     true, kWindowBack);
+  }
+  const std::string summary = AlarmSummaryText(station.Alarms);
+  if (summary.empty()) return;
+  const QRect last = BTBOX_CH[kChannelCount - 1]->geometry();
+  const QRect clock = IMG_Time_Set[kChannelCount - 1]->geometry();
+  DrawAlarmName(
+      window,
+      {last.left(), last.bottom() + 1 + kGap, clock.right() + 1 - last.left(), kAlarmNameHeight},
+      summary, kWindowBack);
 }
 
 void Frm_History_View::ColourButtons() {

@@ -121,6 +121,8 @@ class Frm_History_View : public QWidget {
   void BuildTimerSetPanel();
   void ButtonPreamble();
   void ColourButtons();
+  // Each alarmed channel's row of buttons outlined in red, the alarms named below the rows.
+  void DrawAlarms();
   void LayOutTimerSetPanel();
   void HideTimerSetPanel();
   void ShowClock(int i, bool editing);

@@ -5,9 +5,12 @@
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
 
+#include "alarms/alarm_evaluation.h"
+#include "alarms/alarm_outline.h"
 #include "common/messages.h"
 #include "monitor/activity_check.h"
 #include "monitor/panel_lamps.h"
@@ -37,6 +40,10 @@ constexpr Rgb kGreyCaption{150, 150, 150};
 constexpr Rgb kWindowBack{255, 255, 255};
 constexpr Rgb kPanelFrame{100, 100, 100};
 constexpr Rgb kValueFrame{255, 255, 255};
+
+// The alarm's name goes in the panel's bottom band, below the SUM box, where no control is.
+constexpr ControlRect kAlarmPanel{0, 0, kMonitorPanelWidth, kMonitorPanelHeight};
+constexpr ControlRect kAlarmNameStrip{20, 262, kMonitorPanelWidth - 40, kAlarmNameHeight};
 
 bool OperatorGaveFocus(Qt::FocusReason reason) {
   return reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
@@ -157,6 +164,13 @@ void Frm_Channel_Monitor::BuildControls() {
              IMG_BT_PLAY[i], IMG_BT_STOP[i], IMG_BT_RESET[i]}) {
       watched->installEventFilter(this);
     }
+    Pic_CH[i]->installEventFilter(this);
+    Pic_CH[i]->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Pic_CH[i], &QWidget::customContextMenuRequested, this, [this, i](const QPoint& at) {
+      QMenu menu(Pic_CH[i]);
+      QAction* alarms = menu.addAction("Alarms...");
+      if (menu.exec(Pic_CH[i]->mapToGlobal(at)) == alarms && OpenAlarms) OpenAlarms(i);
+    });
   }
 }
 
@@ -175,6 +189,10 @@ bool Frm_Channel_Monitor::eventFilter(QObject* watched, QEvent* event) {
                      OperatorGaveFocus(static_cast<QFocusEvent*>(event)->reason());
   if (!click && !key_up && !focus) return false;
   for (int i = 0; i < kChannelCount; ++i) {
+    if (click && watched == Pic_CH[i]) {
+      const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+      if (OnAlarmOutline(kAlarmPanel, at.x(), at.y())) AlarmOutline_Click(i);
+    }
     if (watched == Text_PV[i]) {
       if (focus) Text_PV_GotFocus(i);
       if (click) Text_PV_Click(i);
@@ -306,6 +324,7 @@ void Frm_Channel_Monitor::Form_Resize() {
     Frame(Pic_CH[i]->Canvas(), Pic_SV[i], panel.Pic_SV, kValueFrame);
     Frame(Pic_CH[i]->Canvas(), Pic_FV[i], panel.Pic_FV, kValueFrame);
     Frame(Pic_CH[i]->Canvas(), Pic_SUM[i], panel.Pic_SUM, kValueFrame);
+    DrawAlarms(i);
   }
 }
 
@@ -347,6 +366,7 @@ void Frm_Channel_Monitor::Data_Refresh() {
                                                               {Pic_SUM[i], layout.Pic_SUM}};
       for (const auto& [frame, place] : frames) Frame(panel, frame, place, {0, 0, 0});
     }
+    for (int i = 0; i < kChannelCount; ++i) DrawAlarms(i);
     KeepChannelsSafe(station);
   } catch (const RunTimeError& error) {
     station.platform.ShowMessage(ErrMessage("Data_Refresh", error));
@@ -600,4 +620,19 @@ void Frm_Channel_Monitor::QueryUnload() {
 void Frm_Channel_Monitor::closeEvent(QCloseEvent* event) {
   event->accept();
   QueryUnload();
+}
+
+void Frm_Channel_Monitor::AlarmOutline_Click(int i) {
+  AcknowledgeAlarms(station.Alarms, i);
+}
+
+// Drawn over the refreshed panel, so it stands until the next refresh redraws it; an ended one is
+// painted over once (an absent panel is not refreshed).
+void Frm_Channel_Monitor::DrawAlarms(int i) {
+  const std::string name = ShownAlarmName(station.Alarms.States[i]);
+  if (name.empty() && !alarm_shown_[i]) return;
+  alarm_shown_[i] = !name.empty();
+  ::Canvas& panel = Pic_CH[i]->Canvas();
+  DrawAlarmOutline(panel, kAlarmPanel, !name.empty(), Pic_CH[i]->BackColor());
+  DrawAlarmName(panel, kAlarmNameStrip, name, Pic_CH[i]->BackColor());
 }

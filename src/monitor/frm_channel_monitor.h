@@ -28,6 +28,8 @@ class Frm_Channel_Monitor : public QWidget {
   // polling. OpenChannelView gets the channel index 0 to 7 (ViewChannel is already set).
   std::function<void(int)> OpenChannelView;
   std::function<void()> OpenHistoryView;
+  // The "Alarms" dialog of a channel (0 to 7), from the panel's context menu.
+  std::function<void(int)> OpenAlarms;
 
   void Form_Load();
   void Form_Resize();
@@ -50,6 +52,9 @@ class Frm_Channel_Monitor : public QWidget {
   void IMG_BT_STOP_Click(int i);
   void IMG_BT_RESET_Click(int i);
   void QueryUnload();
+  // A click on a channel's alarm outline acknowledges its alarms.
+  void AlarmOutline_Click(int i);
+  void DrawAlarms(int i);
 
   Station& station;
   QString ModelName;
@@ -100,5 +105,6 @@ class Frm_Channel_Monitor : public QWidget {
   void PauseForOtherWindow();
   void ResumeAfterOtherWindow();
 
-  bool polling_ = false;  // a poll's error message is up; further ticks wait for it
+  bool polling_ = false;
+  std::array<bool, 8> alarm_shown_{};  // a panel's alarm outline is drawn  // a poll's error message is up; further ticks wait for it
 };

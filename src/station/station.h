@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "station/alarm_board.h"
 #include "station/channel_table.h"
 #include "station/logging_buffer.h"
 #include "station/platform.h"
@@ -104,4 +105,8 @@ struct Station {
   // it has nothing to say.
   std::string PublishStatus;
   std::string AlarmStatus;
+
+  // The alarm rules and where each channel's alarms stand (Alarms.Set; moved on by the alarms'
+  // report follower).
+  AlarmBoard Alarms;
 };

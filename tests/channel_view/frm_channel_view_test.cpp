@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "alarms/alarm_outline.h"
 #include "channel_view/channel_view_state.h"
 #include "protocol/frames.h"
 #include "protocol/report_parser.h"
@@ -222,6 +223,45 @@ TEST_F(FrmChannelViewTest, AUnitCodeWithoutAnEntryShowsNoneAndItsSetRecordsNothi
     state = {};
     delete view.data();
   }
+}
+
+// The viewed channel's alarm outlines the status panel and names the rule above it; a click on the
+// outline acknowledges it, a click inside the panel does not; ended, it leaves the panel as before.
+TEST_F(FrmChannelViewTest, AnActiveAlarmOutlinesTheStatusPanelAndAClickOnItAcknowledges) {
+  station.MODEL_NO = 1;
+  port.Receive(Reply(Channel3()));
+  ParseAllChannelReport(station);
+  Open(1);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+  const QImage before = view->Pic_Status->Image().copy();
+  station.Alarms.Rules[2][kNoFlowAlarm].On = true;
+  AlarmState& alarm = station.Alarms.States[2][kNoFlowAlarm];
+  alarm.Active = true;
+  view->Data_Refresh();
+  const QImage& status = view->Pic_Status->Image();
+  const int w = view->Pic_Status->width(), h = view->Pic_Status->height();
+  EXPECT_EQ(At(status, 1, 1), kAlarmRed);
+  EXPECT_EQ(At(status, w - 1, h / 2), kAlarmRed);
+  EXPECT_EQ(At(status, w / 2, h - 1), kAlarmRed);
+  const QRect place = view->Pic_Status->geometry();
+  int red = 0;
+  for (int y = place.top() - 17; y < place.top() - 3; ++y) {
+    for (int x = place.left() + 150; x < place.right(); ++x) {
+      const Rgb c = At(view->Pic_Panel->Image(), x, y);
+      red += c.r > 150 && c.g < 100 && c.b < 100;
+    }
+  }
+  EXPECT_GT(red, 10) << "the name above the panel";
+
+  QTest::mouseClick(view->Pic_Status, Qt::LeftButton, {}, QPoint(w / 2, h - 3));
+  EXPECT_TRUE(alarm.Acknowledged);
+  alarm.Acknowledged = false;
+  QTest::mouseClick(view->Pic_Status, Qt::LeftButton, {}, QPoint(w / 2, h / 2 + 3));
+  EXPECT_FALSE(alarm.Acknowledged) << "inside the panel is no outline";
+
+  alarm.Active = false;
+  view->Data_Refresh();
+  EXPECT_EQ(view->Pic_Status->Image(), before);
 }
 
 TEST_F(FrmChannelViewTest, AViewChannelOutsideOneToEightIsReportedByTheRefresh) {

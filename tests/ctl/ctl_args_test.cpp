@@ -47,6 +47,8 @@ TEST(CtlArgs, RefusesBadInvocationsWithOneLine) {
       {"--port 1 --model 1 run --program T --seconds 5", "run needs --out"},
       {"--port 1 --model 1 log --program T --seconds 5 --out a", "belong to run"},
       {"--port 1 --model 1 read --channels 1", "belong to run"},
+      {"--port 1 --model 1 read --alarms A", "--alarms belongs to log and run"},
+      {"--port 1 --model 1 send FLOW_ON 3 --alarms A", "--alarms belongs to log and run"},
       {"--port 1 --model 1 run --program T --channels 0,1 --seconds 5 --out a", "--channels"},
       {"--port 1 --model 1 run --program T --channels 1,1 --seconds 5 --out a", "--channels"},
       {"--port 1 --model 1 run --program T --channels 1,,2 --seconds 5 --out a", "--channels"},

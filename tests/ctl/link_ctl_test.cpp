@@ -412,3 +412,63 @@ TEST(CtlBesideAStation, RefusesAnOutThatARunningStationHolds) {
 }
 
 }  // namespace
+
+// log --alarms: channel 3's plant is stuck for its first 10 s with the flow on, so no flow starts
+// after the 2 s hold and ends 2 s after the plant follows again; each is told on stderr and is an
+// event line of the run, with the same text.
+TEST(CtlLogWithAlarms, StuckChannelStartsAndEndsNoFlowOnStderrAndInTheEventFile) {
+#ifndef KVX_CTL_EXE
+  GTEST_SKIP() << "kvx-ctl is not built";
+#else
+  SimProcess sim;
+  ASSERT_TRUE(sim.Start(1, 2, {"--stuck-channel", "3", "--stuck-for", "10"})) << sim.failure;
+  const fs::path alarms = sim.Folder() / "Alarms.Set";
+  std::ofstream(alarms) << "CH3_NOFLOW=1\r\nCH3_NOFLOW_SECONDS=2\r\n";
+  const QStringList port = {"--port", "2", "--model", "1"};
+  QProcess send;
+  send.setWorkingDirectory(sim.FolderText());
+  send.start(KVX_CTL_EXE, QStringList(port) << "send"
+                                            << "FLOW_ON"
+                                            << "3");
+  ASSERT_TRUE(send.waitForFinished(15000));
+  ASSERT_EQ(send.exitCode(), 0) << send.readAllStandardError().toStdString();
+
+  const fs::path out = sim.Folder() / "run.csv";
+  QProcess ctl;
+  ctl.setWorkingDirectory(sim.FolderText());
+  ctl.start(KVX_CTL_EXE, QStringList(port)
+                             << "log"
+                             << "--seconds"
+                             << "18"
+                             << "--out" << QString::fromStdString(out.string()) << "--alarms"
+                             << QString::fromStdString(alarms.string()));
+  ASSERT_TRUE(ctl.waitForFinished(40000));
+  const std::string err = ctl.readAllStandardError().toStdString();
+  EXPECT_EQ(ctl.exitCode(), 0) << err;
+  EXPECT_EQ(CountOf(err, "kvx-ctl: alarm start CH3 NO FLOW\n"), 1) << err;
+  EXPECT_EQ(CountOf(err, "kvx-ctl: alarm end CH3 NO FLOW\n"), 1) << err;
+  EXPECT_LT(err.find("alarm start"), err.find("alarm end")) << err;
+  const std::string events = ReadAll(EventFilePath(out));
+  EXPECT_EQ(CountOf(events, ",alarm start CH3 NO FLOW\r\n"), 1) << events;
+  EXPECT_EQ(CountOf(events, ",alarm end CH3 NO FLOW\r\n"), 1) << events;
+  EXPECT_LT(events.find("alarm start"), events.find("alarm end")) << events;
+
+  // A bad rule file is refused before the port is opened: nothing reaches the controller.
+  std::ofstream(alarms) << "CH3_NOFLOW=maybe\r\n";
+  const size_t frames = sim.LogLinesWith("REQUEST_ALL_DATA").size();
+  QProcess refused;
+  refused.setWorkingDirectory(sim.FolderText());
+  refused.start(KVX_CTL_EXE, QStringList(port)
+                                 << "log"
+                                 << "--seconds"
+                                 << "3"
+                                 << "--out"
+                                 << QString::fromStdString((sim.Folder() / "no.csv").string())
+                                 << "--alarms" << QString::fromStdString(alarms.string()));
+  ASSERT_TRUE(refused.waitForFinished(15000));
+  EXPECT_EQ(refused.exitCode(), 2);
+  EXPECT_NE(refused.readAllStandardError().toStdString().find("bad value \"maybe\" for CH3_NOFLOW"),
+            std::string::npos);
+  EXPECT_EQ(sim.LogLinesWith("REQUEST_ALL_DATA").size(), frames);
+#endif
+}

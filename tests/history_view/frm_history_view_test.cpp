@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "alarms/alarm_outline.h"
 #include "common/run_time_error.h"
 #include "history_view/all_channel_logging.h"
 #include "monitor/frm_channel_monitor.h"
@@ -854,6 +855,44 @@ TEST_F(HistoryLoggingTest, AJournalThatCannotBeWrittenIsShownUnderTheStatusLine)
   status->Refresh();
   EXPECT_EQ(status->text().toStdString(), "");
   form->BT_Click(0);
+
+// An active alarm outlines its channel's row of buttons in red and is named below the rows; the
+// buttons stay where they were, and the next layout pass after it ended shows nothing of it.
+TEST_F(FrmHistoryViewTest, AnActiveAlarmOutlinesItsChannelsRowAndIsNamedBelowTheRows) {
+  MakeShown();
+  std::vector<QRect> places;
+  for (int i = 0; i < kChannelCount; ++i) {
+    places.push_back(form->BTBOX_CH[i]->geometry());
+    places.push_back(form->BTBOX_FLOW[i]->geometry());
+  }
+  station.Alarms.States[2][kNoFlowAlarm].Active = true;
+  station.Alarms.States[5][kTotalAlarm].Active = true;
+  form->Form_Resize();
+  const QImage& window = form->Surface->Image();
+  const QRect ch = form->BTBOX_CH[2]->geometry();
+  const QRect flow = form->BTBOX_FLOW[2]->geometry();
+  EXPECT_EQ(At(window, ch.left() - 4, ch.center().y()), kAlarmRed);
+  EXPECT_EQ(At(window, flow.right() + 4, ch.center().y()), kAlarmRed);
+  EXPECT_EQ(At(window, ch.center().x(), ch.top() - 4), kAlarmRed);
+  EXPECT_EQ(At(window, ch.center().x(), ch.bottom() + 4), kAlarmRed);
+  const QRect other = form->BTBOX_CH[3]->geometry();
+  EXPECT_NE(At(window, other.left() - 4, other.center().y()), kAlarmRed);
+  EXPECT_EQ(AlarmSummaryText(station.Alarms), "CH3 NO FLOW +1");
+  const QRect last = form->BTBOX_CH[7]->geometry();
+  int red = 0;
+  for (int y = last.bottom() + 6; y < last.bottom() + 6 + kAlarmNameHeight; ++y) {
+    for (int x = last.left(); x < last.left() + 130; ++x) red += At(window, x, y) == kAlarmRed;
+  }
+  EXPECT_GT(red, 20);
+  for (int i = 0; i < kChannelCount; ++i) {
+    EXPECT_EQ(form->BTBOX_CH[i]->geometry(), places[2 * i]);
+    EXPECT_EQ(form->BTBOX_FLOW[i]->geometry(), places[2 * i + 1]);
+  }
+
+  station.Alarms.States[2][kNoFlowAlarm].Active = false;
+  station.Alarms.States[5][kTotalAlarm].Active = false;
+  form->Form_Resize();
+  EXPECT_NE(At(form->Surface->Image(), ch.left() - 4, ch.center().y()), kAlarmRed);
 }
 
 }  // namespace

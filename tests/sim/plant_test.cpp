@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "faults.h"
 #include "hex_bytes.h"
 
 namespace {
@@ -145,6 +146,39 @@ TEST(Plant, PvFollowsSvWithAOneSecondLagAndFallsToZero) {
   EXPECT_EQ(ch.pv, 0);
   EXPECT_FALSE(ch.relay_on);
   EXPECT_EQ(ReportedPV(plant, 2), 0u);
+}
+
+// A stuck plant reads a true 0 with flow on and SV kept, and follows again once freed.
+TEST(Plant, StuckChannelFallsToZeroWhileSvStays) {
+  Plant plant = DemoPlant(1);
+  SimChannel& ch = plant.channels[2];
+  ch.flow_on = true;
+  RunFor(plant, 10.0);
+  ch.stuck = true;
+  RunFor(plant, 10.0);
+  EXPECT_EQ(ReportedPV(plant, 2), 0u);
+  EXPECT_EQ(ch.sv, 200u);
+  EXPECT_TRUE(ch.flow_on);
+  EXPECT_FALSE(ch.relay_on);
+  ch.stuck = false;
+  RunFor(plant, 10.0);
+  EXPECT_NEAR(ch.pv, 200, 0.1);
+}
+
+TEST(Plant, StuckWindowOfTheFaultOptions) {
+  const struct {
+    double after, length, at;
+    bool stuck;
+  } cases[] = {{0, 0, 0, true}, {0, 0, 1e6, true},   {5, 0, 4.9, false},
+               {5, 0, 5, true}, {5, 10, 14.9, true}, {5, 10, 15, false}};
+  for (const auto& c : cases) {
+    FaultConfig config;
+    config.stuck_channel = 3;
+    config.stuck_after_s = c.after;
+    config.stuck_for_s = c.length;
+    EXPECT_EQ(StuckAt(config, c.at), c.stuck) << c.after << " " << c.length << " " << c.at;
+  }
+  EXPECT_FALSE(StuckAt(FaultConfig{}, 10));
 }
 
 TEST(Plant, TotalizerIntegratesPvOnlyWhileRunning) {

@@ -16,10 +16,10 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::map<std::string, int> kRank = {
-    {"common", 0},   {"station", 1},   {"values", 2},        {"protocol", 3},      {"sim", 4},
-    {"polling", 5},  {"ui_layout", 6}, {"trend", 7},         {"widgets", 8},       {"monitor", 9},
-    {"storage", 10}, {"publish", 11},  {"channel_view", 12}, {"history_view", 13}, {"review", 14},
-    {"app", 15},     {"ctl", 16},
+    {"common", 0},   {"station", 1},   {"values", 2},   {"protocol", 3},      {"sim", 4},
+    {"polling", 5},  {"ui_layout", 6}, {"trend", 7},    {"alarms", 8},        {"widgets", 9},
+    {"monitor", 10}, {"storage", 11},  {"publish", 12}, {"channel_view", 13}, {"history_view", 14},
+    {"review", 15},  {"app", 16},      {"ctl", 17},
 };
 
 const std::set<std::string> kWindowRooms = {"monitor", "channel_view", "history_view"};

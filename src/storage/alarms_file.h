@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "station/alarm_board.h"
+
+// Alarms.Set in the program folder: KEY=VALUE lines, TONE and per channel n (1 to 8) and rule
+// (DEVIATION, NOFLOW, UNASKED, TOTAL): CHn_RULE (0 off, 1 on), CHn_RULE_SECONDS (hold time) and
+// CHn_DEVIATION_PERCENT, CHn_NOFLOW_PERCENT, CHn_UNASKED_PERCENT, CHn_TOTAL_LIMIT. Keys left out
+// keep their defaults.
+inline constexpr std::string_view kAlarmsFileName = "Alarms.Set";
+// Where a file that failed to load is kept before it is written again.
+inline constexpr std::string_view kBadAlarmsFileName = "Alarms.Set.bad";
+
+// The rules of the text over the defaults; a bad key or value raises 13 naming it and leaves
+// `board` as it was.
+void ApplyAlarmsText(AlarmBoard& board, std::string_view text);
+std::string AlarmsText(const AlarmBoard& board);
+
+// Reads the folder's Alarms.Set into `board` (nothing when there is none); a failure leaves the
+// defaults and is returned as its message, else the result is empty.
+std::string LoadAlarmsFile(AlarmBoard& board, const std::filesystem::path& folder);
+// Writes the rules; with `keep_bad` the previous file is kept as Alarms.Set.bad first. Raises the
+// file's run-time error.
+void SaveAlarmsFile(const AlarmBoard& board, const std::filesystem::path& folder, bool keep_bad);
