@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The CSV writer against a raw write of the same bytes, sample appends, and the memory a sample
 // costs.
 #include <benchmark/benchmark.h>

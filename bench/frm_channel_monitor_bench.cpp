@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cost of the monitor's refresh and of one whole poll tick on the offscreen platform, against
 // the parse alone as the baseline measured in the same run; and of the alarms' evaluation of a
 // report with every rule of all eight channels on, against the same refresh.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The single channel view at the largest size a 1920 x 1080 screen gives it, on the offscreen
 // platform: Draw_Graph against a plain clear of the same surface and as a share of a 60 Hz frame,
 // and one whole receive tick (parse, sample, status, graph, table, journal and the repaint they ask

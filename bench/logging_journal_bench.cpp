@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a start (or a new run) spends on a journal left by a day of logging: reading it back into
 // a recovered file, against a raw read of the same bytes.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Many stations publishing into one local mosquitto: each a Station with the publisher on its one
 // report hook and its own client thread and connection, told one report of eight present channels
 // per second, as a station logging all eight does. A subscriber in a child process counts what the

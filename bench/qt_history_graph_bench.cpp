@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The history view's graph at its largest, 1800 x 920 with every channel selected and a full
 // window of samples, painted as the window paints it; as a share of a 16.7 ms frame and against a
 // plain clear of the same surface measured in the same run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kvx-review with a week of all-channel samples: opening the file against a raw read of the same
 // bytes, one redraw at 1920 pixels zoomed out and in, and the memory the open run takes against
 // the doubles of its samples.

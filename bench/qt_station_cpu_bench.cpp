@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The station's own CPU use while it monitors the simulated controller, and while the single
 // channel view logs a channel: the windows wired as main() wires them, the real Qt serial adapter
 // on kvx-sim's pseudo-terminal, "Port Open" pressed (and the view opened from the monitor with

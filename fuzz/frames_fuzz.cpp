@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Typed value, flow and unit text into the frame builder and the command procedures of both
 // families.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes as the text of either program file: the reader must neither crash nor read past its
 // input, and every step it took must come back the same from the lines the writer makes of it. All
 // in memory, and only the steps the input touched go round, so each run stays short.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary received bytes to both report parsers.
 #include <cmath>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes as a saved run and as its event file: the readers must neither crash nor read past
 // their input, and a run they read has columns of one length.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes as the text of MainSetting.Set: the reader must neither crash nor read past its input,
 // and what it took must survive being written and read again. All in memory.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/message_folding.h"
 
 #include "common/messages.h"

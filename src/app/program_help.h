@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Prints `help` and returns true when the command line asks for --help. Programs answer it before

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Single Channel View's controls: built once at each opening, and placed and framed at each
 // pass of its layout.
 #include "channel_view/frm_channel_view.h"

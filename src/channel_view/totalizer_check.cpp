@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "channel_view/totalizer_check.h"
 
 #include "channel_view/control_panel.h"

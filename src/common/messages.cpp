@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/messages.h"
 
 std::string ErrMessage(std::string_view procedure, const RunTimeError& error) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ctl/cli_platform.h"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ctl/program_run.h"
 
 #include <string>

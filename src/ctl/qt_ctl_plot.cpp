@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ctl/qt_ctl_plot.h"
 
 #include "common/run_time_error.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ctl/reply_poll.h"
 
 #include "common/run_time_error.h"

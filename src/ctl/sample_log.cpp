@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ctl/sample_log.h"
 
 #include "station/followers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ctl/strict_value.h"
 
 namespace {

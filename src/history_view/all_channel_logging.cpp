@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "history_view/all_channel_logging.h"
 
 #include "common/messages.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "history_view/flow_request.h"
 
 #include "common/messages.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "history_view/history_graph.h"
 
 #include <algorithm>

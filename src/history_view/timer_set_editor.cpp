@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "history_view/timer_set_editor.h"
 
 #include "common/number_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "history_view/view_scale.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "monitor/activity_check.h"
 
 #include "station/station.h"

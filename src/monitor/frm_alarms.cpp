@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "monitor/frm_alarms.h"
 
 #include <QGridLayout>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "monitor/panel_look.h"
 
 #include "values/value_formats.h"

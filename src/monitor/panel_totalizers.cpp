@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "monitor/panel_totalizers.h"
 
 bool CountTotalizerSecond(PanelTotalizers& totalizers, int second) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "polling/program_hold.h"
 
 #include "station/log_events.h"

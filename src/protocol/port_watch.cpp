@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "protocol/port_watch.h"
 
 #include <cstdio>

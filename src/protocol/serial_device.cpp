@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "protocol/serial_device.h"
 
 #include <string>

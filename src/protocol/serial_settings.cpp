@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "protocol/serial_settings.h"
 
 #include <array>

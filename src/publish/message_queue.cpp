@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "publish/message_queue.h"
 
 #include <utility>

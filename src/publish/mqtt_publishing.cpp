@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "publish/mqtt_publishing.h"
 
 #include <mosquitto.h>

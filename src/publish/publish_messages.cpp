@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "publish/publish_messages.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "review/frm_run_review.h"
 
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "review/line_reader.h"
 
 #include <algorithm>

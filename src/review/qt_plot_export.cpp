@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "review/qt_plot_export.h"
 
 #include <QFile>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "review/qt_run_plot_widget.h"
 
 #include <QKeyEvent>

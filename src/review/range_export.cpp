@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "review/range_export.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "review/run_file.h"
 
 #include <algorithm>

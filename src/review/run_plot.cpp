@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "review/run_plot.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "station/followers.h"
 
 #include "station/station.h"

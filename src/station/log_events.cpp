@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "station/log_events.h"
 
 #include <algorithm>

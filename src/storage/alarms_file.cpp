@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "storage/alarms_file.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "storage/data_logging_file.h"
 
 #include <algorithm>

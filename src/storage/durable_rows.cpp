@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "storage/durable_rows.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "storage/logging_journal.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "storage/main_settings_file.h"
 
 #include <cstdint>

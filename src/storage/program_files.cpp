@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "storage/program_files.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "storage/publish_settings_file.h"
 
 #include <system_error>

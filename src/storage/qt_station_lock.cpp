@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "storage/qt_station_lock.h"
 
 #include <QString>

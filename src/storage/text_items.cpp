@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "storage/text_items.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui_layout/draw_control_frame.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui_layout/history_view_layout.h"
 
 namespace {

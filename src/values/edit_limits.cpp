@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "values/edit_limits.h"
 
 #include <limits>

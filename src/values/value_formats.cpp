@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "values/value_formats.h"
 
 #include <array>

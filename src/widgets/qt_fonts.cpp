@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "widgets/qt_fonts.h"
 
 #include <QFontMetrics>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "widgets/qt_picture_box.h"
 
 #include <QPainter>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "widgets/qt_placement.h"
 
 ControlRect PlaceOf(const QWidget* control) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "widgets/qt_port_status.h"
 
 #include "protocol/port_watch.h"

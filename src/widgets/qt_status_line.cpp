@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "widgets/qt_status_line.h"
 
 #include "station/station.h"

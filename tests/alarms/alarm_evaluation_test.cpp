@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "alarms/alarm_evaluation.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/qt_alarm_notices.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "channel_view/channel_graph.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "channel_view/control_panel.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "channel_view/frm_channel_view.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "channel_view/logging_table.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A day of logging in the single channel view, one receive tick per second on the fake clock: what
 // must not grow with the log does not.
 #include <gtest/gtest.h>

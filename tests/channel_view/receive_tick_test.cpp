@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "channel_view/receive_tick.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "channel_view/sequence_runner.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "channel_view/totalizer_check.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ctl/ctl_args.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "history_view/frm_history_view.h"
 
 #include <gtest/gtest.h>

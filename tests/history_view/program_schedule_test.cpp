@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "history_view/program_schedule.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "monitor/frm_channel_monitor.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "monitor/panel_lamps.h"
 
 #include <gtest/gtest.h>

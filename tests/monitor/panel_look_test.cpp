@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "monitor/panel_look.h"
 
 #include <gtest/gtest.h>

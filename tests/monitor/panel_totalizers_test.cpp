@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "monitor/panel_totalizers.h"
 
 #include <gtest/gtest.h>

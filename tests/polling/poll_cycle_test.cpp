@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "polling/poll_cycle.h"
 
 #include <gtest/gtest.h>

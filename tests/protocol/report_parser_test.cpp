@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "protocol/report_parser.h"
 
 #include <gtest/gtest.h>

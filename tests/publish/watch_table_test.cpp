@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "publish/watch_table.h"
 
 #include <gtest/gtest.h>

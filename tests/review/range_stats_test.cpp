@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "review/range_stats.h"
 
 #include <gtest/gtest.h>

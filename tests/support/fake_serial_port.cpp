@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/fake_serial_port.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/qt_broker_process.h"
 
 #include <arpa/inet.h>

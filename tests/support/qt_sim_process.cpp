@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/qt_sim_process.h"
 
 #include <QDeadlineTimer>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui_layout/channel_view_layout.h"
 
 #include <gtest/gtest.h>

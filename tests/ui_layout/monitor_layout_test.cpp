@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui_layout/monitor_layout.h"
 
 #include <gtest/gtest.h>

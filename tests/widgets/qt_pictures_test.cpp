@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "widgets/qt_pictures.h"
 
 #include <gtest/gtest.h>
