@@ -147,6 +147,8 @@ std::optional<RunData> Frm_Run_Review::ReadWithProgress(const std::filesystem::p
       QCoreApplication::processEvents();
       return !progress.wasCanceled();
     });
+    if (!run)
+      Lab_Note->setText("Reading " + PathText(path.filename()) + " cancelled: nothing opened");
     return run;
   } catch (const RunFileError& e) {
     platform_.ShowMessage(e.what());

@@ -2,7 +2,9 @@
 #include "review/qt_painter_canvas.h"
 
 #include <QColor>
+#include <QPaintEngine>
 #include <QPen>
+#include <algorithm>
 
 namespace {
 
@@ -29,6 +31,36 @@ void QtPainterCanvas::Line(int x1, int y1, int x2, int y2, Rgb colour) {
     return;
   }
   painter_.drawLine(x1, y1, x2, y2);
+}
+
+// One call per colour instead of one per stroke: a zoomed-out curve is thousands of them. On an
+// image an upright stroke is filled as the box of its pixels, which takes a fraction of the time
+// of stroking it pixel by pixel; vector pictures keep strokes. A stroke of no length is a point,
+// as Line draws it.
+void QtPainterCanvas::Lines(std::span<const Segment> lines, Rgb colour) {
+  const bool raster = painter_.paintEngine()->type() == QPaintEngine::Raster;
+  lines_.clear();
+  points_.clear();
+  boxes_.clear();
+  for (const Segment& s : lines) {
+    if (raster && s.x1 == s.x2) {
+      boxes_.emplace_back(QPoint(s.x1, std::min(s.y1, s.y2)), QPoint(s.x1, std::max(s.y1, s.y2)));
+    } else if (s.x1 == s.x2 && s.y1 == s.y2) {
+      points_.emplace_back(s.x1, s.y1);
+    } else {
+      lines_.emplace_back(s.x1, s.y1, s.x2, s.y2);
+    }
+  }
+  if (!boxes_.empty()) {
+    painter_.setPen(Qt::NoPen);
+    pen_.reset();
+    painter_.setBrush(ColourOf(colour));
+    painter_.drawRects(boxes_.data(), static_cast<int>(boxes_.size()));
+    painter_.setBrush(Qt::NoBrush);
+  }
+  Pen(colour);
+  painter_.drawLines(lines_.data(), static_cast<int>(lines_.size()));
+  painter_.drawPoints(points_.data(), static_cast<int>(points_.size()));
 }
 
 void QtPainterCanvas::FilledBox(int x1, int y1, int x2, int y2, Rgb colour) {

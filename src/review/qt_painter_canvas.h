@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QLine>
 #include <QPainter>
+#include <QPoint>
+#include <QRect>
 #include <optional>
+#include <vector>
 
 #include "ui_layout/canvas.h"
 
@@ -16,6 +20,7 @@ class QtPainterCanvas : public Canvas {
 
   void Clear(Rgb back) override;
   void Line(int x1, int y1, int x2, int y2, Rgb colour) override;
+  void Lines(std::span<const Segment> lines, Rgb colour) override;
   void FilledBox(int x1, int y1, int x2, int y2, Rgb colour) override;
   void FilledCircle(int x, int y, int radius, Rgb fill, Rgb outline) override;
   void Pixel(int x, int y, Rgb colour) override;
@@ -27,6 +32,10 @@ class QtPainterCanvas : public Canvas {
   QPainter& painter_;
   // A pen is set only when its colour changes: a curve is thousands of strokes of one colour.
   std::optional<Rgb> pen_;
+  // Reused from curve to curve.
+  std::vector<QLine> lines_;
+  std::vector<QPoint> points_;
+  std::vector<QRect> boxes_;
   int width_;
   int height_;
 };

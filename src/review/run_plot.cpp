@@ -93,16 +93,19 @@ void DrawCurve(Canvas& canvas, const PlotView& view, const PlotArea& area, const
   const std::vector<PixelColumn> columns =
       DecimateToColumns(pv ? run.pv[c] : run.sv[c], view.left, view.per_pixel, area.Width(),
                         c < blocks.size() ? &blocks[c] : nullptr);
+  std::vector<Segment> strokes;
+  strokes.reserve(2 * columns.size());
   const PixelColumn* previous = nullptr;
   for (const PixelColumn& c : columns) {
     const int x = area.left + c.x;
     if (previous != nullptr) {
-      canvas.Line(area.left + previous->x, YOf(view, area, previous->last), x,
-                  YOf(view, area, c.first), colour);
+      strokes.push_back(
+          {area.left + previous->x, YOf(view, area, previous->last), x, YOf(view, area, c.first)});
     }
-    canvas.Line(x, YOf(view, area, c.min), x, YOf(view, area, c.max), colour);
+    strokes.push_back({x, YOf(view, area, c.min), x, YOf(view, area, c.max)});
     previous = &c;
   }
+  canvas.Lines(strokes, colour);
 }
 
 void DrawValueGrid(Canvas& canvas, const PlotView& view, const PlotArea& area) {

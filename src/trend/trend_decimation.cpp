@@ -7,14 +7,31 @@
 namespace {
 
 // A NaN compares false, so min and max pass over it without a test of their own; both start
-// from a sample that was read.
+// from a sample that was read. Four lanes run side by side: one chain of comparisons waits on
+// each previous one, and a zoomed-out redraw reads millions of samples.
 void Widen(std::span<const double> samples, std::size_t from, std::size_t to, double& low,
            double& high) {
-  for (std::size_t n = from; n < to; ++n) {
-    const double v = samples[n];
-    low = v < low ? v : low;
-    high = high < v ? v : high;
+  double lows[4] = {low, low, low, low};
+  double highs[4] = {high, high, high, high};
+  std::size_t n = from;
+  for (; n + 4 <= to; n += 4) {
+    for (int k = 0; k < 4; ++k) {
+      const double v = samples[n + k];
+      lows[k] = v < lows[k] ? v : lows[k];
+      highs[k] = highs[k] < v ? v : highs[k];
+    }
   }
+  for (; n < to; ++n) {
+    const double v = samples[n];
+    lows[0] = v < lows[0] ? v : lows[0];
+    highs[0] = highs[0] < v ? v : highs[0];
+  }
+  for (int k = 1; k < 4; ++k) {
+    lows[0] = lows[k] < lows[0] ? lows[k] : lows[0];
+    highs[0] = highs[0] < highs[k] ? highs[k] : highs[0];
+  }
+  low = lows[0];
+  high = highs[0];
 }
 
 }  // namespace

@@ -6,9 +6,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
 
@@ -184,6 +188,62 @@ TEST(ReviewEvents, ACommandMarkShowsItsTextUnderThePointer) {
   // The tip fades out rather than vanishing at once.
   EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::text().isEmpty(); }, 3000))
       << QToolTip::text().toStdString();
+}
+
+// A run long enough to show its reading: the progress dialog comes up, and a real click on its
+// Cancel stops the reading and leaves the window as it was, opened as a tab or laid over one.
+TEST(ReviewProgress, CancelStopsTheReadingAndOpensNothing) {
+  SavedRun saved;
+  saved.Take(
+      300'000, [](int32_t, int c) { return 10.0 * c; },
+      [](int32_t n, int c) { return 10.0 * c + (n % 7) * 0.125; });
+  const std::filesystem::path big = saved.Save("ALL");
+  saved.station.Logging.PvSamples.resize(100);
+  saved.station.Logging.SvSamples.resize(100);
+  saved.station.Logging.SampleCount = 100;
+  const std::filesystem::path small = saved.Save("CH1");
+  Frm_Run_Review form(saved.platform);
+  form.resize(1280, 800);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  ASSERT_TRUE(form.OpenFile(small));
+  RunPlotWidget* plot = form.CurrentPlot();
+
+  for (bool overlay : {false, true}) {
+    SCOPED_TRACE(overlay ? "laid over" : "as a tab");
+    // The reading hands events over between parts of the file, where this timer runs. A fast
+    // machine may read the whole file within a quarter second: until the dialog is up, each part
+    // waits as on a slow disk.
+    bool clicked = false;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      auto* dialog = form.findChild<QProgressDialog*>();
+      if (dialog == nullptr || clicked) return;
+      if (!dialog->isVisible()) {
+        QThread::msleep(30);
+        return;
+      }
+      EXPECT_TRUE(dialog->labelText().contains("[ALL]2026-12-15 09_30_00.CSV"));
+      QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+      clicked = true;
+    });
+    watch.start();
+    EXPECT_FALSE(overlay ? form.OpenOverlay(big) : form.OpenFile(big));
+    watch.stop();
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(form.findChild<QProgressDialog*>(), nullptr);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(form.Tabs->count(), 1);
+    EXPECT_EQ(form.CurrentPlot(), plot);
+    EXPECT_EQ(plot->overlay, nullptr);
+    EXPECT_EQ(form.Lab_Note->text(),
+              "Reading [ALL]2026-12-15 09_30_00.CSV cancelled: nothing opened");
+    EXPECT_TRUE(saved.platform.messages.empty());
+  }
+  // The window still takes the operator's clicks.
+  QTest::mouseClick(form.Check_Channel[0], Qt::LeftButton);
+  EXPECT_FALSE(plot->view.channel_shown[0]);
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+#include "review/qt_painter_canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <vector>
+
+namespace {
+
+QImage Drawn(const std::vector<Segment>& strokes, bool at_once) {
+  QImage image(40, 30, QImage::Format_RGB32);
+  QPainter painter(&image);
+  QtPainterCanvas canvas(painter, 40, 30);
+  canvas.Clear({0, 0, 0});
+  if (at_once) {
+    canvas.Lines(strokes, {255, 0, 0});
+  } else {
+    for (const Segment& s : strokes) canvas.Line(s.x1, s.y1, s.x2, s.y2, {255, 0, 0});
+  }
+  return image;
+}
+
+// Strokes drawn together land on the pixels they take one by one, upright ones filled as boxes
+// included, whichever way they run and up to the picture's edges.
+TEST(PainterCanvas, StrokesAtOnceTakeTheirOwnPixels) {
+  const std::vector<std::vector<Segment>> cases = {
+      {{5, 3, 5, 20}},
+      {{5, 20, 5, 3}},
+      {{7, 9, 7, 9}},
+      {{0, 0, 0, 29}, {39, 29, 39, 0}},
+      {{3, 4, 4, 25}, {4, 25, 4, 10}, {4, 10, 5, 2}, {5, 2, 5, 2}},
+      {{10, 12, 30, 12}, {10, 5, 30, 17}, {12, 28, 13, 27}},
+      {{2, -5, 2, 35}},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(Drawn(cases[i], true), Drawn(cases[i], false)) << i;
+  }
+}
+
+}  // namespace
