@@ -48,7 +48,7 @@ TEST(CtlPlot, DrawsASavedRunWithoutADisplay) {
       300, [](int32_t n, int c) { return n < 150 ? 20.0 + c : 0.0; },
       [](int32_t n, int c) { return n < 150 ? 19.5 + c : 0.0; });
   NoteLogEvent(saved.station, "CTRL_FLOW_OFF CH1");
-  std::optional<std::filesystem::path> csv = KeepUnsavedRun(saved.station);
+  std::optional<std::filesystem::path> csv = KeepUnsavedRun(saved.station).file;
   ASSERT_TRUE(csv);
 
   const std::filesystem::path png = saved.folder.path / "run.png";

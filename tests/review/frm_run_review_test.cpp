@@ -167,7 +167,7 @@ TEST(ReviewEvents, ACommandMarkShowsItsTextUnderThePointer) {
   saved.Take(
       100, [](int32_t, int) { return 10.0; }, [](int32_t, int) { return 9.0; });
   NoteLogEvent(saved.station, "CTRL_SV_SET CH1 10");
-  std::optional<std::filesystem::path> csv = KeepUnsavedRun(saved.station);
+  std::optional<std::filesystem::path> csv = KeepUnsavedRun(saved.station).file;
   ASSERT_TRUE(csv);
   Frm_Run_Review form(saved.platform);
   form.resize(1000, 700);

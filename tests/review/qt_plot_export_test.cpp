@@ -58,7 +58,7 @@ TEST(PlotExport, PngSvgAndPdfFilesOpen) {
       [](int32_t n, int c) { return n < 60 ? 10.0 * c - 0.5 : 0.0; });
   NoteLogEvent(saved.station, "CTRL_FLOW_OFF CH2");
   NoteLogEvent(saved.station, kNoReportEvent);
-  std::optional<std::filesystem::path> csv = KeepUnsavedRun(saved.station);
+  std::optional<std::filesystem::path> csv = KeepUnsavedRun(saved.station).file;
   ASSERT_TRUE(csv);
   std::optional<RunData> run = ReadRunFile(*csv);
   ASSERT_TRUE(run);

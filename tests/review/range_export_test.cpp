@@ -16,7 +16,7 @@ TEST(RangeExport, ASelectedRangeReadsBackAsALoggingFileWithItsEvents) {
     if (n == 1) NoteLogEvent(saved.station, "CTRL_FLOW_ON CH2");
     if (n == 3) NoteLogEvent(saved.station, kNoReportEvent);
   }
-  std::optional<std::filesystem::path> csv = KeepUnsavedRun(saved.station);
+  std::optional<std::filesystem::path> csv = KeepUnsavedRun(saved.station).file;
   ASSERT_TRUE(csv);
   std::optional<RunData> run = ReadRunFile(*csv);
   ASSERT_TRUE(run);

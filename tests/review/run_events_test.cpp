@@ -26,7 +26,7 @@ TEST(RunEvents, ARecoveredRunShowsItsSpansAndCommands) {
   NoteLogEvent(saved.station, "port lost");           // at 5, never back
   second(true);                                       // 6
   second(true);                                       // 7
-  std::optional<std::filesystem::path> csv = KeepUnsavedRun(saved.station);
+  std::optional<std::filesystem::path> csv = KeepUnsavedRun(saved.station).file;
   ASSERT_TRUE(csv);
 
   const RunEvents events = ReadRunEvents(*csv, 7);

@@ -50,7 +50,7 @@ TEST(RunFile, ReadsARecoveredFileAndAKvxCtlLogWithoutAStamp) {
   saved.Take(
       3, [](int32_t, int) { return 5.0; }, [](int32_t n, int) { return 4.0 + n; });
   NoteLogEvent(saved.station, "port lost");
-  std::optional<fs::path> recovered = KeepUnsavedRun(saved.station);
+  std::optional<fs::path> recovered = KeepUnsavedRun(saved.station).file;
   ASSERT_TRUE(recovered);
   EXPECT_NE(recovered->filename().string().find(" recovered.CSV"), std::string::npos);
   std::optional<RunData> run = ReadRunFile(*recovered);
