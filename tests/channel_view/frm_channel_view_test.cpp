@@ -1281,6 +1281,7 @@ TEST(ChannelViewCloseUnderARealBox, NothingGoesOutWhileTheBoxOfTheCloseIsUp) {
   EXPECT_EQ(port.sent.size(), sent_at_box);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(view.isNull());
+}
 
 // The operator reads each real box as it comes up and presses OK.
 struct BoxReader {

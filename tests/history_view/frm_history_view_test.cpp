@@ -822,6 +822,7 @@ TEST(HistoryViewCloseUnderARealBox, NothingGoesOutWhileTheBoxOfTheCloseIsUp) {
   EXPECT_EQ(watch.boxes, 1);
   EXPECT_GT(sent_at_box, 0u);
   EXPECT_EQ(port.sent.size(), sent_at_box);
+}
 
 // The journal that stops being written on a full disk is shown under the status line until a write
 // succeeds again, over no other control.
@@ -855,6 +856,7 @@ TEST_F(HistoryLoggingTest, AJournalThatCannotBeWrittenIsShownUnderTheStatusLine)
   status->Refresh();
   EXPECT_EQ(status->text().toStdString(), "");
   form->BT_Click(0);
+}
 
 // An active alarm outlines its channel's row of buttons in red and is named below the rows; the
 // buttons stay where they were, and the next layout pass after it ended shows nothing of it.
