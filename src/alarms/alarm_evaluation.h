@@ -20,6 +20,8 @@ const char* AlarmShortName(int rule);
 
 // Seconds of a local time on a steady count of days, for hold times across midnight and months.
 int64_t AlarmClockSeconds(const LocalTime& time);
+// The local time of clock seconds: the inverse of AlarmClockSeconds.
+LocalTime AlarmClockTime(int64_t seconds);
 
 // Whether the rule's condition holds for the channel as reported; an absent channel or one without
 // a full scale meets no flow rule.

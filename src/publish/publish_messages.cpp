@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "alarms/alarm_evaluation.h"
 #include "common/number_text.h"
 #include "station/station.h"
 
@@ -56,6 +57,10 @@ std::string StatusTopic(std::string_view station) {
   return "kvx/" + std::string(station) + "/status";
 }
 
+std::string AlarmsTopic(std::string_view station) {
+  return "kvx/" + std::string(station) + "/alarms";
+}
+
 std::string MessageTime(const LocalTime& t) {
   char text[40];
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour,
@@ -83,6 +88,23 @@ std::string EventJson(const LogEvent& event) {
   return "{\"time\":\"" + MessageTime(event.time) +
          "\",\"sample\":" + std::to_string(event.sample) + ",\"text\":" + JsonString(event.text) +
          "}";
+}
+
+std::string ActiveAlarmsJson(const AlarmBoard& board) {
+  std::string json = "{\"alarms\":[";
+  const char* separator = "";
+  for (int c = 0; c < kChannelCount; ++c) {
+    for (int r = 0; r < kAlarmRuleCount; ++r) {
+      const AlarmState& state = board.States[c][r];
+      if (!state.Active) continue;
+      json += std::string(separator) + "{\"channel\":" + std::to_string(c + 1) +
+              ",\"rule\":" + JsonString(AlarmShortName(r)) + ",\"since\":\"" +
+              MessageTime(AlarmClockTime(state.Started)) +
+              "\",\"acknowledged\":" + JsonBool(state.Acknowledged) + "}";
+      separator = ",";
+    }
+  }
+  return json + "]}";
 }
 
 std::string OnlineJson(int model, std::string_view port) {

@@ -6,13 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "station/alarm_board.h"
 #include "station/channel_table.h"
 #include "station/platform.h"
 
 struct LogEvent;
 
 // One message for the broker: its topic, its JSON text, and whether the broker keeps it for later
-// subscribers (only the station's status).
+// subscribers (the station's status and its active alarms).
 struct OutMessage {
   std::string topic;
   std::string payload;
@@ -22,10 +23,12 @@ struct OutMessage {
 // Why `id` cannot name a station in a topic (empty, a "/" or an MQTT wildcard), empty when it can.
 std::string StationIdRefusal(std::string_view id);
 
-// kvx/<station>/ch<N>/state with N from 1 to 8, kvx/<station>/events, kvx/<station>/status.
+// kvx/<station>/ch<N>/state with N from 1 to 8, kvx/<station>/events, kvx/<station>/status,
+// kvx/<station>/alarms.
 std::string StateTopic(std::string_view station, int channel);
 std::string EventsTopic(std::string_view station);
 std::string StatusTopic(std::string_view station);
+std::string AlarmsTopic(std::string_view station);
 
 // "2026-12-15T16:30:01": the local time as the messages carry it.
 std::string MessageTime(const LocalTime& time);
@@ -37,6 +40,10 @@ std::string ChannelStateJson(const ChannelState& state, int channel, const Local
 
 // An event of the event file.
 std::string EventJson(const LogEvent& event);
+
+// The active alarms, retained so a subscriber coming later sees what is wrong now: each with its
+// channel, rule, the local time it started and whether the operator acknowledged it.
+std::string ActiveAlarmsJson(const AlarmBoard& board);
 
 // The retained status: online with the controller's model, the port and the station's version;
 // offline as the broker's last will for a station that went without a word.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "publish/message_queue.h"
@@ -15,7 +16,18 @@ std::string DroppedMessagesEvent(uint64_t count) {
 }
 
 void FollowWithPublisher(Station& station, const std::string& station_id, MessageQueue& queue) {
-  station.ReportFollowers.push_back([&station, &queue, station_id](bool fresh) {
+  // The retained set goes out whenever it differs from the last sent: at once, so a set a station
+  // left behind when it died is cleared, then on a start or end (told as an event while a run is
+  // open, else seen with the report after the alarms moved) and on an acknowledgement.
+  auto sent_alarms = std::make_shared<std::string>(ActiveAlarmsJson(station.Alarms));
+  queue.Push({AlarmsTopic(station_id), *sent_alarms, true});
+  auto send_alarms = [&station, &queue, station_id, sent_alarms] {
+    std::string alarms = ActiveAlarmsJson(station.Alarms);
+    if (alarms == *sent_alarms) return;
+    *sent_alarms = alarms;
+    queue.Push({AlarmsTopic(station_id), std::move(alarms), true});
+  };
+  station.ReportFollowers.push_back([&station, &queue, station_id, send_alarms](bool fresh) {
     const LocalTime now = station.platform.Now();
     if (const uint64_t dropped = queue.TakeDropped(); dropped > 0) {
       const std::string text = DroppedMessagesEvent(dropped);
@@ -34,8 +46,10 @@ void FollowWithPublisher(Station& station, const std::string& station_id, Messag
       queue.Push(
           {StateTopic(station_id, c), ChannelStateJson(state, c, now, sample, fresh), false});
     }
+    send_alarms();
   });
-  station.EventFollowers.push_back([&queue, station_id](const LogEvent& event) {
+  station.EventFollowers.push_back([&queue, station_id, send_alarms](const LogEvent& event) {
     queue.Push({EventsTopic(station_id), EventJson(event), false});
+    send_alarms();
   });
 }

@@ -27,12 +27,14 @@ struct AlarmRule {
 
 // Active from the report where the condition had held for the hold time, until the report where it
 // had been gone as long. `Since` is the first report, in clock seconds, that disagreed with Active
-// (none while `Changing` is false).
+// (none while `Changing` is false). `Started` is the report, in clock seconds, where the alarm
+// became active.
 struct AlarmState {
   bool Active = false;
   bool Acknowledged = false;
   bool Changing = false;
   int64_t Since = 0;
+  int64_t Started = 0;
 };
 
 using ChannelAlarmRules = std::array<AlarmRule, kAlarmRuleCount>;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -236,6 +237,12 @@ TEST(AlarmEvaluation, ClockSecondsRunOnAcrossMidnightAndMonths) {
   for (const auto& c : cases) {
     EXPECT_EQ(AlarmClockSeconds(c.b) - AlarmClockSeconds(c.a), c.seconds)
         << c.a.year << "-" << c.a.month << "-" << c.a.day;
+    // And back: the time an alarm started is told from its clock seconds.
+    for (const LocalTime& t : {c.a, c.b}) {
+      const LocalTime back = AlarmClockTime(AlarmClockSeconds(t));
+      EXPECT_EQ(std::tie(back.year, back.month, back.day, back.hour, back.minute, back.second),
+                std::tie(t.year, t.month, t.day, t.hour, t.minute, t.second));
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QProcess>
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -177,6 +178,52 @@ TEST_F(PublishLinkTest, AMinuteOfLoggingReachesTheSubscriberAsTheCsvRowsWithTheE
   EXPECT_EQ(Member(heard.front().payload, "model"), "KVX-1000");
   EXPECT_EQ(Member(heard.front().payload, "port"), "COM2");
   EXPECT_EQ(heard.back().payload, R"({"state":"offline"})");
+}
+
+// Channel 3's plant stuck for its first 10 s with the flow on: the retained alarm set goes from
+// empty to the no-flow alarm and back, and a subscriber coming after the run still sees it empty.
+TEST_F(PublishLinkTest, TheRetainedAlarmSetFollowsAnAlarmsStartAndEnd) {
+  ASSERT_TRUE(broker.Start()) << broker.failure;
+  ASSERT_TRUE(subscriber.Start(broker, "kvx/lab-4/alarms"));
+  ASSERT_TRUE(sim.Start(1, 2, {"--stuck-channel", "3", "--stuck-for", "10"})) << sim.failure;
+  std::ofstream(sim.Folder() / "Alarms.Set") << "CH3_NOFLOW=1\r\nCH3_NOFLOW_SECONDS=2\r\n";
+  CtlRun send;
+  StartCtl(send, sim, {"send", "FLOW_ON", "3"});
+  EndCtl(send, 15000);
+  ASSERT_EQ(send.status, 0) << send.err;
+  CtlRun run;
+  StartCtl(run, sim,
+           {"log", "--seconds", "18", "--out", "run.csv", "--alarms", "Alarms.Set", "--publish",
+            QString::fromStdString(broker.Url()), "--station-id", "lab-4"});
+  EndCtl(run, 40000);
+  EXPECT_EQ(run.status, 0) << run.err;
+
+  const std::string none = R"(kvx/lab-4/alarms {"alarms":[]})";
+  std::vector<std::string> sets;
+  ASSERT_TRUE(WaitFor(10000, [&] {
+    sets = subscriber.Lines();
+    return sets.size() >= 3 && sets.back() == none;
+  })) << testing::PrintToString(sets);
+  sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
+  ASSERT_EQ(sets.size(), 3u) << testing::PrintToString(sets);
+  EXPECT_EQ(sets[0], none);
+  const std::string active = Split({sets[1]})[0].payload;
+  EXPECT_TRUE(active.starts_with(R"({"alarms":[{"channel":3,"rule":"NO FLOW","since":")"))
+      << active;
+  EXPECT_TRUE(active.ends_with(R"(","acknowledged":false}]})")) << active;
+  // The start's time is the one of its event line.
+  const std::vector<std::string> log = FileLines(sim.Folder() / "run.LOG");
+  const auto start = std::find_if(log.begin(), log.end(), [](const std::string& line) {
+    return line.ends_with(",alarm start CH3 NO FLOW");
+  });
+  ASSERT_NE(start, log.end());
+  const std::string since = Member(active, "since");
+  EXPECT_NE(start->find(since.substr(since.find('T') + 1)), std::string::npos) << *start;
+
+  SubscriberProcess late;
+  ASSERT_TRUE(late.Start(broker, "kvx/lab-4/alarms"));
+  ASSERT_TRUE(WaitFor(5000, [&] { return !late.Lines().empty(); }));
+  EXPECT_EQ(late.Lines().front(), none);
 }
 
 TEST_F(PublishLinkTest, ABrokerAwayTwentySecondsLosesNothingAndKeepsTheStationsSeconds) {

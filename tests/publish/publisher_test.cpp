@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "alarms/alarm_evaluation.h"
+#include "alarms/alarm_follower.h"
 #include "publish/message_queue.h"
+#include "publish/publish_messages.h"
 #include "station/followers.h"
 #include "station/log_events.h"
 #include "station/station.h"
@@ -35,6 +38,8 @@ class PublisherTest : public ::testing::Test {
     station.Channels[0].Present = true;
     station.Channels[2].Present = true;
     FollowWithPublisher(station, "lab", queue);
+    // The empty alarm set every start sends.
+    Drain(queue);
   }
   TestPlatform platform;
   FakeSerialPort port{&platform};
@@ -78,6 +83,64 @@ TEST_F(PublisherTest, DropsAreToldAsAnEvent) {
   TellReport(station, true);
   ASSERT_EQ(station.Record.events.size(), 1u);
   EXPECT_EQ(station.Record.events[0].text, DroppedMessagesEvent(2));
+}
+
+}  // namespace
+
+namespace {
+
+// The retained alarm set through the real evaluation: sent at once (clearing what a dead station
+// left), then only when it changes: the start, an acknowledgement, the end. Without a run open the
+// set still goes out, seen with the report after the alarms moved (no event to carry it).
+TEST(PublisherAlarms, TheRetainedSetFollowsStartAcknowledgeAndEnd) {
+  TestPlatform platform;
+  FakeSerialPort port{&platform};
+  Station station{port, platform};
+  MessageQueue queue{100};
+  ChannelState& ch = station.Channels[2];
+  ch.Present = true;
+  ch.FullScale = 10;
+  ch.SV = 5;
+  ch.FlowOn = true;
+  ch.PV = 0;
+  station.Alarms.Rules[2][kNoFlowAlarm] = {.On = true, .Level = 5, .HoldSeconds = 2};
+  station.Record.name = "ALL";
+  platform.start = {2026, 12, 31, 23, 59, 58};
+  FollowAlarms(station);
+  FollowWithPublisher(station, "lab", queue);
+
+  auto alarm_sets = [&] {
+    std::vector<std::string> sets;
+    for (const OutMessage& m : Drain(queue)) {
+      if (m.topic != "kvx/lab/alarms") continue;
+      EXPECT_TRUE(m.retain);
+      sets.push_back(m.payload);
+    }
+    return sets;
+  };
+  auto second = [&](int s) {
+    platform.now_ms = s * 1000;
+    TellReport(station, true);
+  };
+  const std::string none = R"({"alarms":[]})";
+  const std::string active =
+      R"({"alarms":[{"channel":3,"rule":"NO FLOW","since":"2027-01-01T00:00:00","acknowledged":false}]})";
+  const std::string acknowledged =
+      R"({"alarms":[{"channel":3,"rule":"NO FLOW","since":"2027-01-01T00:00:00","acknowledged":true}]})";
+
+  EXPECT_EQ(alarm_sets(), std::vector<std::string>{none});
+  second(0);
+  second(1);
+  EXPECT_TRUE(alarm_sets().empty());
+  second(2);
+  EXPECT_EQ(alarm_sets(), std::vector<std::string>{active});
+  AcknowledgeAlarms(station.Alarms, 2);
+  second(3);
+  EXPECT_EQ(alarm_sets(), std::vector<std::string>{acknowledged});
+  ch.PV = 5;
+  station.Record.name.clear();
+  for (int s = 4; s <= 6; ++s) second(s);
+  EXPECT_EQ(alarm_sets(), std::vector<std::string>{none});
 }
 
 }  // namespace
