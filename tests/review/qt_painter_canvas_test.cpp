@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "review/qt_painter_canvas.h"
 
 #include <gtest/gtest.h>
