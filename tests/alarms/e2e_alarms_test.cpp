@@ -20,6 +20,7 @@
 #include "protocol/qt_serial_port.h"
 #include "station/station.h"
 #include "storage/logging_journal.h"
+#include "support/qt_recording_platform.h"
 #include "support/qt_sim_process.h"
 #include "ui_layout/monitor_layout.h"
 
@@ -30,19 +31,6 @@ namespace fs = std::filesystem;
 // Three seconds: the monitor's two-second polls meet it at the second poll, whatever the phase.
 constexpr int kHoldSeconds = 3;
 constexpr int kChannel = 2;  // channel 3 of the demo plant: 500 sccm full scale, SV 200, flow off
-
-class RecordingPlatform : public QtPlatform {
- public:
-  explicit RecordingPlatform(fs::path folder) : folder_(std::move(folder)) {}
-  void ShowMessage(const std::string& text) override { messages.push_back(text); }
-  void Beep(int, int) override {}
-  fs::path ProgramFolder() override { return folder_; }
-
-  std::vector<std::string> messages;
-
- private:
-  fs::path folder_;
-};
 
 Rgb At(const QImage& image, int x, int y) {
   const QColor c = image.pixelColor(x, y);

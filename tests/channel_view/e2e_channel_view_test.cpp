@@ -22,26 +22,12 @@
 #include "station/station.h"
 #include "storage/logging_journal.h"
 #include "storage/main_settings_file.h"
+#include "support/qt_recording_platform.h"
 #include "support/qt_sim_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The real platform with its real clock, in the simulator's folder; messages and tones are kept
-// for the test instead of waiting for an operator.
-class RecordingPlatform : public QtPlatform {
- public:
-  explicit RecordingPlatform(fs::path folder) : folder_(std::move(folder)) {}
-  void ShowMessage(const std::string& text) override { messages.push_back(text); }
-  void Beep(int, int) override {}
-  fs::path ProgramFolder() override { return folder_; }
-
-  std::vector<std::string> messages;
-
- private:
-  fs::path folder_;
-};
 
 // Milliseconds of the day of a frame-log line ("HH:MM:SS.mmm  ...").
 int TimeOfLine(const std::string& line) {

@@ -18,24 +18,12 @@
 #include "protocol/qt_serial_port.h"
 #include "station/station.h"
 #include "support/qt_broker_process.h"
+#include "support/qt_recording_platform.h"
 #include "support/qt_sim_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-class RecordingPlatform : public QtPlatform {
- public:
-  explicit RecordingPlatform(fs::path folder) : folder_(std::move(folder)) {}
-  void ShowMessage(const std::string& text) override { messages.push_back(text); }
-  void Beep(int, int) override {}
-  fs::path ProgramFolder() override { return folder_; }
-
-  std::vector<std::string> messages;
-
- private:
-  fs::path folder_;
-};
 
 bool WaitWithEvents(const std::function<bool()>& done, int ms) {
   const QDeadlineTimer deadline(ms);
