@@ -31,31 +31,44 @@ void CheckFrame(int16_t model, Command command, const Bytes& frame) {
 void Send(Station& station, Command command, int16_t channel, const CommandArgs& args) {
   switch (command) {
     case Command::SAFE_ON:
-      return CTRL_SAFE_ON(station, channel);
+      CTRL_SAFE_ON(station, channel);
+      return;
     case Command::SAFE_OFF:
-      return CTRL_SAFE_OFF(station, channel);
+      CTRL_SAFE_OFF(station, channel);
+      return;
     case Command::SUM_PLAY:
-      return CTRL_SUM_PLAY(station, channel);
+      CTRL_SUM_PLAY(station, channel);
+      return;
     case Command::SUM_STOP:
-      return CTRL_SUM_STOP(station, channel);
+      CTRL_SUM_STOP(station, channel);
+      return;
     case Command::SUM_RESET:
-      return CTRL_SUM_RESET(station, channel);
+      CTRL_SUM_RESET(station, channel);
+      return;
     case Command::FLOW_ON:
-      return CTRL_FLOW_ON(station, channel);
+      CTRL_FLOW_ON(station, channel);
+      return;
     case Command::FLOW_OFF:
-      return CTRL_FLOW_OFF(station, channel);
+      CTRL_FLOW_OFF(station, channel);
+      return;
     case Command::SV_SET:
-      return CTRL_SV_SET(station, channel, args.value);
+      CTRL_SV_SET(station, channel, args.value);
+      return;
     case Command::FV_SET:
-      return CTRL_FV_SET(station, channel, args.value);
+      CTRL_FV_SET(station, channel, args.value);
+      return;
     case Command::SV_FLOW_SET:
-      return CTRL_SV_FLOW_SET(station, channel, args.value, args.flow);
+      CTRL_SV_FLOW_SET(station, channel, args.value, args.flow);
+      return;
     case Command::UNIT_SET:
-      return CTRL_UNIT_SET(station, channel, args.unit);
+      CTRL_UNIT_SET(station, channel, args.unit);
+      return;
     case Command::REQUEST_CH_DATA:
-      return REQUEST_CH_DATA(station, channel);
+      REQUEST_CH_DATA(station, channel);
+      return;
     case Command::REQUEST_ALL_DATA:
-      return REQUEST_ALL_DATA(station);
+      REQUEST_ALL_DATA(station);
+      return;
   }
 }
 
