@@ -3,8 +3,9 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <thread>
+
+#include "station/system_clock.h"
 
 void CliPlatform::ShowMessage(const std::string& text) {
   shown.push_back(text);
@@ -25,14 +26,7 @@ void CliPlatform::Sleep(int ms) {
 }
 
 LocalTime CliPlatform::Now() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-#ifdef _WIN32
-  localtime_s(&tm, &t);
-#else
-  localtime_r(&t, &tm);
-#endif
-  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+  return SystemLocalTime();
 }
 
 std::filesystem::path CliPlatform::ProgramFolder() {

@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <random>
+
+#include "protocol/port_watch.h"
+#include "station/system_clock.h"
 
 namespace {
 
@@ -25,19 +27,6 @@ constexpr std::chrono::milliseconds kLongestPause{15000};
 void InitLibraryOnce() {
   static std::once_flag once;
   std::call_once(once, [] { mosquitto_lib_init(); });
-}
-
-std::string ClockText() {
-  const std::time_t t = std::time(nullptr);
-  std::tm tm{};
-#ifdef _WIN32
-  localtime_s(&tm, &t);
-#else
-  localtime_r(&t, &tm);
-#endif
-  char text[16];
-  std::strftime(text, sizeof text, "%H:%M:%S", &tm);
-  return text;
 }
 
 }  // namespace
@@ -147,7 +136,7 @@ void MqttClient::NoteProblem(const std::string& reason) {
   bool tell = false;
   {
     std::lock_guard lock(mutex_);
-    if (unreachable_since_.empty()) unreachable_since_ = ClockText();
+    if (unreachable_since_.empty()) unreachable_since_ = ClockText(SystemLocalTime());
     status_ =
         "Broker unreachable since " + unreachable_since_ + (reason.empty() ? "" : ": " + reason);
     tell = !reason.empty() && reason != problem_;
