@@ -8,6 +8,7 @@
 #include "station/station.h"
 #include "support/controller_reports.h"
 #include "support/fake_serial_port.h"
+#include "support/temp_folder.h"
 #include "support/test_platform.h"
 
 namespace {
@@ -52,6 +53,8 @@ struct RecordingWindow : ReceiveTickWindow {
 
 struct ReceiveTickTest : ::testing::Test {
   void SetUp() override {
+    // A journal written here must not meet one an earlier run left in the working folder.
+    platform.folder = folder.path;
     port.SetCommPort(1);
     port.Open();
     station.MODEL_NO = 1;
@@ -60,6 +63,7 @@ struct ReceiveTickTest : ::testing::Test {
     station.ArmMonitorRefresh = [this] { window.Note("monitor"); };
   }
 
+  TempFolder folder;
   TestPlatform platform;
   FakeSerialPort port{&platform};
   Station station{port, platform};
