@@ -12,7 +12,7 @@
 #include "storage/logging_store.h"
 
 void ReceiveTick(Station& station, ChannelViewState& state, ReceiveTickWindow& window) {
-  WatchPort(station);
+  const bool asked = WatchPort(station) != PortChange::Back;
   const bool replied = MonitorParse(station);
   AppendSample(station);
   LoggingBuffer& log = station.Logging;
@@ -22,7 +22,7 @@ void ReceiveTick(Station& station, ChannelViewState& state, ReceiveTickWindow& w
   TellReport(station, replied);
   const SettingRequest request = PendingSetting(state);
   const bool waiting = request != SettingRequest::None || window.SequenceWaiting();
-  if (ProgramMayTalk(station, state.ProgramHeld, waiting)) {
+  if (ProgramMayTalk(station, state.ProgramHeld, waiting, asked)) {
     if (request != SettingRequest::None) {
       SendSetting(station, state, request, window.Entries());
       window.SettingSent(request);

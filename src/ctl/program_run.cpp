@@ -60,9 +60,10 @@ MissedReplies RunPrograms(Station& station, const ProgramTable& programs,
         const bool replied = poll();
         // The History View sends after the sample; the sample holds the table as read, so the
         // event goes out before the row is stored and the line carries the same frames in the same
-        // order. While the port is lost the program holds and its time stands still.
+        // order. While the port is lost the program holds and its time stands still. The port is
+        // only found back before a poll, so every second that may talk was asked.
         const int32_t sample = station.Logging.SampleCount;
-        if (!ProgramMayTalk(station, schedule.ProgramHeld, ProgramWaiting(schedule))) {
+        if (!ProgramMayTalk(station, schedule.ProgramHeld, ProgramWaiting(schedule), true)) {
           return replied;
         }
         ++schedule.ProgramClock;

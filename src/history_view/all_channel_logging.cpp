@@ -30,7 +30,7 @@ std::string StartAllChannelLogging(Station& station, HistoryViewState& state) {
 
 ReceiveTick AllChannelReceiveTick(Station& station, ProgramSchedule& schedule, FlowRequest& flow,
                                   const std::function<bool()>& window_closing) {
-  WatchPort(station);
+  const bool asked = WatchPort(station) != PortChange::Back;
   const bool replied = ParseAllChannelReport(station);
   AppendSample(station);
   LoggingBuffer& log = station.Logging;
@@ -41,7 +41,7 @@ ReceiveTick AllChannelReceiveTick(Station& station, ProgramSchedule& schedule, F
   if (!replied) NoteLogEvent(station, kNoReportEvent);
   TellReport(station, replied);
   const bool waiting = flow.FlowRequestPending || ProgramWaiting(schedule);
-  if (ProgramMayTalk(station, schedule.ProgramHeld, waiting)) {
+  if (ProgramMayTalk(station, schedule.ProgramHeld, waiting, asked)) {
     ++schedule.ProgramClock;
     if (flow.FlowRequestPending) {
       // A request the port did not take waits for the next tick, as a program event does.

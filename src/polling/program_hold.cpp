@@ -4,7 +4,7 @@
 #include "station/log_events.h"
 #include "station/station.h"
 
-bool ProgramMayTalk(Station& station, bool& held, bool waiting) {
+bool ProgramMayTalk(Station& station, bool& held, bool waiting, bool asked) {
   if (station.PortLost) {
     if (!held && waiting) {
       held = true;
@@ -12,6 +12,7 @@ bool ProgramMayTalk(Station& station, bool& held, bool waiting) {
     }
     return false;
   }
+  if (!asked) return false;
   if (held) {
     held = false;
     NoteLogEvent(station, "program resumed");

@@ -9,5 +9,7 @@ struct Station;
 //
 // True when this tick may send. `held` remembers that "program held" was noted, so that
 // "program resumed" follows at the first tick that may send again; `waiting` says whether anything
-// would have gone out, so a loss with nothing to send notes neither.
-bool ProgramMayTalk(Station& station, bool& held, bool waiting);
+// would have gone out, so a loss with nothing to send notes neither. `asked` is false when the
+// port came back after this tick's poll was due: nothing asked the controller that second, and a
+// step sent then would reach it a second early.
+bool ProgramMayTalk(Station& station, bool& held, bool waiting, bool asked);

@@ -139,14 +139,12 @@ TEST_P(ChannelViewLinkTest, LogsTheChannelOncePerSecondSetsItSavesItAndHandsTheP
   polls.erase(polls.begin(), polls.begin() + static_cast<std::ptrdiff_t>(polls_before));
   ASSERT_GE(polls.size(), static_cast<size_t>(samples));
   ASSERT_LE(polls.size(), static_cast<size_t>(samples) + 1);
-  if (polls.size() > static_cast<size_t>(samples)) {
-    EXPECT_LT(TimeOfLine(polls[1]) - TimeOfLine(polls[0]), 500);
-  }
+  const bool polled_again_early = polls.size() > static_cast<size_t>(samples);
   for (size_t k = 1; k < polls.size(); ++k) {
     const int seconds_apart =
         (TimeOfLine(polls[k]) / 1000 - TimeOfLine(polls[k - 1]) / 1000 + 86400) % 86400;
     EXPECT_GE(seconds_apart, 1) << polls[k];
-    EXPECT_LE(seconds_apart, 2) << polls[k];
+    EXPECT_LE(seconds_apart, k == 1 && polled_again_early ? 1 : 2) << polls[k];
   }
   const int set_at = TimeOfLine(set[0]);
   int after_poll = 100000;

@@ -128,8 +128,8 @@ TEST_F(ReceiveTickTest, EachFamilysReportIsParsed) {
 }
 
 // While the port is lost a tick takes its sample and sends nothing: the request waits, the
-// sequence keeps its second, and the event file says so once; the first tick after the port is
-// back sends the request.
+// sequence keeps its second, and the event file says so once. The tick that finds the port back
+// had no poll behind it and sends nothing either; the next one sends the request.
 TEST_F(ReceiveTickTest, ALostPortTakesTheSampleAndHoldsRequestAndSequence) {
   station.PortWanted = true;
   station.Record.name = "CH2";
@@ -155,13 +155,17 @@ TEST_F(ReceiveTickTest, ALostPortTakesTheSampleAndHoldsRequestAndSequence) {
   port.Open();
   window.steps.clear();
   ReceiveTick(station, state, window);
-  EXPECT_EQ(window.steps[1], "entries samples=3 sent=0");
-  EXPECT_EQ(window.steps[2], "sent 1 samples=3 sent=1");
+  EXPECT_EQ(window.steps[1], "refresh samples=3 sent=0");
+  window.steps.clear();
+  ReceiveTick(station, state, window);
+  EXPECT_EQ(window.steps[1], "entries samples=4 sent=0");
+  EXPECT_EQ(window.steps[2], "sent 1 samples=4 sent=1");
   std::vector<std::string> events;
   for (const LogEvent& event : station.Record.events) events.push_back(event.text);
-  EXPECT_EQ(events, (std::vector<std::string>{"port lost", kNoReportEvent, "program held",
-                                              kNoReportEvent, "port back", kNoReportEvent,
-                                              "program resumed", "CTRL_SV_FLOW_SET CH2 12.5 OFF"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"port lost", kNoReportEvent, "program held", kNoReportEvent,
+                                      "port back", kNoReportEvent, kNoReportEvent,
+                                      "program resumed", "CTRL_SV_FLOW_SET CH2 12.5 OFF"}));
 }
 
 // A close run by the events a command processes ends the tick: nothing more is drawn or kept.

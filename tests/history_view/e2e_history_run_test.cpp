@@ -276,7 +276,9 @@ TEST(HistoryRunLink, AControllerGoneForTenSecondsGetsEveryStepOnceAndInItsOwnSec
   const std::vector<int> polls = PollsBeforeEachCommand(sim);
   std::vector<int> gaps;
   for (size_t k = 1; k < polls.size(); ++k) gaps.push_back(polls[k] - polls[k - 1]);
-  EXPECT_EQ(gaps, (std::vector<int>{1, 1, 1, 2, 2, 1, 1}));
+  std::string log;
+  for (const std::string& line : sim.LogLinesWith("")) log += line + "\n";
+  EXPECT_EQ(gaps, (std::vector<int>{1, 1, 1, 2, 2, 1, 1})) << log;
 
   const std::filesystem::path file =
       platform.ProgramFolder() / "DATA" / stamp.substr(0, 4) / ("[ALL]" + stamp + ".CSV");

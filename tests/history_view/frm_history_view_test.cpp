@@ -716,8 +716,13 @@ TEST_F(HistoryLoggingTest, AFlowClickJustBeforeTheStopIsServedThereAndNotAtALate
 
 // While the port is lost every second still takes its sample, but nothing is sent, no box is
 // raised and program time stands still: the step at 0:00:02 goes out once, in the third second
-// that talked to the controller.
-TEST_F(HistoryLoggingTest, ALostPortHoldsTheProgramAndItsTimeAndRaisesNoBox) {
+// that asked the controller. A port found back between a second's poll and its receive tick had
+// nothing asked that second, so the step waits one second more.
+class HistoryLoggingReturnTest : public HistoryLoggingTest,
+                                 public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HistoryLoggingReturnTest, ALostPortHoldsTheProgramAndItsTimeAndRaisesNoBox) {
+  const bool back_after_the_poll = GetParam();
   station.Programs[0][0] = {.HH = 0, .MM = 0, .SS = 2, .SV = 5, .FL = "ON", .LO = false};
   station.Channels[0].Present = true;
   station.PortWanted = true;
@@ -733,7 +738,14 @@ TEST_F(HistoryLoggingTest, ALostPortHoldsTheProgramAndItsTimeAndRaisesNoBox) {
   }
   EXPECT_EQ(Sent(), std::vector<Bytes>{kRequestAll});
   EXPECT_TRUE(platform.messages.empty());
-  port.Open();
+  if (back_after_the_poll) {
+    platform.now_ms += 1000;
+    form->Timer_Logging_Timer();
+    port.Open();
+    form->Timer_Receive_Timer();
+  } else {
+    port.Open();
+  }
   port.sent.clear();
   Second();
   EXPECT_EQ(Sent(), std::vector<Bytes>{kRequestAll});
@@ -741,18 +753,22 @@ TEST_F(HistoryLoggingTest, ALostPortHoldsTheProgramAndItsTimeAndRaisesNoBox) {
   Second();
   EXPECT_EQ(Sent(), (std::vector<Bytes>{kRequestAll, kRequestAll,
                                         Frame(Command::SV_FLOW_SET, 0, "50", "ON"), kRequestAll}));
-  EXPECT_EQ(station.Logging.SampleCount, 7);
+  const int late = back_after_the_poll ? 1 : 0;
+  EXPECT_EQ(station.Logging.SampleCount, 7 + late);
   std::vector<std::string> program_events;
   for (const LogEvent& event : station.Record.events) {
     if (event.text.starts_with("program") || event.text.starts_with("CTRL")) {
       program_events.push_back(std::to_string(event.sample) + " " + event.text);
     }
   }
-  EXPECT_EQ(program_events, (std::vector<std::string>{"1 program held", "4 program resumed",
-                                                      "5 CTRL_SV_FLOW_SET CH1 5 ON"}));
+  EXPECT_EQ(program_events, (std::vector<std::string>{
+                                "1 program held", std::to_string(4 + late) + " program resumed",
+                                std::to_string(5 + late) + " CTRL_SV_FLOW_SET CH1 5 ON"}));
   EXPECT_TRUE(platform.messages.empty());
   form->BT_Click(0);
 }
+
+INSTANTIATE_TEST_SUITE_P(BackBeforeOrAfterThePoll, HistoryLoggingReturnTest, ::testing::Bool());
 
 // A close tells the operator where the unsaved samples went only once nothing of the window can
 // tick any more, and the Flow request waiting for the next tick is gone with it.
