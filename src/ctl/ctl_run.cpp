@@ -51,7 +51,8 @@ void PollForTable(Station& station, const char* consequence) {
   if (!Poll(station)) throw Refused{std::string("no reply from the controller") + consequence};
 }
 
-void SendCommand(Station& station, const CtlRequest& r) {
+// False when the frame did not go out; the port's error has been told on stderr already.
+bool SendCommand(Station& station, const CtlRequest& r) {
   const ChannelState& ch = station.Channels[r.channel];
   CommandArgs args = r.args;
   args.scale = ch.Scale;
@@ -62,7 +63,7 @@ void SendCommand(Station& station, const CtlRequest& r) {
     throw Refused{std::string(CommandName(r.command)) + ": value out of range (" + e.description +
                   ")"};
   }
-  SendControlCommand(station, r.command, r.channel, r.args);
+  return SendControlCommand(station, r.command, r.channel, r.args) == SendResult::Sent;
 }
 
 // The programs of `run` and the channels that run them: those given, or every channel present at
@@ -154,7 +155,7 @@ int RunCtlOnPort(const CtlRequest& r, Station& station, std::ostream& out, std::
       case CtlRequest::Action::Send:
         // The channel's scale comes from this poll.
         PollForTable(station, "; nothing sent");
-        SendCommand(station, r);
+        if (!SendCommand(station, r)) return kCtlRefused;
         break;
       case CtlRequest::Action::Log: {
         RunFiles files;

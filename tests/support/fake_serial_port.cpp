@@ -28,7 +28,7 @@ Bytes FakeSerialPort::Input() {
 
 void FakeSerialPort::Output(const Bytes& frame) {
   if (!open_) throw RunTimeError{8018, "Operation valid only when the port is open"};
-  if (fail_output_with != 0) {
+  if (fail_output_with != 0 && sent.size() >= fail_after_sent) {
     int number = fail_output_with;
     fail_output_with = 0;
     throw RunTimeError{number, "Write failure"};

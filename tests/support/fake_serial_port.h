@@ -39,8 +39,9 @@ class FakeSerialPort : public SerialPort {
   std::string settings_text;
   // Ports that exist; opening any other fails like a missing device.
   std::vector<int16_t> existing_ports{1, 2, 3};
-  // A failure to raise from the next Output (0: none).
+  // A failure to raise from the next Output once `fail_after_sent` frames went out (0: none).
   int fail_output_with = 0;
+  size_t fail_after_sent = 0;
 
  private:
   TestPlatform* clock_;

@@ -28,6 +28,7 @@ class TestPlatform : public Platform {
   void Sleep(int ms) override {
     now_ms += ms;
     sleeps.push_back(ms);
+    if (on_sleep) on_sleep();
   }
   void DoEvents() override {
     ++do_events;
@@ -50,6 +51,8 @@ class TestPlatform : public Platform {
   std::vector<Tone> tones;
   int do_events = 0;
   std::function<void()> on_do_events;
+  // Runs as a wait goes by: where a controller's reply arrives.
+  std::function<void()> on_sleep;
   // Runs while a message is up, as timers tick in a message box's own event loop.
   std::function<void()> on_message;
   bool ended = false;
