@@ -34,6 +34,12 @@ void Widen(std::span<const double> samples, std::size_t from, std::size_t to, do
   high = highs[0];
 }
 
+void FetchBlockOf(std::span<const double> samples, std::size_t n) {
+  const double* block = samples.data() + (n & ~(kBlockSamples - 1));
+  constexpr std::size_t kPerCacheLine = 64 / sizeof(double);
+  for (std::size_t k = 0; k < kBlockSamples; k += kPerCacheLine) __builtin_prefetch(block + k);
+}
+
 }  // namespace
 
 SampleBlocks BlocksOf(std::span<const double> samples) {
@@ -73,6 +79,11 @@ std::vector<PixelColumn> DecimateToColumns(std::span<const double> samples, doub
     if (a == end) continue;
     std::size_t b = end - 1;
     while (std::isnan(samples[b])) --b;
+    // Zoomed out, the samples at the next column's edge lie far from these: the processor's own
+    // prefetch misses them, and waiting for them was most of a redraw's reading.
+    const double next_edge = std::ceil(left + (x + 2) * per_pixel);
+    if (next_edge > 0 && next_edge < count)
+      FetchBlockOf(samples, static_cast<std::size_t>(next_edge));
     PixelColumn column{x, samples[a], samples[b], samples[a], samples[a]};
     double low = column.min;
     double high = column.max;
