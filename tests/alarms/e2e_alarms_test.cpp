@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +20,7 @@
 #include "storage/logging_journal.h"
 #include "support/qt_recording_platform.h"
 #include "support/qt_sim_process.h"
+#include "support/qt_station_on_sim.h"
 #include "ui_layout/monitor_layout.h"
 
 namespace {
@@ -50,14 +49,10 @@ QRect Rect(const ControlRect& r) {
 
 // The station as main() wires it, against kvx-sim with channel 3's plant stuck: once its flow is
 // on, PV stays at 0 while SV stays at 200. The no-flow rule of channel 3 is on with a 3 s hold.
-class AlarmLinkTest : public ::testing::TestWithParam<int> {
+class AlarmLinkTest : public ::testing::TestWithParam<int>, protected StationOnSim {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(sim.Start(GetParam(), 1, {"--stuck-channel", "3"})) << sim.failure;
-    platform = std::make_unique<RecordingPlatform>(sim.Folder());
-    port = std::make_unique<QtSerialPort>(sim.Folder());
-    station = std::make_unique<Station>(*port, *platform);
-    station->MODEL_NO = static_cast<int16_t>(GetParam());
+    ASSERT_TRUE(StartSim(GetParam(), {"--stuck-channel", "3"})) << sim.failure;
     station->Alarms.Rules[kChannel][kNoFlowAlarm] = {true, 5, kHoldSeconds};
     clock.start();
     // Told first of each report: when the condition was first met.
@@ -71,31 +66,8 @@ class AlarmLinkTest : public ::testing::TestWithParam<int> {
     FollowAlarms(*station, [this](const AlarmChange& change) {
       (change.started ? started_at : ended_at) = clock.elapsed();
     });
-    port->SetCommPort(1);
-    port->SetSettings(" 9600,n,8,1");
-    port->SetPortOpen(true);
-    monitor =
-        std::make_unique<Frm_Channel_Monitor>(*station, GetParam() == 1 ? "KVX-1000" : "KVX-200");
-    monitor->OpenChannelView = [this](int) {
-      view = new Frm_Channel_View(*station, view_state, *monitor);
-      view->show();
-    };
-    monitor->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(monitor.get()));
+    ASSERT_TRUE(ShowMonitor());
     ASSERT_TRUE(WaitFor([&] { return monitor->Text_PV[kChannel]->text() == "0."; }, 5000));
-  }
-
-  void TearDown() override {
-    delete view.data();
-    monitor.reset();
-    if (port && port->PortOpen()) port->SetPortOpen(false);
-  }
-
-  template <typename Done>
-  bool WaitFor(Done done, int ms) {
-    const QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired()) QTest::qWait(20);
-    return done();
   }
 
   // From the first report that met the condition to the start: the hold, at most 2 s more.
@@ -107,13 +79,6 @@ class AlarmLinkTest : public ::testing::TestWithParam<int> {
     EXPECT_LE(took, (kHoldSeconds + 2) * 1000);
   }
 
-  SimProcess sim;
-  std::unique_ptr<RecordingPlatform> platform;
-  std::unique_ptr<QtSerialPort> port;
-  std::unique_ptr<Station> station;
-  std::unique_ptr<Frm_Channel_Monitor> monitor;
-  ChannelViewState view_state;
-  QPointer<Frm_Channel_View> view;
   QElapsedTimer clock;
   qint64 condition_at = -1;
   qint64 started_at = -1;

@@ -2,9 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QTest>
 #include <algorithm>
 #include <csignal>
@@ -24,6 +22,7 @@
 #include "storage/main_settings_file.h"
 #include "support/qt_recording_platform.h"
 #include "support/qt_sim_process.h"
+#include "support/qt_station_on_sim.h"
 
 namespace {
 
@@ -44,54 +43,18 @@ std::vector<std::string> Lines(const fs::path& file) {
   return lines;
 }
 
-// The station as main() wires it, against kvx-sim's demo plant: channel 3 (index 2) has a full
-// scale of 500 sccm at scale 1, SV 200 and its flow off.
-class ChannelViewLinkTest : public ::testing::TestWithParam<int> {
+// The station against kvx-sim's demo plant: channel 3 (index 2) has a full scale of 500 sccm at
+// scale 1, SV 200 and its flow off.
+class ChannelViewLinkTest : public ::testing::TestWithParam<int>, protected StationOnSim {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(sim.Start(GetParam(), 1)) << sim.failure;
-    platform = std::make_unique<RecordingPlatform>(sim.Folder());
-    port = std::make_unique<QtSerialPort>(sim.Folder());
-    station = std::make_unique<Station>(*port, *platform);
-    station->MODEL_NO = static_cast<int16_t>(GetParam());
-    port->SetCommPort(1);
-    port->SetSettings(" 9600,n,8,1");
-    port->SetPortOpen(true);
-    monitor =
-        std::make_unique<Frm_Channel_Monitor>(*station, GetParam() == 1 ? "KVX-1000" : "KVX-200");
-    monitor->OpenChannelView = [this](int) {
-      view = new Frm_Channel_View(*station, view_state, *monitor);
-      view->show();
-    };
-    monitor->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(monitor.get()));
-  }
-
-  void TearDown() override {
-    delete view.data();
-    monitor.reset();
-    if (port && port->PortOpen()) port->SetPortOpen(false);
-  }
-
-  // Runs the event loop until `done` or `ms` have passed.
-  template <typename Done>
-  bool WaitFor(Done done, int ms) {
-    const QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired()) QTest::qWait(20);
-    return done();
+    ASSERT_TRUE(StartSim(GetParam())) << sim.failure;
+    ASSERT_TRUE(ShowMonitor());
   }
 
   std::string PollWord() const {
     return GetParam() == 1 ? "REQUEST_ALL_DATA" : "REQUEST_CH_DATA CH1 ";
   }
-
-  SimProcess sim;
-  std::unique_ptr<RecordingPlatform> platform;
-  std::unique_ptr<QtSerialPort> port;
-  std::unique_ptr<Station> station;
-  std::unique_ptr<Frm_Channel_Monitor> monitor;
-  ChannelViewState view_state;
-  QPointer<Frm_Channel_View> view;
 };
 
 TEST_P(ChannelViewLinkTest, LogsTheChannelOncePerSecondSetsItSavesItAndHandsThePortBack) {
