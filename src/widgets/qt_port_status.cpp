@@ -2,25 +2,11 @@
 #include "widgets/qt_port_status.h"
 
 #include "protocol/port_watch.h"
-#include "widgets/qt_control_colours.h"
 
-namespace {
-
-constexpr int kRefreshMs = 1000;
-
-}  // namespace
-
-QtPortStatus::QtPortStatus(Station& station, QWidget* parent) : QLabel(parent), station_(station) {
-  SetForeColor(this, {220, 0, 0});
-  QFont bold = font();
-  bold.setBold(true);
-  setFont(bold);
-  connect(&timer_, &QTimer::timeout, this, [this] { Refresh(); });
-  timer_.start(kRefreshMs);
+QtPortStatus::QtPortStatus(Station& station, QWidget* parent)
+    : QtStatusLine(
+          station, [&station] { return PortLostText(station); },
+          [] { return std::optional<std::string>(); }, parent) {
+  // A window opened while the port is lost says so from its first paint.
   Refresh();
-}
-
-void QtPortStatus::Refresh() {
-  const QString text = QString::fromStdString(PortLostText(station_));
-  if (text != this->text()) setText(text);
 }
