@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::size_t kPartSize = 1 << 20;
+constexpr std::uintmax_t kPartSize = 1 << 20;
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -34,13 +34,20 @@ std::uintmax_t SizeOf(const std::filesystem::path& path) {
   return ec ? 0 : size;
 }
 
+// A buffer for reading `path` in parts: a small file does not pay for a megabyte.
+std::vector<char> PartFor(const std::filesystem::path& path) {
+  constexpr std::uintmax_t kLeast = 4096;
+  return std::vector<char>(
+      static_cast<std::size_t>(std::clamp(SizeOf(path) + 1, kLeast, kPartSize)));
+}
+
 }  // namespace
 
 bool ReadLines(const std::filesystem::path& path, const LineVisitor& visit,
                const ReadProgress& progress) {
   File file = OpenForReading(path);
   const double size = static_cast<double>(std::max<std::uintmax_t>(SizeOf(path), 1));
-  std::vector<char> part(kPartSize);
+  std::vector<char> part = PartFor(path);
   std::string carry;  // the start of a line the previous part ended in, at most kMaxLineLength
   bool carry_cut = false;
   std::size_t number = 0;
@@ -86,7 +93,7 @@ bool ReadLines(const std::filesystem::path& path, const LineVisitor& visit,
 
 std::size_t CountLineEnds(const std::filesystem::path& path) {
   File file = OpenForReading(path);
-  std::vector<char> part(kPartSize);
+  std::vector<char> part = PartFor(path);
   std::size_t count = 0;
   while (const std::size_t got = std::fread(part.data(), 1, part.size(), file.get())) {
     count += static_cast<std::size_t>(std::count(part.data(), part.data() + got, '\n'));
