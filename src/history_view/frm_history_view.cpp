@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QRegularExpressionValidator>
 
+#include "alarms/alarm_evaluation.h"
 #include "alarms/alarm_outline.h"
 #include "common/messages.h"
 #include "common/number_text.h"
@@ -115,6 +116,7 @@ void Frm_History_View::BuildControls() {
   Surface = new QtPictureBox(this);
   Surface->SetBackColor(kWindowBack);
   Surface->setFocusPolicy(Qt::ClickFocus);
+  Surface->installEventFilter(this);
 
   Image1 = new QLabel(Surface);
   Image1->setPixmap(LogoPicture());
@@ -265,6 +267,10 @@ bool Frm_History_View::eventFilter(QObject* watched, QEvent* event) {
   for (int i = 0; i < kChannelCount; ++i) {
     if (click && watched == IMG_Time_Set[i]) IMG_Time_Set_Click(i);
   }
+  if (click && watched == Surface) {
+    const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+    AlarmOutline_Click(at.x(), at.y());
+  }
   for (int r = 0; r < kHistoryRows; ++r) {
     if (click && watched == BOX_LOOP[r]) BOX_LOOP_Click(r);
     if (key_up && watched == TXT_HH[r]) TXT_HH_KeyUp(r);
@@ -376,13 +382,9 @@ void Frm_History_View::DrawAlarms() {
   constexpr int kGap = 5;
   ::Canvas& window = Surface->Canvas();
   for (int i = 0; i < kChannelCount; ++i) {
-    if (ShownAlarmName(station.Alarms.States[i]).empty()) continue;
-    const QRect ch = BTBOX_CH[i]->geometry();
-    const QRect flow = BTBOX_FLOW[i]->geometry();
-    DrawAlarmOutline(window,
-                     {ch.left() - kGap, ch.top() - kGap,
-                      flow.right() + 1 + kGap - (ch.left() - kGap), ch.height() + 2 * kGap},
-                     true, kWindowBack);
+    if (!ShownAlarmName(station.Alarms.States[i]).empty()) {
+      DrawAlarmOutline(window, AlarmOutlineRect(i), true, kWindowBack);
+    }
   }
   const std::string summary = AlarmSummaryText(station.Alarms);
   if (summary.empty()) return;
@@ -392,6 +394,24 @@ void Frm_History_View::DrawAlarms() {
       window,
       {last.left(), last.bottom() + 1 + kGap, clock.right() + 1 - last.left(), kAlarmNameHeight},
       summary, kWindowBack);
+}
+
+ControlRect Frm_History_View::AlarmOutlineRect(int i) const {
+  constexpr int kGap = 5;
+  const QRect ch = BTBOX_CH[i]->geometry();
+  const QRect flow = BTBOX_FLOW[i]->geometry();
+  return {ch.left() - kGap, ch.top() - kGap, flow.right() + 1 + kGap - (ch.left() - kGap),
+          ch.height() + 2 * kGap};
+}
+
+void Frm_History_View::AlarmOutline_Click(int x, int y) {
+  for (int i = 0; i < kChannelCount; ++i) {
+    if (ShownAlarmName(station.Alarms.States[i]).empty()) continue;
+    const ControlRect outline = AlarmOutlineRect(i);
+    if (OnAlarmOutline(outline, x - outline.left, y - outline.top)) {
+      AcknowledgeAlarms(station.Alarms, i);
+    }
+  }
 }
 
 void Frm_History_View::ColourButtons() {

@@ -48,6 +48,8 @@ class Frm_History_View : public QWidget {
   void Timer_Logging_Timer();
   void Timer_Receive_Timer();
 
+  // A click on an alarmed row's outline acknowledges its alarms.
+  void AlarmOutline_Click(int x, int y);
   // The timer-set editor.
   void IMG_Time_Set_Click(int i);
   void TXT_HH_Change(int r);
@@ -124,6 +126,8 @@ class Frm_History_View : public QWidget {
   void ColourButtons();
   // Each alarmed channel's row of buttons outlined in red, the alarms named below the rows.
   void DrawAlarms();
+  // Round the channel's row of buttons, in the gaps the layout leaves.
+  ControlRect AlarmOutlineRect(int i) const;
   void LayOutTimerSetPanel();
   void HideTimerSetPanel();
   void ShowClock(int i, bool editing);

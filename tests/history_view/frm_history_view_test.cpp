@@ -877,7 +877,7 @@ TEST_F(HistoryLoggingTest, AJournalThatCannotBeWrittenIsShownUnderTheStatusLine)
 
 // An active alarm outlines its channel's row of buttons in red and is named below the rows; the
 // buttons stay where they were, and the next layout pass after it ended shows nothing of it.
-TEST_F(FrmHistoryViewTest, AnActiveAlarmOutlinesItsChannelsRowAndIsNamedBelowTheRows) {
+TEST_F(FrmHistoryViewTest, AnActiveAlarmOutlinesItsChannelsRowAndAClickThereAcknowledgesIt) {
   MakeShown();
   std::vector<QRect> places;
   for (int i = 0; i < kChannelCount; ++i) {
@@ -907,6 +907,13 @@ TEST_F(FrmHistoryViewTest, AnActiveAlarmOutlinesItsChannelsRowAndIsNamedBelowThe
     EXPECT_EQ(form->BTBOX_CH[i]->geometry(), places[2 * i]);
     EXPECT_EQ(form->BTBOX_FLOW[i]->geometry(), places[2 * i + 1]);
   }
+
+  // A click beside the row acknowledges nothing; one on its outline acknowledges that channel's.
+  QTest::mouseClick(form->Surface, Qt::LeftButton, {}, QPoint(ch.left() - 20, ch.center().y()));
+  EXPECT_FALSE(station.Alarms.States[2][kNoFlowAlarm].Acknowledged);
+  QTest::mouseClick(form->Surface, Qt::LeftButton, {}, QPoint(ch.left() - 4, ch.center().y()));
+  EXPECT_TRUE(station.Alarms.States[2][kNoFlowAlarm].Acknowledged);
+  EXPECT_FALSE(station.Alarms.States[5][kTotalAlarm].Acknowledged);
 
   station.Alarms.States[2][kNoFlowAlarm].Active = false;
   station.Alarms.States[5][kTotalAlarm].Active = false;
