@@ -62,8 +62,8 @@ std::string EventLine(const LogEvent& event) {
          OneLine(event.text) + std::string(kCrLf);
 }
 
-// A start or stop alone is nothing to keep: a run opened and let go before its first sample, or
-// resumed after its save, writes no recovered file. Along with samples they are kept as well.
+// A start, stop or save mark alone is nothing to keep: a run opened and let go before its first
+// sample, or resumed after its save, writes no recovered file. Along with samples they are kept.
 bool Unsaved(const Station& station) {
   const LoggingRecord& record = station.Record;
   if (record.name.empty()) return false;
