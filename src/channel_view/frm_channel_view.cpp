@@ -419,6 +419,7 @@ void Frm_Channel_View::BT_LOGGING_Click(int index) {
       Timer_Logging.SetInterval(0);
       Logging_State(0);
       state.PageEnd = log.SampleCount;
+      StopLoggingRun(station);
     } else {
       Timer_Logging.SetInterval(kLoggingTickMs);
       Logging_State(-1);

@@ -39,6 +39,7 @@ std::string RunFilesRefusal(const std::filesystem::path& csv,
 }
 
 void OpenRunFiles(RunFiles& files, const std::filesystem::path& csv) {
+  files.csv = csv;
   OpenRows(files.rows, csv);
   OpenRows(files.events, EventFilePath(csv));
 }
@@ -51,6 +52,7 @@ MissedReplies LogSamples(Station& station, int32_t seconds, RunFiles& files,
   ResetLoggingBuffer(station);
   station.Record = LoggingRecord{};
   station.Record.name = kAll;
+  NoteLogEvent(station, kLoggingStartEvent);
   std::size_t events_written = 0;
   MissedReplies missed;
 
@@ -69,6 +71,8 @@ MissedReplies LogSamples(Station& station, int32_t seconds, RunFiles& files,
     AppendRows(files.rows, DataLoggingRow(station.Logging, kAll, n));
     AppendNewEvents(station, files, events_written);
   }
+  StopLoggingRun(station);
+  NoteLogEvent(station, SavedEventText(files.csv));
   AppendNewEvents(station, files, events_written);
   return missed;
 }

@@ -15,8 +15,10 @@
 struct Station;
 
 // The files of a timed run: its all-channel logging CSV and the event file of the same name with
-// .LOG beside it (seconds without a reply, the port lost and back, commands sent).
+// .LOG beside it (the start and stop, seconds without a reply, the port lost and back, commands
+// sent, and the CSV saved whole).
 struct RunFiles {
+  std::filesystem::path csv;
   DurableRows rows;
   DurableRows events;
 };
@@ -29,8 +31,9 @@ std::string RunFilesRefusal(const std::filesystem::path& csv,
 void OpenRunFiles(RunFiles& files, const std::filesystem::path& csv);
 
 // Takes one sample of every channel per wall-clock second into the run's files, each row and event
-// on disk before the next poll, until `seconds` samples are taken or `stop` is set. `poll`
-// refreshes the channel table for sample n and says whether the controller replied; a sample
+// on disk before the next poll, until `seconds` samples are taken or `stop` is set. The run's
+// start, its stop and, once every row is on disk, its save are noted as the windows note theirs.
+// `poll` refreshes the channel table for sample n and says whether the controller replied; a sample
 // without a reply is told on `err` and its row repeats the last values.
 MissedReplies LogSamples(Station& station, int32_t seconds, RunFiles& files,
                          const std::atomic<bool>& stop, const std::function<bool()>& poll,

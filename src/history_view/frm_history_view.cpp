@@ -615,6 +615,7 @@ void Frm_History_View::StartLogging() {
 void Frm_History_View::StopLogging() {
   Timer_Logging.SetInterval(0);
   Timer_Receive.SetInterval(0);
+  StopLoggingRun(station);
   SetBackColor(BT[0], kLoggingIdle);
   BT[0]->setText("Data Logging Start");
   if (Flow.FlowRequestPending) {

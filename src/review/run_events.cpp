@@ -48,6 +48,8 @@ RunEvents ReadRunEvents(const std::filesystem::path& csv, int64_t last_sample) {
       }
       const std::string_view time = line.substr(c2 + 1, c3 - c2 - 1);
       const std::string_view text = line.substr(c3 + 1);
+      // The run's start, stop and save are no commands to mark.
+      if (IsRunMark(text)) return true;
       if (text == kNoReportEvent) {
         AddSample(events.no_report, sample);
       } else if (text == kPortLost) {

@@ -6,6 +6,20 @@
 #include "station/followers.h"
 #include "station/station.h"
 
+namespace {
+
+constexpr std::string_view kSavedPrefix = "saved ";
+
+}  // namespace
+
+std::string SavedEventText(const std::filesystem::path& csv) {
+  return std::string(kSavedPrefix) + csv.filename().string();
+}
+
+bool IsRunMark(std::string_view text) {
+  return text == kLoggingStartEvent || text == kLoggingStopEvent || text.starts_with(kSavedPrefix);
+}
+
 void NoteLogEvent(Station& station, std::string text) {
   if (station.Record.name.empty()) return;
   const int32_t sample = std::max(station.Logging.SampleCount - 1, 0);

@@ -1,12 +1,23 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <string_view>
 
 struct Station;
 
 // The event of a sample taken without a report: it repeats the values of the last one.
 inline constexpr const char* kNoReportEvent = "no report: values repeated";
+
+// The run's own marks: where its logging starts and stops, and the file a save wrote
+// ("saved [CH3]2026-12-15 09_30_00.CSV").
+inline constexpr const char* kLoggingStartEvent = "logging start";
+inline constexpr const char* kLoggingStopEvent = "logging stop";
+std::string SavedEventText(const std::filesystem::path& csv);
+
+// A mark holds nothing the run would lose: alone it leaves nothing to keep or to show as a command.
+bool IsRunMark(std::string_view text);
 
 // Notes an event of the open logging run (Station::Record) with the latest sample's number and the
 // local time; nothing while no run is open.

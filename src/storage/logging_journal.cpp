@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "storage/logging_journal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <system_error>
@@ -61,10 +62,14 @@ std::string EventLine(const LogEvent& event) {
          OneLine(event.text) + std::string(kCrLf);
 }
 
+// A start, stop or save mark alone is nothing to keep: a run opened and let go before its first
+// sample, or resumed after its save, writes no recovered file. Along with samples they are kept.
 bool Unsaved(const Station& station) {
   const LoggingRecord& record = station.Record;
-  return !record.name.empty() && (station.Logging.SampleCount > record.saved_samples ||
-                                  record.events.size() > record.saved_events);
+  if (record.name.empty()) return false;
+  if (station.Logging.SampleCount > record.saved_samples) return true;
+  return std::any_of(record.events.begin() + static_cast<std::ptrdiff_t>(record.saved_events),
+                     record.events.end(), [](const LogEvent& e) { return !IsRunMark(e.text); });
 }
 
 // Only the run's own journal: one left by an earlier run waits for its recovery.
@@ -280,7 +285,12 @@ std::string OpenLoggingRun(Station& station, std::string name) {
     told = RecoverLeftJournals(station);
   }
   station.Record.name = std::move(name);
+  NoteLogEvent(station, kLoggingStartEvent);
   return told;
+}
+
+void StopLoggingRun(Station& station) {
+  NoteLogEvent(station, kLoggingStopEvent);
 }
 
 void JournalLoggingRun(Station& station) {
@@ -346,6 +356,7 @@ std::optional<std::string> JournalFailureNotice(Station& station) {
 
 void LoggingRunSaved(Station& station, const fs::path& csv) {
   LoggingRecord& record = station.Record;
+  NoteLogEvent(station, SavedEventText(csv));
   try {
     WriteEventFile(record.events, csv);
   } catch (const RunTimeError& error) {

@@ -24,8 +24,12 @@ std::filesystem::path JournalPath(Station& station);
 // empty buffer a new run begins: the events of the earlier one are dropped with its own journal,
 // and journals left by earlier runs are recovered first (RecoverLeftJournals). What the operator is
 // to be told of those, empty when nothing; the window shows it once its start is complete, since
-// its timers run on under a box.
+// its timers run on under a box. Either way "logging start" is noted.
 std::string OpenLoggingRun(Station& station, std::string name);
+
+// A window or kvx-ctl stopped taking samples into the open run: "logging stop" is noted. Only an
+// event: the caller's timers and frames stay its own.
+void StopLoggingRun(Station& station);
 
 // Brings the journal up to date with the samples taken and events noted since the last call; a
 // journal removed by a save is written again from the whole buffer once the run has more to keep.
@@ -39,8 +43,8 @@ std::string JournalStatusText(const Station& station);
 // The box that tells the operator the journal stopped being written: once a run, then none.
 std::optional<std::string> JournalFailureNotice(Station& station);
 
-// The run was saved as `csv`: its events go to the event file beside it and its journal is
-// removed. The run stays open, so samples taken later are kept again.
+// The run was saved as `csv`: "saved <file name>" is noted, its events go to the event file beside
+// it and its journal is removed. The run stays open, so samples taken later are kept again.
 void LoggingRunSaved(Station& station, const std::filesystem::path& csv);
 
 // What became of a run let go with unsaved samples: the recovered file, or why there is none and

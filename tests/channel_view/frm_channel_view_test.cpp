@@ -1150,7 +1150,10 @@ TEST_F(FrmChannelViewTest, APulledCableKeepsOneSamplePerSecondAndIsShownAndClear
   EXPECT_NE(events.find("19,0:00:19,2026-12-15 09:30:21,port lost"), std::string::npos) << events;
   EXPECT_NE(events.find("29,0:00:29,2026-12-15 09:30:30,no report"), std::string::npos) << events;
   EXPECT_NE(events.find("29,0:00:29,2026-12-15 09:30:31,port back"), std::string::npos) << events;
-  EXPECT_EQ(std::count(events.begin(), events.end(), '\n'), 13) << events;
+  EXPECT_NE(events.find("0,0:00:00,2026-12-15 09:30:00,logging start"), std::string::npos);
+  EXPECT_NE(events.find("59,0:00:59,2026-12-15 09:31:00,logging stop"), std::string::npos);
+  EXPECT_NE(events.find("59,0:00:59,2026-12-15 09:31:00,saved [CH3]"), std::string::npos);
+  EXPECT_EQ(std::count(events.begin(), events.end(), '\n'), 16) << events;
 }
 
 // Closing the view empties the buffer; what was never saved is kept in a recovered file.

@@ -184,8 +184,9 @@ TEST(ReceiveTickSoak, ADayOfLoggingHoldsItsMemoryAndDrawsOnlyWhatFits) {
   EXPECT_LE(most_last_hour, most_first_hour);
   EXPECT_EQ(window.rows.size(), static_cast<std::size_t>(kTableRows));
   EXPECT_EQ(most_rows, static_cast<std::size_t>(kTableRows));
-  // Every second answered, every sample in the journal.
-  EXPECT_TRUE(station.Record.events.empty());
+  // Every second answered, every sample in the journal: no event but the start.
+  ASSERT_EQ(station.Record.events.size(), 1u);
+  EXPECT_EQ(station.Record.events[0].text, "logging start");
   EXPECT_EQ(JournalSamples(JournalPath(station)), kDay);
 }
 

@@ -71,13 +71,20 @@ TEST(SampleLog, SamplesWithoutAReplyAreToldOneByOneAndSummed) {
       EXPECT_EQ(std::stod(sv), last) << line;
     }
 
-    // The event file beside it names exactly those seconds.
-    std::string events = "NUM, Time, Local Time, Event\r\n";
+    // The event file beside it names exactly those seconds, between the run's start and its stop
+    // and save.
+    std::string events =
+        "NUM, Time, Local Time, Event\r\n0,0:00:00,2026-12-15 09:30:00,logging start\r\n";
     for (std::size_t i = 0; i < c.replies.size(); ++i) {
       if (c.replies[i]) continue;
       events += std::to_string(i) + "," + FormatHMS(static_cast<int32_t>(i)) +
                 ",2026-12-15 09:30:0" + std::to_string(i + 1) + ",no report: values repeated\r\n";
     }
+    const std::size_t stopped = c.replies.size() - 1;
+    const std::string at = std::to_string(stopped) + "," +
+                           FormatHMS(static_cast<int32_t>(stopped)) + ",2026-12-15 09:30:0" +
+                           std::to_string(stopped + 1) + ",";
+    events += at + "logging stop\r\n" + at + "saved run.csv\r\n";
     EXPECT_EQ(ReadBytes(folder.path / "run.LOG"), events);
   }
 }

@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QPointer>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -40,6 +41,17 @@ std::vector<int> SamplesOfChannel3(SubscriberProcess& subscriber) {
     samples.push_back(at == std::string::npos ? -1 : std::stoi(line.substr(at + 9)));
   }
   return samples;
+}
+
+// The texts of the events heard on the station's events topic, in order.
+std::vector<std::string> EventTexts(SubscriberProcess& subscriber) {
+  std::vector<std::string> texts;
+  for (const std::string& line : subscriber.Lines()) {
+    if (!line.starts_with("kvx/bay/events ")) continue;
+    const std::size_t at = line.find("\"text\":\"");
+    if (at != std::string::npos) texts.push_back(line.substr(at + 8, line.rfind('"') - at - 8));
+  }
+  return texts;
 }
 
 // The station's windows as main() wires them, publishing as Publish.Set asks: the monitor's polls
@@ -96,6 +108,15 @@ TEST(StationPublish, TheWindowsReportsReachTheBroker) {
   std::vector<int> expected;
   for (int n = 0; n < samples; ++n) expected.push_back(n);
   EXPECT_EQ(logged, expected);
+  // The window's start and stop reach the broker as events of the run.
+  ASSERT_TRUE(WaitWithEvents(
+      [&] {
+        return !EventTexts(subscriber).empty() && EventTexts(subscriber).back() == "logging stop";
+      },
+      5000));
+  const std::vector<std::string> events = EventTexts(subscriber);
+  EXPECT_EQ(events.front(), "logging start");
+  EXPECT_EQ(std::count(events.begin(), events.end(), "logging start"), 1);
   EXPECT_TRUE(platform.messages.empty());
   EXPECT_EQ(station.PublishStatus, "Publishing to 127.0.0.1:" + std::to_string(broker.Port()));
   delete view.data();

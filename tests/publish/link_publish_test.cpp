@@ -80,6 +80,17 @@ std::map<int, std::vector<std::string>> StatesByChannel(const std::vector<Heard>
   return states;
 }
 
+// The events heard, as "sample text", with the exact repeats QoS 1 may bring removed.
+std::vector<std::string> EventsHeard(const std::vector<Heard>& heard, const std::string& station) {
+  std::vector<std::string> events;
+  for (const Heard& h : heard) {
+    if (h.topic != "kvx/" + station + "/events") continue;
+    const std::string event = Member(h.payload, "sample") + " " + Member(h.payload, "text");
+    if (events.empty() || events.back() != event) events.push_back(event);
+  }
+  return events;
+}
+
 struct CtlRun {
   QProcess process;
   int status = -1;
@@ -137,13 +148,7 @@ class PublishLinkTest : public ::testing::Test {
         logged.push_back(f[0] + " " + f[3]);
       }
     }
-    std::vector<std::string> events;
-    for (const Heard& h : heard) {
-      if (h.topic != "kvx/" + station + "/events") continue;
-      const std::string event = Member(h.payload, "sample") + " " + Member(h.payload, "text");
-      if (events.empty() || events.back() != event) events.push_back(event);
-    }
-    EXPECT_EQ(events, logged);
+    EXPECT_EQ(EventsHeard(heard, station), logged);
   }
 
   BrokerProcess broker;
@@ -169,8 +174,15 @@ TEST_F(PublishLinkTest, AMinuteOfLoggingReachesTheSubscriberAsTheCsvRowsWithTheE
   }));
   const std::vector<Heard> heard = Split(subscriber.Lines());
   ExpectHeardAsLogged(heard, "lab-1", sim.Folder() / "run.csv", 60);
-  EXPECT_NE(std::count_if(heard.begin(), heard.end(),
-                          [](const Heard& h) { return h.topic == "kvx/lab-1/events"; }),
+  // The run's start first, its stop and then its save last; the seconds without a report between.
+  const std::vector<std::string> events = EventsHeard(heard, "lab-1");
+  ASSERT_GE(events.size(), 5u);
+  EXPECT_EQ(events.front(), "0 logging start");
+  EXPECT_EQ(events[events.size() - 2], "59 logging stop");
+  EXPECT_EQ(events.back(), "59 saved run.csv");
+  EXPECT_NE(std::count_if(
+                events.begin(), events.end(),
+                [](const std::string& e) { return e.ends_with(" no report: values repeated"); }),
             0);
   // Online first, offline when the log ends cleanly.
   EXPECT_EQ(heard.front().topic, "kvx/lab-1/status");

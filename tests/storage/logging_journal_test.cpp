@@ -65,6 +65,7 @@ TEST_F(JournalTest, EverySecondReachesTheJournalAndASaveRemovesIt) {
   EXPECT_EQ(ReadBytes(JournalPath(station)),
             std::string("KVX-JOURNAL,CH3,") + kStamp + "\r\n" +
                 "S,0,0,0,0,0,10,9.5,0,0,0,0,0,0,0,0,0,0\r\n" +
+                "E,0,2026-12-15 09:30:00,logging start\r\n" +
                 "S,1,0,0,0,0,10,9.75,0,0,0,0,0,0,0,0,0,0\r\n" +
                 "E,0,2026-12-15 09:30:01,CTRL_SV_FLOW_SET CH3 10 ON\r\n");
 
@@ -75,7 +76,9 @@ TEST_F(JournalTest, EverySecondReachesTheJournalAndASaveRemovesIt) {
   EXPECT_FALSE(fs::exists(JournalPath(station)));
   EXPECT_EQ(ReadBytes(EventFilePath(csv)),
             "NUM, Time, Local Time, Event\r\n"
-            "0,0:00:00,2026-12-15 09:30:01,CTRL_SV_FLOW_SET CH3 10 ON\r\n");
+            "0,0:00:00,2026-12-15 09:30:00,logging start\r\n"
+            "0,0:00:00,2026-12-15 09:30:01,CTRL_SV_FLOW_SET CH3 10 ON\r\n"
+            "1,0:00:01,2026-12-15 09:30:02,saved [CH3]2026-12-15 09_30_00.CSV\r\n");
   JournalLoggingRun(station);
   EXPECT_FALSE(fs::exists(JournalPath(station))) << "nothing new to keep";
 
@@ -84,24 +87,40 @@ TEST_F(JournalTest, EverySecondReachesTheJournalAndASaveRemovesIt) {
   const std::string journal = ReadBytes(JournalPath(station));
   EXPECT_NE(journal.find("S,0,"), std::string::npos);
   EXPECT_NE(journal.find("S,2,0,0,0,0,20,19,"), std::string::npos);
+  StopLoggingRun(station);
   const LoggingBuffer log = station.Logging;
   const KeptRun kept = KeepUnsavedRun(station);
   ASSERT_TRUE(kept.file);
   EXPECT_EQ(*kept.file, Recovered("CH3"));
   EXPECT_EQ(kept.text, UnsavedKeptText(*kept.file));
   EXPECT_EQ(ReadBytes(*kept.file), SavedCsv(log, "CH3"));
+  EXPECT_EQ(ReadBytes(EventFilePath(*kept.file)),
+            "NUM, Time, Local Time, Event\r\n"
+            "0,0:00:00,2026-12-15 09:30:00,logging start\r\n"
+            "0,0:00:00,2026-12-15 09:30:01,CTRL_SV_FLOW_SET CH3 10 ON\r\n"
+            "1,0:00:01,2026-12-15 09:30:02,saved [CH3]2026-12-15 09_30_00.CSV\r\n"
+            "2,0:00:02,2026-12-15 09:30:03,logging stop\r\n");
   EXPECT_FALSE(fs::exists(JournalPath(station)));
   EXPECT_TRUE(station.Record.name.empty());
 }
 
+// The run's start and stop are events too, but alone they hold nothing to keep: a start let go
+// before its first sample, or a stop and a start after the save, leave no journal and no file.
 TEST_F(JournalTest, ARunWithNothingUnsavedLeavesNoFile) {
   OpenLoggingRun(station, "ALL");
+  JournalLoggingRun(station);
+  EXPECT_FALSE(fs::exists(JournalPath(station)));
+  StopLoggingRun(station);
   EXPECT_EQ(KeepUnsavedRun(station).text, "");
   OpenLoggingRun(station, "ALL");
   Sample(1, 1);
   std::string name = "ALL";
   ASSERT_TRUE(SaveDataLoggingFile(station, name));
   LoggingRunSaved(station, DataLoggingFilePath(station, name));
+  StopLoggingRun(station);
+  OpenLoggingRun(station, "ALL");
+  JournalLoggingRun(station);
+  EXPECT_FALSE(fs::exists(JournalPath(station)));
   EXPECT_EQ(KeepUnsavedRun(station).text, "");
   EXPECT_FALSE(fs::exists(Recovered("ALL")));
 }
@@ -124,6 +143,7 @@ TEST_F(JournalTest, AJournalLeftBehindBecomesARecoveredFileWithItsEvents) {
   EXPECT_EQ(ReadBytes(Recovered("ALL")), SavedCsv(log, "ALL"));
   EXPECT_EQ(ReadBytes(EventFilePath(Recovered("ALL"))),
             "NUM, Time, Local Time, Event\r\n"
+            "0,0:00:00,2026-12-15 09:30:00,logging start\r\n"
             "2,0:00:02,2026-12-15 09:30:03,no report: values repeated\r\n");
   EXPECT_FALSE(fs::exists(JournalPath(restarted)));
   EXPECT_EQ(RecoverLeftJournals(restarted), "") << "told once";
@@ -185,8 +205,9 @@ TEST_F(JournalTest, EventsAreNotedOnlyWhileARunIsOpen) {
   Sample(1, 1);
   Sample(1, 1);
   NoteLogEvent(station, "port lost");
-  ASSERT_EQ(station.Record.events.size(), 1u);
-  EXPECT_EQ(station.Record.events[0].sample, 1) << "the latest sample taken";
+  ASSERT_EQ(station.Record.events.size(), 2u);
+  EXPECT_EQ(station.Record.events[0].text, "logging start");
+  EXPECT_EQ(station.Record.events[1].sample, 1) << "the latest sample taken";
   DropLoggingRun(station);
   EXPECT_TRUE(station.Record.events.empty());
   EXPECT_FALSE(fs::exists(JournalPath(station)));
@@ -320,15 +341,15 @@ TEST(JournalOnAFullDisk, ItsFailureIsShownUntilAWriteSucceedsAgain) {
   EXPECT_EQ(JournalStatusText(station), "");
   std::vector<std::string> events;
   for (const LogEvent& event : station.Record.events) events.push_back(event.text);
-  EXPECT_EQ(events,
-            (std::vector<std::string>{"not crash-safe: Logging.journal not written: Disk full",
-                                      "crash-safe again: Logging.journal written"}));
-  EXPECT_EQ(station.Record.events[0].sample, failed_at);
+  EXPECT_EQ(events, (std::vector<std::string>{
+                        "logging start", "not crash-safe: Logging.journal not written: Disk full",
+                        "crash-safe again: Logging.journal written"}));
+  EXPECT_EQ(station.Record.events[1].sample, failed_at);
   // Every sample reached the journal after all: the one that failed and those after it.
   const std::string journal = ReadBytes(JournalPath(station));
   const std::string last = "S," + std::to_string(station.Logging.SampleCount - 1) + ",";
   EXPECT_NE(journal.find(last), std::string::npos);
-  EXPECT_EQ(std::count(journal.begin(), journal.end(), '\n'), 1 + station.Logging.SampleCount + 1);
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), '\n'), 1 + station.Logging.SampleCount + 2);
 }
 
 // A journal found where the run's own should go is an earlier run's: never written over.

@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QWidget>
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "channel_view/channel_view_state.h"
+#include "channel_view/frm_channel_view.h"
+#include "ctl/program_run.h"
+#include "ctl/sample_log.h"
+#include "history_view/frm_history_view.h"
+#include "history_view/history_view_state.h"
+#include "station/station.h"
+#include "storage/data_logging_file.h"
+#include "storage/logging_journal.h"
+#include "support/controller_reports.h"
+#include "support/fake_serial_port.h"
+#include "support/temp_folder.h"
+#include "support/test_platform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSeconds = 3;
+
+struct Rig {
+  Rig() {
+    platform.folder = folder.path;
+    fs::create_directories(folder.path / "DATA" / "2026");
+    station.MODEL_NO = 1;
+    port.SetCommPort(1);
+    port.Open();
+    station.SetMonitorTimersEnabled = [](bool) {};
+    station.ArmMonitorRefresh = [] {};
+  }
+
+  Bytes Report() const {
+    const ReportedChannel channel{.flow = true, .sv = 50, .divisor = 1, .pv = 40};
+    return AllChannelReportOf({channel, channel, channel});
+  }
+
+  TempFolder folder;
+  TestPlatform platform;
+  FakeSerialPort port{&platform};
+  Station station{port, platform};
+  QWidget monitor;
+  // What the publisher would hear, and the frames out when the operator asked to stop.
+  std::vector<std::string> heard;
+  std::size_t sent_at_stop = 0;
+};
+
+// Start, kSeconds logged seconds, stop and save, as each writer's operator does it; the CSV saved.
+fs::path ChannelViewRun(Rig& rig) {
+  rig.station.MonitorActive = false;
+  rig.station.ViewChannel = 3;
+  ChannelViewState state;
+  Frm_Channel_View view(rig.station, state, rig.monitor);
+  view.show();
+  QTest::mouseClick(view.BT_LOGGING[0], Qt::LeftButton);
+  view.Timer_Logging.SetEnabled(false);
+  for (int s = 0; s < kSeconds; ++s) {
+    rig.platform.now_ms = (rig.platform.now_ms / 1000 + 1) * 1000;
+    view.Timer_Logging_Timer();
+    rig.platform.now_ms += 500;
+    rig.port.Receive(rig.Report());
+    view.Timer_Receive_Timer();
+  }
+  rig.sent_at_stop = rig.port.sent.size();
+  QTest::mouseClick(view.BT_LOGGING[0], Qt::LeftButton);
+  QTest::mouseClick(view.BT[1], Qt::LeftButton);
+  std::string name = "CH3";
+  return DataLoggingFilePath(rig.station, name);
+}
+
+fs::path HistoryViewRun(Rig& rig) {
+  HistoryViewState state;
+  Frm_History_View form(rig.station, state, rig.monitor);
+  form.show();
+  rig.port.Receive(rig.Report());
+  form.Timer_Flow_Timer();
+  form.Timer_Flow_Timer();
+  QTest::mouseClick(form.BT[0], Qt::LeftButton);
+  for (int s = 0; s < kSeconds; ++s) {
+    rig.platform.now_ms += 1000;
+    form.Timer_Logging_Timer();
+    rig.port.Receive(rig.Report());
+    form.Timer_Receive_Timer();
+  }
+  const fs::path csv =
+      rig.folder.path / "DATA" / "2026" / ("[ALL]" + rig.station.Logging.StartStamp + ".CSV");
+  rig.sent_at_stop = rig.port.sent.size();
+  // The stop saves.
+  QTest::mouseClick(form.BT[0], Qt::LeftButton);
+  return csv;
+}
+
+fs::path CtlLogRun(Rig& rig) {
+  RunFiles files;
+  OpenRunFiles(files, rig.folder.path / "run.csv");
+  const std::atomic<bool> stop = false;
+  std::ostringstream err;
+  LogSamples(
+      rig.station, kSeconds, files, stop, [] { return true; }, err);
+  return files.csv;
+}
+
+// A step in the second sample: its command lies between the start and the stop.
+fs::path CtlProgramRun(Rig& rig) {
+  ProgramTable programs{};
+  programs[0][0] = {.SS = 1, .SV = 10, .FL = "ON"};
+  std::array<bool, kChannelCount> selected{};
+  selected[0] = true;
+  RunFiles files;
+  OpenRunFiles(files, rig.folder.path / "program run.csv");
+  const std::atomic<bool> stop = false;
+  std::ostringstream out;
+  std::ostringstream err;
+  RunPrograms(
+      rig.station, programs, selected, kSeconds, files, stop, [] { return true; }, out, err);
+  return files.csv;
+}
+
+std::vector<std::string> EventTexts(const fs::path& csv) {
+  std::istringstream in(ReadBytes(EventFilePath(csv)));
+  std::vector<std::string> texts;
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    if (line.ends_with('\r')) line.pop_back();
+    texts.push_back(line);
+  }
+  return texts;
+}
+
+// Every writer's event file, and so the broker, tells where the run started, where it stopped and
+// which file holds it; the stop and the save send nothing to the controller.
+TEST(RunMarks, EveryWriterNotesItsStartStopAndSave) {
+  const struct Case {
+    const char* name;
+    std::function<fs::path(Rig&)> run;
+    std::optional<std::string> between;  // an event expected between start and stop
+  } cases[] = {
+      {"Single Channel View", ChannelViewRun, std::nullopt},
+      {"History View", HistoryViewRun, std::nullopt},
+      {"kvx-ctl log", CtlLogRun, std::nullopt},
+      {"kvx-ctl run", CtlProgramRun, "CTRL_SV_FLOW_SET CH1 10 ON"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.station.EventFollowers.push_back(
+        [&rig](const LogEvent& event) { rig.heard.push_back(event.text); });
+    const fs::path csv = c.run(rig);
+    ASSERT_TRUE(fs::exists(csv));
+    const std::vector<std::string> events = EventTexts(csv);
+    const std::string last =
+        std::to_string(kSeconds - 1) + ",0:00:0" + std::to_string(kSeconds - 1) + ",";
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_TRUE(events.front().starts_with("0,0:00:00,")) << events.front();
+    EXPECT_TRUE(events.front().ends_with(",logging start")) << events.front();
+    EXPECT_TRUE(events[events.size() - 2].starts_with(last)) << events[events.size() - 2];
+    EXPECT_TRUE(events[events.size() - 2].ends_with(",logging stop"));
+    EXPECT_TRUE(events.back().starts_with(last)) << events.back();
+    EXPECT_TRUE(events.back().ends_with(",saved " + csv.filename().string())) << events.back();
+    if (c.between) {
+      ASSERT_EQ(events.size(), 4u);
+      EXPECT_NE(events[1].find(*c.between), std::string::npos) << events[1];
+    } else {
+      EXPECT_EQ(events.size(), 3u);
+    }
+    ASSERT_EQ(rig.heard.size(), events.size());
+    for (std::size_t e = 0; e < events.size(); ++e) EXPECT_TRUE(events[e].ends_with(rig.heard[e]));
+    if (rig.sent_at_stop != 0) EXPECT_EQ(rig.port.sent.size(), rig.sent_at_stop);
+    EXPECT_FALSE(fs::exists(JournalPath(rig.station)));
+  }
+}
+
+}  // namespace
