@@ -656,10 +656,12 @@ bool Frm_Channel_View::eventFilter(QObject* watched, QEvent* event) {
 // ticking them. The window lets its samples go; those never saved are kept in a recovered file.
 void Frm_Channel_View::QueryUnload() {
   closing_ = true;
+  const bool logging = Timer_Logging.Interval() != 0;
   Timer_Logging.SetInterval(0);
   Timer_Receive.SetInterval(0);
   Timer_SUM.SetInterval(0);
   DropPendingSettings(state);
+  if (logging) StopLoggingRun(station);
   KeepUnsavedRunOnClose(station);
   ResetLoggingBuffer(station);
   station.SetMonitorTimersEnabled(true);

@@ -528,10 +528,12 @@ void Frm_History_View::closeEvent(QCloseEvent* event) {
 // box's event loop would go on ticking them, and a closing window sends nothing more.
 void Frm_History_View::QueryUnload() {
   closing_ = true;
+  const bool logging = Timer_Logging.Interval() != 0;
   Timer_Logging.SetInterval(0);
   Timer_Receive.SetInterval(0);
   Timer_Flow.SetInterval(0);
   Flow.FlowRequestPending = false;
+  if (logging) StopLoggingRun(station);
   KeepUnsavedRunOnClose(station);
   ResetLoggingBuffer(station);
   station.SetMonitorTimersEnabled(false);

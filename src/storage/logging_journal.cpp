@@ -68,7 +68,8 @@ bool Unsaved(const Station& station) {
   const LoggingRecord& record = station.Record;
   if (record.name.empty()) return false;
   if (station.Logging.SampleCount > record.saved_samples) return true;
-  return std::any_of(record.events.begin() + static_cast<std::ptrdiff_t>(record.saved_events),
+  const std::size_t saved = std::min(record.saved_events, record.events.size());
+  return std::any_of(record.events.begin() + static_cast<std::ptrdiff_t>(saved),
                      record.events.end(), [](const LogEvent& e) { return !IsRunMark(e.text); });
 }
 

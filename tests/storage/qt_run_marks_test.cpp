@@ -57,8 +57,18 @@ struct Rig {
   std::size_t sent_at_stop = 0;
 };
 
-// Start, kSeconds logged seconds, stop and save, as each writer's operator does it; the CSV saved.
-fs::path ChannelViewRun(Rig& rig) {
+// How an operator ends a window's run: the stop and its save, or closing the window while it logs,
+// which keeps the samples in a recovered file.
+enum class End { StopAndSave, CloseWhileLogging };
+
+fs::path RecoveredFile(Rig& rig, const std::string& name) {
+  return rig.folder.path / "DATA" / "2026" /
+         ("[" + name + "]" + rig.station.Logging.StartStamp + " recovered.CSV");
+}
+
+// Start and kSeconds logged seconds as each writer's operator does it, then the end; the CSV the
+// run went to.
+fs::path ChannelViewRun(Rig& rig, End end) {
   rig.station.MonitorActive = false;
   rig.station.ViewChannel = 3;
   ChannelViewState state;
@@ -74,13 +84,18 @@ fs::path ChannelViewRun(Rig& rig) {
     view.Timer_Receive_Timer();
   }
   rig.sent_at_stop = rig.port.sent.size();
+  if (end == End::CloseWhileLogging) {
+    const fs::path kept = RecoveredFile(rig, "CH3");
+    view.close();
+    return kept;
+  }
   QTest::mouseClick(view.BT_LOGGING[0], Qt::LeftButton);
   QTest::mouseClick(view.BT[1], Qt::LeftButton);
   std::string name = "CH3";
   return DataLoggingFilePath(rig.station, name);
 }
 
-fs::path HistoryViewRun(Rig& rig) {
+fs::path HistoryViewRun(Rig& rig, End end) {
   HistoryViewState state;
   Frm_History_View form(rig.station, state, rig.monitor);
   form.show();
@@ -94,9 +109,14 @@ fs::path HistoryViewRun(Rig& rig) {
     rig.port.Receive(rig.Report());
     form.Timer_Receive_Timer();
   }
+  rig.sent_at_stop = rig.port.sent.size();
+  if (end == End::CloseWhileLogging) {
+    const fs::path kept = RecoveredFile(rig, "ALL");
+    form.close();
+    return kept;
+  }
   const fs::path csv =
       rig.folder.path / "DATA" / "2026" / ("[ALL]" + rig.station.Logging.StartStamp + ".CSV");
-  rig.sent_at_stop = rig.port.sent.size();
   // The stop saves.
   QTest::mouseClick(form.BT[0], Qt::LeftButton);
   return csv;
@@ -148,8 +168,10 @@ TEST(RunMarks, EveryWriterNotesItsStartStopAndSave) {
     std::function<fs::path(Rig&)> run;
     std::optional<std::string> between;  // an event expected between start and stop
   } cases[] = {
-      {"Single Channel View", ChannelViewRun, std::nullopt},
-      {"History View", HistoryViewRun, std::nullopt},
+      {"Single Channel View", [](Rig& rig) { return ChannelViewRun(rig, End::StopAndSave); },
+       std::nullopt},
+      {"History View", [](Rig& rig) { return HistoryViewRun(rig, End::StopAndSave); },
+       std::nullopt},
       {"kvx-ctl log", CtlLogRun, std::nullopt},
       {"kvx-ctl run", CtlProgramRun, "CTRL_SV_FLOW_SET CH1 10 ON"},
   };
@@ -180,6 +202,28 @@ TEST(RunMarks, EveryWriterNotesItsStartStopAndSave) {
     for (std::size_t e = 0; e < events.size(); ++e) EXPECT_TRUE(events[e].ends_with(rig.heard[e]));
     if (rig.sent_at_stop != 0) EXPECT_EQ(rig.port.sent.size(), rig.sent_at_stop);
     EXPECT_FALSE(fs::exists(JournalPath(rig.station)));
+  }
+}
+
+// A window closed while it logs ends its run too: the recovered run's event file, and the broker,
+// hear the stop after the last second, and the close sends nothing to the controller.
+TEST(RunMarks, AWindowClosedWhileLoggingNotesTheStopOfItsRecoveredRun) {
+  for (const auto& run : {ChannelViewRun, HistoryViewRun}) {
+    Rig rig;
+    rig.station.EventFollowers.push_back(
+        [&rig](const LogEvent& event) { rig.heard.push_back(event.text); });
+    const fs::path kept = run(rig, End::CloseWhileLogging);
+    SCOPED_TRACE(kept.filename().string());
+    ASSERT_TRUE(fs::exists(kept));
+    const std::vector<std::string> events = EventTexts(kept);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_TRUE(events.front().ends_with(",logging start")) << events.front();
+    const std::string last =
+        std::to_string(kSeconds - 1) + ",0:00:0" + std::to_string(kSeconds - 1) + ",";
+    EXPECT_TRUE(events.back().starts_with(last)) << events.back();
+    EXPECT_TRUE(events.back().ends_with(",logging stop")) << events.back();
+    EXPECT_EQ(rig.heard, (std::vector<std::string>{"logging start", "logging stop"}));
+    EXPECT_EQ(rig.port.sent.size(), rig.sent_at_stop);
   }
 }
 
