@@ -36,6 +36,10 @@ int TimeOfLine(const std::string& line) {
          std::stoi(line.substr(9, 3));
 }
 
+SequenceStep Step(int16_t seconds, double sv, const char* flow) {
+  return SequenceStep{.SS = seconds, .SV = sv, .FL = flow};
+}
+
 std::vector<std::string> Lines(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::vector<std::string> lines;
@@ -150,16 +154,9 @@ TEST_P(ChannelViewLinkTest, LogsTheChannelOncePerSecondSetsItSavesItAndHandsTheP
 // receive ticks of the first, fourth and sixth polls, and the log shows PV following.
 TEST_P(ChannelViewLinkTest, AThreeStepProgramRunsWhileLoggingAndPvFollowsIt) {
   if (HasFatalFailure()) return;
-  const auto step = [](int16_t seconds, double sv, const char* flow) {
-    SequenceStep s;
-    s.SS = seconds;
-    s.SV = sv;
-    s.FL = flow;
-    return s;
-  };
-  station->Programs[2][0] = step(3, 10, "ON");
-  station->Programs[2][1] = step(2, 20, "ON");
-  station->Programs[2][2] = step(2, 0, "OFF");
+  station->Programs[2][0] = Step(3, 10, "ON");
+  station->Programs[2][1] = Step(2, 20, "ON");
+  station->Programs[2][2] = Step(2, 0, "OFF");
   ASSERT_TRUE(WaitFor([&] { return monitor->Text_PV[2]->text() == "0."; }, 5000));
   QTest::mouseClick(monitor->Text_PV[2], Qt::LeftButton, {}, QPoint(5, 5));
   ASSERT_FALSE(view.isNull());
@@ -275,17 +272,10 @@ TEST_P(ChannelViewLinkTest, APulledCableIsShownSurvivedAndEverySecondStillLogged
 TEST_P(ChannelViewLinkTest, AControllerGoneForTenSecondsGetsEveryStepOnceAndInItsOwnSeconds) {
   if (HasFatalFailure()) return;
   if (GetParam() != 1) GTEST_SKIP() << "one family is enough for the half minute it takes";
-  const auto step = [](int16_t seconds, double sv, const char* flow) {
-    SequenceStep s;
-    s.SS = seconds;
-    s.SV = sv;
-    s.FL = flow;
-    return s;
-  };
-  station->Programs[2][0] = step(2, 10, "ON");
-  station->Programs[2][1] = step(3, 20, "ON");
-  station->Programs[2][2] = step(2, 0, "OFF");
-  station->Programs[2][3] = step(2, 30, "ON");
+  station->Programs[2][0] = Step(2, 10, "ON");
+  station->Programs[2][1] = Step(3, 20, "ON");
+  station->Programs[2][2] = Step(2, 0, "OFF");
+  station->Programs[2][3] = Step(2, 30, "ON");
   station->PortWanted = true;
   ASSERT_TRUE(WaitFor([&] { return monitor->Text_PV[2]->text() == "0."; }, 5000));
   QTest::mouseClick(monitor->Text_PV[2], Qt::LeftButton, {}, QPoint(5, 5));

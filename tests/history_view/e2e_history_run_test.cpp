@@ -27,6 +27,10 @@
 
 namespace {
 
+SequenceStep Step(int16_t ss, double sv, const char* flow, bool loop = false) {
+  return SequenceStep{.HH = 0, .MM = 0, .SS = ss, .SV = sv, .FL = flow, .LO = loop};
+}
+
 // The wall clock and real waits: the logging timers run as on an operator's screen.
 class RealClockPlatform : public TestPlatform {
  public:
@@ -94,16 +98,13 @@ TEST(HistoryRunLink, ProgramsReachTheControllerInTheirSecondsAndEverySecondIsLog
 
   // Channel 1: 10 at 0:00:05, 20 at 0:00:10 with the loop mark, 30 at 0:00:12 (never reached);
   // channel 2 off at 0:00:08; channel 3: 60 at 0:00:03, off at 0:00:15.
-  const auto step = [](int16_t ss, double sv, const char* flow, bool loop = false) {
-    return SequenceStep{.HH = 0, .MM = 0, .SS = ss, .SV = sv, .FL = flow, .LO = loop};
-  };
-  station.Programs[0][0] = step(5, 10, "ON");
-  station.Programs[0][1] = step(10, 20, "ON", true);
-  station.Programs[0][2] = step(12, 30, "ON");
-  station.Programs[1][0] = step(8, 0, "OFF");
-  station.Programs[2][0] = step(3, 60, "ON");
-  station.Programs[2][1] = step(15, 0, "OFF");
-  station.Programs[4][0] = step(4, 50, "OFF");  // channel 5 is not selected
+  station.Programs[0][0] = Step(5, 10, "ON");
+  station.Programs[0][1] = Step(10, 20, "ON", true);
+  station.Programs[0][2] = Step(12, 30, "ON");
+  station.Programs[1][0] = Step(8, 0, "OFF");
+  station.Programs[2][0] = Step(3, 60, "ON");
+  station.Programs[2][1] = Step(15, 0, "OFF");
+  station.Programs[4][0] = Step(4, 50, "OFF");  // channel 5 is not selected
   SaveTimerSetFile(station);
   station.Programs = {};
   const std::filesystem::path program = platform.folder / "TimerSetting.Set";
@@ -219,16 +220,13 @@ TEST(HistoryRunLink, AControllerGoneForTenSecondsGetsEveryStepOnceAndInItsOwnSec
   QtSerialPort port(platform.ProgramFolder());
   Station station(port, platform);
   station.MODEL_NO = 1;
-  const auto step = [](int16_t ss, double sv, const char* flow, bool loop = false) {
-    return SequenceStep{.HH = 0, .MM = 0, .SS = ss, .SV = sv, .FL = flow, .LO = loop};
-  };
   // Channel 1: 10 at 0:00:02, 20 at 0:00:04 with the loop mark; channel 2 off at 0:00:03;
   // channel 3: 60 at 0:00:01, off at 0:00:09.
-  station.Programs[0][0] = step(2, 10, "ON");
-  station.Programs[0][1] = step(4, 20, "ON", true);
-  station.Programs[1][0] = step(3, 0, "OFF");
-  station.Programs[2][0] = step(1, 60, "ON");
-  station.Programs[2][1] = step(9, 0, "OFF");
+  station.Programs[0][0] = Step(2, 10, "ON");
+  station.Programs[0][1] = Step(4, 20, "ON", true);
+  station.Programs[1][0] = Step(3, 0, "OFF");
+  station.Programs[2][0] = Step(1, 60, "ON");
+  station.Programs[2][1] = Step(9, 0, "OFF");
 
   port.SetCommPort(1);
   port.SetSettings(" 9600,n,8,1");
