@@ -23,6 +23,7 @@
 #include "ui_layout/monitor_layout.h"
 #include "values/edit_limits.h"
 #include "values/value_formats.h"
+#include "widgets/qt_canvas.h"
 #include "widgets/qt_control_colours.h"
 #include "widgets/qt_control_content.h"
 #include "widgets/qt_fonts.h"
@@ -360,6 +361,8 @@ void Frm_Channel_Monitor::Data_Refresh() {
       const ChannelState& channel = station.Channels[i];
       if (!channel.Present) continue;
       ::Canvas& panel = Pic_CH[i]->Canvas();
+      // Redrawn on every poll: one painter for the panel's lamps and frames.
+      const QtCanvas::Batch batch(panel);
       DrawPanelLamps(panel, LampLook::Refresh, station.MODEL_NO, channel, layout);
       const std::pair<QtPictureBox*, ControlRect> frames[] = {{Pic_PV[i], layout.Pic_PV},
                                                               {Pic_SV[i], layout.Pic_SV},

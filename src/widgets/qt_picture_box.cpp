@@ -11,7 +11,7 @@ QtPictureBox::QtPictureBox(QWidget* parent) : QWidget(parent) {
 
 void QtPictureBox::SetBackColor(Rgb back) {
   back_ = back;
-  image_.fill(ToQColor(back_));
+  FillImage(image_, back_);
   Drawn();
 }
 
