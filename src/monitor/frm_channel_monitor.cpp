@@ -360,8 +360,8 @@ void Frm_Channel_Monitor::Data_Refresh() {
     const MonitorPanelLayout layout = LayoutMonitorPanel(kMonitorPanelWidth);
     for (int i = 0; i < kChannelCount; ++i) {
       const std::optional<Rgb> back = ApplyPanelLook(i);
-      if (station.Channels[i].Present && back) {
-        DrawPanel(i, *back, layout);
+      if (station.Channels[i].Present) {
+        DrawPanel(i, back, layout);
       } else if (back) {
         Pic_CH[i]->SetBackColor(*back);
         panel_drawn_[i].reset();
@@ -399,14 +399,19 @@ std::optional<Rgb> Frm_Channel_Monitor::ApplyPanelLook(int i) {
   return look.panel_back;
 }
 
-// A present channel's panel wiped to `back`, its lamps and the black frames round its boxes; the
-// same drawing as last time is not made again.
-void Frm_Channel_Monitor::DrawPanel(int i, Rgb back, const MonitorPanelLayout& layout) {
+// A present channel's panel wiped to `back` (when given), its lamps and the black frames round its
+// boxes. The same drawing on a wiped panel as last time is not made again; one made over what was
+// there is not kept, as its smoothed lamp edges build on the last ones.
+void Frm_Channel_Monitor::DrawPanel(int i, std::optional<Rgb> back,
+                                    const MonitorPanelLayout& layout) {
   const ChannelState& channel = station.Channels[i];
-  const PanelDrawing drawing{back, station.MODEL_NO, channel.RelayOn, channel.SafeOn,
-                             channel.FlowOn};
-  if (panel_drawn_[i] == drawing) return;
-  Pic_CH[i]->SetBackColor(back);
+  std::optional<PanelDrawing> drawing;
+  if (back) {
+    drawing =
+        PanelDrawing{*back, station.MODEL_NO, channel.RelayOn, channel.SafeOn, channel.FlowOn};
+    if (panel_drawn_[i] == drawing) return;
+    Pic_CH[i]->SetBackColor(*back);
+  }
   ::Canvas& panel = Pic_CH[i]->Canvas();
   const QtCanvas::Batch batch(panel);
   DrawPanelLamps(panel, LampLook::Refresh, station.MODEL_NO, channel, layout);

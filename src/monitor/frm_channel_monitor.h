@@ -101,7 +101,7 @@ class Frm_Channel_Monitor : public QWidget {
  private:
   void BuildControls();
   std::optional<Rgb> ApplyPanelLook(int i);
-  void DrawPanel(int i, Rgb back, const MonitorPanelLayout& layout);
+  void DrawPanel(int i, std::optional<Rgb> back, const MonitorPanelLayout& layout);
   void EndEdit();
   void HideSetBox();
   void InstallHandOver();
