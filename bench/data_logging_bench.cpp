@@ -67,6 +67,12 @@ void RawWrite(const std::filesystem::path& path, const std::string& bytes, bool 
   std::fclose(file);
 }
 
+void FlushFile(const std::filesystem::path& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  fsync(fileno(file));
+  std::fclose(file);
+}
+
 void BM_SaveDataLoggingFile(benchmark::State& state) {
   TempFolder folder;
   TestPlatform platform;
@@ -90,6 +96,9 @@ void BM_SaveDataLoggingFile(benchmark::State& state) {
     auto t2 = std::chrono::steady_clock::now();
     RawWrite(raw, bytes, false);
     auto t3 = std::chrono::steady_clock::now();
+    // Untimed: the plain write's pages would otherwise still be on their way to the disk during
+    // the next save, and the save's own flush would wait behind them.
+    FlushFile(raw);
     save += Seconds(t1 - t0);
     flushed += Seconds(t2 - t1);
     plain += Seconds(t3 - t2);

@@ -25,6 +25,7 @@
 #include "storage/program_files.h"
 #include "trend/trend_drawing.h"
 #include "values/value_formats.h"
+#include "widgets/qt_canvas.h"
 #include "widgets/qt_control_colours.h"
 #include "widgets/qt_control_content.h"
 #include "widgets/qt_pictures.h"
@@ -236,7 +237,10 @@ void Frm_Channel_View::AlarmOutline_Click(int x, int y) {
 
 void Frm_Channel_View::Draw_Graph(int32_t last) {
   try {
-    DrawChannelGraph(BB->Canvas(), station, BB->width(), BB->height(), last, Check2->isChecked());
+    ::Canvas& canvas = BB->Canvas();
+    // Redrawn every second: one painter for all its strokes.
+    const QtCanvas::Batch batch(canvas);
+    DrawChannelGraph(canvas, station, BB->width(), BB->height(), last, Check2->isChecked());
   } catch (const RunTimeError& error) {
     station.platform.ShowMessage(ErrMessage("Draw_Graph", error));
   }

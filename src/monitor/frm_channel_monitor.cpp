@@ -23,6 +23,7 @@
 #include "ui_layout/monitor_layout.h"
 #include "values/edit_limits.h"
 #include "values/value_formats.h"
+#include "widgets/qt_canvas.h"
 #include "widgets/qt_control_colours.h"
 #include "widgets/qt_control_content.h"
 #include "widgets/qt_fonts.h"
@@ -239,6 +240,7 @@ void Frm_Channel_Monitor::Form_Load() {
     Lab_Unit[i]->setFont(Tahoma(12));
     Lab_Unit[i]->clear();
     Pic_CH[i]->SetBackColor(kLoadPanel);
+    panel_drawn_[i].reset();
     for (QLabel* image : {IMG_BT_PLAY[i], IMG_BT_STOP[i], IMG_BT_RESET[i]}) image->hide();
     station.Channels[i].Scale = 1;
   }
@@ -316,6 +318,7 @@ void Frm_Channel_Monitor::Form_Resize() {
     SetForeColor(Lab_Unit[i], {200, 50, 50});
 
     Frame(Surface->Canvas(), Pic_CH[i], window.Pic_CH[i], kPanelFrame);
+    panel_drawn_[i].reset();
     for (QLabel* label : {Label_LED1[i], Label_LED2[i], Label_LED3[i]}) {
       label->setVisible(upper_lamps);
     }
@@ -356,16 +359,13 @@ void Frm_Channel_Monitor::Data_Refresh() {
   try {
     const MonitorPanelLayout layout = LayoutMonitorPanel(kMonitorPanelWidth);
     for (int i = 0; i < kChannelCount; ++i) {
-      ApplyPanelLook(i);
-      const ChannelState& channel = station.Channels[i];
-      if (!channel.Present) continue;
-      ::Canvas& panel = Pic_CH[i]->Canvas();
-      DrawPanelLamps(panel, LampLook::Refresh, station.MODEL_NO, channel, layout);
-      const std::pair<QtPictureBox*, ControlRect> frames[] = {{Pic_PV[i], layout.Pic_PV},
-                                                              {Pic_SV[i], layout.Pic_SV},
-                                                              {Pic_FV[i], layout.Pic_FV},
-                                                              {Pic_SUM[i], layout.Pic_SUM}};
-      for (const auto& [frame, place] : frames) Frame(panel, frame, place, {0, 0, 0});
+      const std::optional<Rgb> back = ApplyPanelLook(i);
+      if (station.Channels[i].Present) {
+        DrawPanel(i, back, layout);
+      } else if (back) {
+        Pic_CH[i]->SetBackColor(*back);
+        panel_drawn_[i].reset();
+      }
     }
     for (int i = 0; i < kChannelCount; ++i) DrawAlarms(i);
     KeepChannelsSafe(station);
@@ -374,10 +374,10 @@ void Frm_Channel_Monitor::Data_Refresh() {
   }
 }
 
-void Frm_Channel_Monitor::ApplyPanelLook(int i) {
+// The panel's new back colour, which wipes its drawing, is left to the caller.
+std::optional<Rgb> Frm_Channel_Monitor::ApplyPanelLook(int i) {
   const int edit = EditChannel == i ? EditMode : 0;
   const PanelLook look = MonitorPanelLook(station.Channels[i], Totalizers.PanelSumRunning[i], edit);
-  if (look.panel_back) Pic_CH[i]->SetBackColor(*look.panel_back);
   const std::array<QLineEdit*, 4> boxes{Text_PV[i], Text_SV[i], Text_FV[i], Text_SUM[i]};
   for (int b = 0; b < 4; ++b) {
     SetBackColor(boxes[b], look.boxes[b].back);
@@ -396,6 +396,31 @@ void Frm_Channel_Monitor::ApplyPanelLook(int i) {
   if (look.play_look) ShowPicture(IMG_BT_PLAY[i], IMG_PLAY[*look.play_look]);
   if (look.stop_look) ShowPicture(IMG_BT_STOP[i], IMG_STOP[*look.stop_look]);
   if (look.unit) Lab_Unit[i]->setText(QString::fromStdString(*look.unit));
+  return look.panel_back;
+}
+
+// A present channel's panel wiped to `back` (when given), its lamps and the black frames round its
+// boxes. The same drawing on a wiped panel as last time is not made again; one made over what was
+// there is not kept, as its smoothed lamp edges build on the last ones.
+void Frm_Channel_Monitor::DrawPanel(int i, std::optional<Rgb> back,
+                                    const MonitorPanelLayout& layout) {
+  const ChannelState& channel = station.Channels[i];
+  std::optional<PanelDrawing> drawing;
+  if (back) {
+    drawing =
+        PanelDrawing{*back, station.MODEL_NO, channel.RelayOn, channel.SafeOn, channel.FlowOn};
+    if (panel_drawn_[i] == drawing) return;
+    Pic_CH[i]->SetBackColor(*back);
+  }
+  ::Canvas& panel = Pic_CH[i]->Canvas();
+  const QtCanvas::Batch batch(panel);
+  DrawPanelLamps(panel, LampLook::Refresh, station.MODEL_NO, channel, layout);
+  const std::pair<QtPictureBox*, ControlRect> frames[] = {{Pic_PV[i], layout.Pic_PV},
+                                                          {Pic_SV[i], layout.Pic_SV},
+                                                          {Pic_FV[i], layout.Pic_FV},
+                                                          {Pic_SUM[i], layout.Pic_SUM}};
+  for (const auto& [frame, place] : frames) Frame(panel, frame, place, {0, 0, 0});
+  panel_drawn_[i] = drawing;
 }
 
 void Frm_Channel_Monitor::InstallHandOver() {
@@ -633,6 +658,7 @@ void Frm_Channel_Monitor::DrawAlarms(int i) {
   const std::string name = ShownAlarmName(station.Alarms.States[i]);
   if (name.empty() && !alarm_shown_[i]) return;
   alarm_shown_[i] = !name.empty();
+  panel_drawn_[i].reset();
   ::Canvas& panel = Pic_CH[i]->Canvas();
   DrawAlarmOutline(panel, kAlarmPanel, !name.empty(), Pic_CH[i]->BackColor());
   DrawAlarmName(panel, kAlarmNameStrip, name, Pic_CH[i]->BackColor());

@@ -9,8 +9,11 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
 
 #include "monitor/panel_totalizers.h"
+#include "station/rgb.h"
+#include "ui_layout/monitor_layout.h"
 #include "widgets/qt_picture_box.h"
 #include "widgets/qt_port_status.h"
 #include "widgets/qt_window_timer.h"
@@ -97,7 +100,8 @@ class Frm_Channel_Monitor : public QWidget {
 
  private:
   void BuildControls();
-  void ApplyPanelLook(int i);
+  std::optional<Rgb> ApplyPanelLook(int i);
+  void DrawPanel(int i, std::optional<Rgb> back, const MonitorPanelLayout& layout);
   void EndEdit();
   void HideSetBox();
   void InstallHandOver();
@@ -106,6 +110,18 @@ class Frm_Channel_Monitor : public QWidget {
   void PauseForOtherWindow();
   void ResumeAfterOtherWindow();
 
-  bool polling_ = false;
-  std::array<bool, 8> alarm_shown_{};  // a panel's alarm outline is drawn  // a poll's error message is up; further ticks wait for it
+  bool polling_ = false;               // a poll's error message is up; further ticks wait for it
+  std::array<bool, 8> alarm_shown_{};  // a panel's alarm outline is drawn
+
+  // What a refresh last drew a present channel's panel from; none once anything else drew on it.
+  // A refresh from the same would draw the same pixels again, so it draws nothing.
+  struct PanelDrawing {
+    Rgb back;
+    int16_t model = 0;
+    bool relay = false;
+    bool safe = false;
+    bool flow = false;
+    friend bool operator==(const PanelDrawing&, const PanelDrawing&) = default;
+  };
+  std::array<std::optional<PanelDrawing>, 8> panel_drawn_{};
 };

@@ -5,9 +5,14 @@ QColor ToQColor(Rgb colour) {
   return QColor(colour.r, colour.g, colour.b);
 }
 
+void FillImage(QImage& image, Rgb colour) {
+  if (!image.isDetached()) image = QImage(image.size(), image.format());
+  image.fill(ToQColor(colour));
+}
+
 QtCanvas::Batch::Batch(Canvas& canvas) : canvas_(dynamic_cast<QtCanvas*>(&canvas)) {
-  if (canvas_ != nullptr && !canvas_->batch_) {
-    canvas_->batch_ = std::make_unique<QPainter>(canvas_->image_);
+  if (canvas_ != nullptr && !canvas_->batching_) {
+    canvas_->batching_ = true;
   } else {
     canvas_ = nullptr;  // another canvas, or a batch already open
   }
@@ -16,14 +21,20 @@ QtCanvas::Batch::Batch(Canvas& canvas) : canvas_(dynamic_cast<QtCanvas*>(&canvas
 QtCanvas::Batch::~Batch() {
   if (canvas_ == nullptr) return;
   canvas_->batch_.reset();
+  canvas_->batching_ = false;
   canvas_->Changed();
+}
+
+QPainter& QtCanvas::BatchPainter() {
+  if (!batch_) batch_ = std::make_unique<QPainter>(image_);
+  return *batch_;
 }
 
 // Each primitive sets every painter state it uses, so one painter serves a whole batch.
 template <typename Draw>
 void QtCanvas::Paint(Draw draw) {
-  if (batch_) {
-    draw(*batch_);
+  if (batching_) {
+    draw(BatchPainter());
     return;
   }
   QPainter p(image_);
@@ -45,8 +56,8 @@ void QtCanvas::Clear(Rgb back) {
     batch_->fillRect(image_->rect(), ToQColor(back));
     return;
   }
-  image_->fill(ToQColor(back));
-  Changed();
+  FillImage(*image_, back);
+  if (!batching_) Changed();
 }
 
 // One-pixel lines, boxes and pixels stay unsmoothed so frames and grids land on exact pixels.
@@ -75,7 +86,7 @@ void QtCanvas::FilledCircle(int x, int y, int radius, Rgb fill, Rgb outline) {
 
 void QtCanvas::Pixel(int x, int y, Rgb colour) {
   if (!image_->rect().contains(x, y)) return;
-  if (batch_) {
+  if (batching_) {
     Paint([&](QPainter& p) { p.fillRect(x, y, 1, 1, ToQColor(colour)); });
     return;
   }

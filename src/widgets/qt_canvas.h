@@ -12,6 +12,11 @@
 
 QColor ToQColor(Rgb colour);
 
+// Fills the whole image. An image that shares its pixels (with the copy a picture box keeps of
+// what it last showed) takes new pixels of its own instead of copying the old ones only to cover
+// them.
+void FillImage(QImage& image, Rgb colour);
+
 // Paints the canvas primitives into an image that outlives repaints; the owner, when given, is
 // asked to repaint after each primitive (or `changed` is called instead) and lends its font to the
 // text.
@@ -21,8 +26,10 @@ class QtCanvas : public Canvas {
       : image_(image), owner_(owner), changed_(std::move(changed)) {}
 
   // While a Batch lives, every primitive on its canvas goes through one painter instead of one
-  // painter each: a graph of thousands of strokes draws several times faster. Nothing may show or
-  // resize the image meanwhile. A canvas of another kind is left as it is.
+  // painter each: a graph of thousands of strokes draws several times faster. The painter opens at
+  // the first primitive after a whole-image Clear, so a drawing that starts afresh does not copy
+  // the pixels it covers. Nothing may show, resize or recolour the image meanwhile. A canvas of
+  // another kind is left as it is.
   class Batch {
    public:
     explicit Batch(Canvas& canvas);
@@ -45,9 +52,11 @@ class QtCanvas : public Canvas {
   template <typename Draw>
   void Paint(Draw draw);
   void Changed();
+  QPainter& BatchPainter();
 
   QImage* image_;
   QWidget* owner_;
   std::function<void()> changed_;
-  std::unique_ptr<QPainter> batch_;
+  bool batching_ = false;
+  std::unique_ptr<QPainter> batch_;  // opened by the first primitive that needs it
 };

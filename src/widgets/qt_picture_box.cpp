@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "widgets/qt_picture_box.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <cstring>
 
@@ -11,14 +12,17 @@ QtPictureBox::QtPictureBox(QWidget* parent) : QWidget(parent) {
 
 void QtPictureBox::SetBackColor(Rgb back) {
   back_ = back;
-  image_.fill(ToQColor(back_));
+  FillImage(image_, back_);
   Drawn();
 }
 
-void QtPictureBox::paintEvent(QPaintEvent*) {
+// Only the part the paint covers is drawn: a control that repaints in front of the box asks for
+// its own small area, and the whole image drawn each time costs as much as the box.
+void QtPictureBox::paintEvent(QPaintEvent* event) {
   Fit();
   QPainter p(this);
-  p.drawImage(0, 0, image_);
+  const QRect area = event->rect() & image_.rect();
+  p.drawImage(area.topLeft(), image_, area);
 }
 
 void QtPictureBox::Drawn() {

@@ -280,6 +280,41 @@ TEST_F(FrmChannelMonitorTest, RefreshPaintsPresentPanelsAndGreysAbsentOnes) {
   }
 }
 
+// A refresh draws a panel again only when what it draws from changed: a lamp that goes off and on
+// again is shown each time, and a panel the resize drew over (white frames, layout lamps) gets its
+// refresh drawing back at the next refresh.
+TEST_F(FrmChannelMonitorTest, ARefreshRedrawsAPanelWhenWhatItShowsChanged) {
+  for (int16_t model : {1, 0}) {
+    SCOPED_TRACE(model);
+    Make(model);
+    station.Channels[2] = {.Present = true, .FlowOn = true, .FullScale = 50, .Scale = 10};
+    form->Data_Refresh();
+    const QImage drawn = form->Pic_CH[2]->Image().copy();
+    const QImage box = form->Pic_PV[2]->Image().copy();
+    const Rgb on{0, 220, 100};
+    ASSERT_EQ(At(drawn, 171, 155), on);
+
+    form->Data_Refresh();
+    EXPECT_EQ(form->Pic_CH[2]->Image(), drawn);
+
+    station.Channels[2].FlowOn = false;
+    form->Data_Refresh();
+    EXPECT_NE(At(form->Pic_CH[2]->Image(), 171, 155), on) << "FLOW lamp off";
+
+    station.Channels[2].FlowOn = true;
+    form->Data_Refresh();
+    EXPECT_EQ(form->Pic_CH[2]->Image(), drawn) << "FLOW lamp on again";
+
+    form->Form_Resize();
+    EXPECT_EQ(At(form->Pic_CH[2]->Image(), 80 + 10, 50 - 1), (Rgb{255, 255, 255}))
+        << "the resize's white frame";
+    form->Data_Refresh();
+    EXPECT_EQ(form->Pic_CH[2]->Image(), drawn) << "refresh after a resize";
+    EXPECT_EQ(form->Pic_PV[2]->Image(), box);
+    station.Channels[2] = {};
+  }
+}
+
 // Each frame shows only the upper part of its value box; the digits must sit whole and about
 // centred in what the frame shows, not run into its lower edge.
 TEST_F(FrmChannelMonitorTest, ValueDigitsSitWholeInsideTheVisiblePartOfTheirFrames) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "support/recording_canvas.h"
 
 namespace {
@@ -40,6 +42,29 @@ TEST(QtCanvas, ABatchPaintsTheSamePixelsAsOnePainterPerPrimitive) {
     DrawAll(recording);
   }
   EXPECT_EQ(recording.calls.size(), 9u);
+}
+
+// A picture box keeps a shared copy of what it last showed and compares the next drawing with it:
+// a drawing that starts with a Clear, batched or not, must leave that copy as it was.
+TEST(QtCanvas, ADrawingOnASharedImageLeavesTheCopyAsItWas) {
+  QImage expected(80, 50, QImage::Format_RGB32);
+  QtCanvas expected_canvas(&expected);
+  DrawAll(expected_canvas);
+  for (bool batched : {false, true}) {
+    SCOPED_TRACE(batched ? "batched" : "one painter per primitive");
+    QImage image(80, 50, QImage::Format_RGB32);
+    image.fill(QColor(7, 7, 7));
+    const QImage shown = image;
+    QtCanvas canvas(&image);
+    {
+      std::optional<QtCanvas::Batch> batch;
+      if (batched) batch.emplace(canvas);
+      DrawAll(canvas);
+    }
+    EXPECT_EQ(image, expected);
+    EXPECT_EQ(shown.pixelColor(0, 0), QColor(7, 7, 7));
+    EXPECT_EQ(shown.pixelColor(79, 49), QColor(7, 7, 7));
+  }
 }
 
 }  // namespace
