@@ -66,9 +66,12 @@ void SetForeColor(QWidget* widget, Rgb fore) {
 }
 
 // The box keeps line breaks as LF, so CR LF is compared in that form.
-void SyncText(QPlainTextEdit* box, const std::string& text) {
-  const QString wanted = QString::fromStdString(text).replace("\r\n", "\n");
-  if (box->toPlainText() != wanted) box->setPlainText(wanted);
+// `shown` is the text the box was last given: a trace runs to 32 kB, and reading it back out of the
+// box's document every second cost more than the rest of the sync.
+void SyncText(QPlainTextEdit* box, const std::string& text, std::string& shown) {
+  if (text == shown) return;
+  shown = text;
+  box->setPlainText(QString::fromStdString(text).replace("\r\n", "\n"));
 }
 
 void SyncText(QLabel* label, const std::string& text) {
@@ -369,8 +372,8 @@ void Frm_Main::Timer_Port_Timer() {
 }
 
 void Frm_Main::SyncTraces() {
-  SyncText(Text_Debug, station_.Text_Debug);
-  SyncText(Text_Debug2, station_.Text_Debug2);
+  SyncText(Text_Debug, station_.Text_Debug, shown_debug_);
+  SyncText(Text_Debug2, station_.Text_Debug2, shown_debug2_);
   SyncText(Label1, station_.Label1);
   SyncText(Lab_Debug, station_.Lab_Debug);
   std::string status = station_.PublishStatus;

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <string>
 
 #include "protocol/frames.h"
 #include "station/station.h"
@@ -82,6 +83,9 @@ class Frm_Main : public QWidget {
   QTimer trace_refresh_;
   bool watching_port_ = false;
   int announced_losses_ = 0;
+  // What the hidden trace boxes were last given.
+  std::string shown_debug_;
+  std::string shown_debug2_;
 };
 
 // The window's inner size: 800 x 451 outside with a fixed dialog border and caption.
