@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/frm_main.h"
 #include "app/qt_platform.h"
@@ -228,37 +229,23 @@ void MeasureCpu(benchmark::State& state, Watch watch) {
   }
 }
 
-void BM_StationCpuWhileMonitoring(benchmark::State& state) {
-  MeasureCpu(state, Watch::Monitor);
-}
-BENCHMARK(BM_StationCpuWhileMonitoring)
-    ->ArgName("model")
-    ->Arg(1)
-    ->Arg(0)
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime();
-
-void BM_StationCpuWhileChannelViewLogs(benchmark::State& state) {
-  MeasureCpu(state, Watch::ViewLogging);
-}
-BENCHMARK(BM_StationCpuWhileChannelViewLogs)
-    ->ArgName("model")
-    ->Arg(1)
-    ->Arg(0)
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime();
-
-void BM_StationCpuWhileChannelViewLogsAndPublishes(benchmark::State& state) {
-  MeasureCpu(state, Watch::ViewLoggingPublished);
-}
-BENCHMARK(BM_StationCpuWhileChannelViewLogsAndPublishes)
-    ->ArgName("model")
-    ->Arg(1)
-    ->Arg(0)
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime();
+// One run each, both families: a minute of the real clock per run.
+const bool kRegistered = [] {
+  const std::pair<const char*, Watch> watches[] = {
+      {"BM_StationCpuWhileMonitoring", Watch::Monitor},
+      {"BM_StationCpuWhileChannelViewLogs", Watch::ViewLogging},
+      {"BM_StationCpuWhileChannelViewLogsAndPublishes", Watch::ViewLoggingPublished},
+  };
+  for (const auto& [name, watch] : watches) {
+    benchmark::RegisterBenchmark(name, MeasureCpu, watch)
+        ->ArgName("model")
+        ->Arg(1)
+        ->Arg(0)
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond)
+        ->UseRealTime();
+  }
+  return true;
+}();
 
 }  // namespace

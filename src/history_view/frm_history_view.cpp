@@ -45,6 +45,8 @@ constexpr int kCheck2TextRoom = 68;
 // "OFF" inside a flow box, between the box's own margins.
 constexpr int kFlowTextRoom = 19;
 constexpr double kSmallestFlowText = 6;
+// An alarm's outline and name stand this far from the buttons, in the gaps the layout leaves.
+constexpr int kAlarmGap = 5;
 constexpr Rgb kWindowBack{255, 255, 255};
 constexpr Rgb kGraphBack{22, 49, 99};
 constexpr Rgb kGraphFrame{0, 0, 0};
@@ -379,7 +381,6 @@ void Frm_History_View::Form_Resize() {
 // Drawn on the window after the layout pass cleared it, in the gaps the layout leaves round the
 // channel and flow boxes and below the last row.
 void Frm_History_View::DrawAlarms() {
-  constexpr int kGap = 5;
   ::Canvas& window = Surface->Canvas();
   for (int i = 0; i < kChannelCount; ++i) {
     if (!ShownAlarmName(station.Alarms.States[i]).empty()) {
@@ -390,18 +391,17 @@ void Frm_History_View::DrawAlarms() {
   if (summary.empty()) return;
   const QRect last = BTBOX_CH[kChannelCount - 1]->geometry();
   const QRect clock = IMG_Time_Set[kChannelCount - 1]->geometry();
-  DrawAlarmName(
-      window,
-      {last.left(), last.bottom() + 1 + kGap, clock.right() + 1 - last.left(), kAlarmNameHeight},
-      summary, kWindowBack);
+  DrawAlarmName(window,
+                {last.left(), last.bottom() + 1 + kAlarmGap, clock.right() + 1 - last.left(),
+                 kAlarmNameHeight},
+                summary, kWindowBack);
 }
 
 ControlRect Frm_History_View::AlarmOutlineRect(int i) const {
-  constexpr int kGap = 5;
   const QRect ch = BTBOX_CH[i]->geometry();
   const QRect flow = BTBOX_FLOW[i]->geometry();
-  return {ch.left() - kGap, ch.top() - kGap, flow.right() + 1 + kGap - (ch.left() - kGap),
-          ch.height() + 2 * kGap};
+  return {ch.left() - kAlarmGap, ch.top() - kAlarmGap,
+          flow.right() + 1 + kAlarmGap - (ch.left() - kAlarmGap), ch.height() + 2 * kAlarmGap};
 }
 
 void Frm_History_View::AlarmOutline_Click(int x, int y) {

@@ -34,11 +34,10 @@ std::uintmax_t SizeOf(const std::filesystem::path& path) {
   return ec ? 0 : size;
 }
 
-// A buffer for reading `path` in parts: a small file does not pay for a megabyte.
-std::vector<char> PartFor(const std::filesystem::path& path) {
+// A buffer for reading a file of `size` bytes in parts: a small file does not pay for a megabyte.
+std::vector<char> PartFor(std::uintmax_t size) {
   constexpr std::uintmax_t kLeast = 4096;
-  return std::vector<char>(
-      static_cast<std::size_t>(std::clamp(SizeOf(path) + 1, kLeast, kPartSize)));
+  return std::vector<char>(static_cast<std::size_t>(std::clamp(size + 1, kLeast, kPartSize)));
 }
 
 }  // namespace
@@ -46,8 +45,9 @@ std::vector<char> PartFor(const std::filesystem::path& path) {
 bool ReadLines(const std::filesystem::path& path, const LineVisitor& visit,
                const ReadProgress& progress) {
   File file = OpenForReading(path);
-  const double size = static_cast<double>(std::max<std::uintmax_t>(SizeOf(path), 1));
-  std::vector<char> part = PartFor(path);
+  const std::uintmax_t bytes = SizeOf(path);
+  const double size = static_cast<double>(std::max<std::uintmax_t>(bytes, 1));
+  std::vector<char> part = PartFor(bytes);
   std::string carry;  // the start of a line the previous part ended in, at most kMaxLineLength
   bool carry_cut = false;
   std::size_t number = 0;
@@ -93,7 +93,7 @@ bool ReadLines(const std::filesystem::path& path, const LineVisitor& visit,
 
 std::size_t CountLineEnds(const std::filesystem::path& path) {
   File file = OpenForReading(path);
-  std::vector<char> part = PartFor(path);
+  std::vector<char> part = PartFor(SizeOf(path));
   std::size_t count = 0;
   while (const std::size_t got = std::fread(part.data(), 1, part.size(), file.get())) {
     count += static_cast<std::size_t>(std::count(part.data(), part.data() + got, '\n'));

@@ -118,6 +118,26 @@ class PublishLinkTest : public ::testing::Test {
 #endif
   }
 
+  // Three seconds of `kvx-ctl log` publishing as Publish.Set says: its status and message, and
+  // whether the subscriber heard the three states of channel 1 from `station`.
+  void ExpectThreeSecondLog(const std::string& station, int status, const char* message,
+                            bool delivered) {
+    CtlRun run;
+    StartCtl(run, sim,
+             {"log", "--seconds", "3", "--out", QString::fromStdString(station) + ".csv"});
+    EndCtl(run, 30000);
+    EXPECT_EQ(run.status, status) << run.err;
+    EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    const std::string topic = "kvx/" + station + "/ch1/state";
+    EXPECT_EQ(WaitFor(3000,
+                      [&] {
+                        const auto heard = Split(subscriber.Lines());
+                        return std::count_if(heard.begin(), heard.end(),
+                                             [&](const Heard& h) { return h.topic == topic; }) == 3;
+                      }),
+              delivered);
+  }
+
   // The CSV rows and the events of a run against what the subscriber heard: every row of the
   // CSV once per present channel, in order, with the values of the row, and every event.
   void ExpectHeardAsLogged(const std::vector<Heard>& heard, const std::string& station,
@@ -317,19 +337,7 @@ TEST_F(PublishLinkTest, APasswordComesFromAPrivateFileAndAWrongOneIsRefused) {
     std::ofstream(sim.Folder() / "Publish.Set")
         << "BROKER_URL=" << broker.Url() << "\r\nSTATION_ID=" << c.name
         << "\r\nUSERNAME=station\r\nPASSWORD_FILE=" << file.string() << "\r\n";
-    CtlRun run;
-    StartCtl(run, sim, {"log", "--seconds", "3", "--out", QString(c.name) + ".csv"});
-    EndCtl(run, 30000);
-    EXPECT_EQ(run.status, c.status) << run.err;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-    const std::string topic = "kvx/" + std::string(c.name) + "/ch1/state";
-    EXPECT_EQ(WaitFor(3000,
-                      [&] {
-                        const auto heard = Split(subscriber.Lines());
-                        return std::count_if(heard.begin(), heard.end(),
-                                             [&](const Heard& h) { return h.topic == topic; }) == 3;
-                      }),
-              c.delivered);
+    ExpectThreeSecondLog(c.name, c.status, c.message, c.delivered);
   }
 }
 
@@ -381,19 +389,7 @@ TEST_F(PublishLinkTest, MqttsChecksTheBrokersCertificate) {
     std::ofstream(sim.Folder() / "Publish.Set")
         << "BROKER_URL=mqtts://127.0.0.1:" << tls_port << "\r\nSTATION_ID=tls-" << c.ca
         << "\r\nCA_FILE=" << at << c.ca << ".crt\r\n";
-    CtlRun run;
-    StartCtl(run, sim, {"log", "--seconds", "3", "--out", QString(c.ca) + ".csv"});
-    EndCtl(run, 30000);
-    EXPECT_EQ(run.status, c.status) << run.err;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-    const std::string topic = "kvx/tls-" + std::string(c.ca) + "/ch1/state";
-    EXPECT_EQ(WaitFor(3000,
-                      [&] {
-                        const auto heard = Split(subscriber.Lines());
-                        return std::count_if(heard.begin(), heard.end(),
-                                             [&](const Heard& h) { return h.topic == topic; }) == 3;
-                      }),
-              c.delivered);
+    ExpectThreeSecondLog("tls-" + std::string(c.ca), c.status, c.message, c.delivered);
   }
 #endif
 }
