@@ -65,15 +65,6 @@ void SetForeColor(QWidget* widget, Rgb fore) {
   widget->setPalette(palette);
 }
 
-// The box keeps line breaks as LF, so CR LF is compared in that form.
-// `shown` is the text the box was last given: a trace runs to 32 kB, and reading it back out of the
-// box's document every second cost more than the rest of the sync.
-void SyncText(QPlainTextEdit* box, const std::string& text, std::string& shown) {
-  if (text == shown) return;
-  shown = text;
-  box->setPlainText(QString::fromStdString(text).replace("\r\n", "\n"));
-}
-
 void SyncText(QLabel* label, const std::string& text) {
   const QString wanted = QString::fromStdString(text);
   if (label->text() != wanted) label->setText(wanted);
@@ -168,9 +159,9 @@ Frm_Main::Frm_Main(Station& station, QWidget* parent)
   Lab_Status->setAlignment(Qt::AlignCenter);
   Lab_Status->setGeometry(16, 300, 769, 17);
 
-  Text_Debug2 = new QPlainTextEdit(this);
+  Text_Debug2 = new QtTraceBox(this);
   Text_Debug2->setGeometry(16, 16, 300, 90);
-  Text_Debug = new QPlainTextEdit(this);
+  Text_Debug = new QtTraceBox(this);
   Text_Debug->setGeometry(16, 112, 300, 90);
   Label1 = new QLabel(this);
   Label1->setGeometry(330, 16, 240, 90);
@@ -372,8 +363,8 @@ void Frm_Main::Timer_Port_Timer() {
 }
 
 void Frm_Main::SyncTraces() {
-  SyncText(Text_Debug, station_.Text_Debug, shown_debug_);
-  SyncText(Text_Debug2, station_.Text_Debug2, shown_debug2_);
+  Text_Debug->SetTrace(station_.Text_Debug);
+  Text_Debug2->SetTrace(station_.Text_Debug2);
   SyncText(Label1, station_.Label1);
   SyncText(Lab_Debug, station_.Lab_Debug);
   std::string status = station_.PublishStatus;

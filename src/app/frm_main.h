@@ -5,7 +5,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QWidget>
 #include <array>
@@ -16,6 +15,7 @@
 #include "station/station.h"
 #include "widgets/qt_canvas.h"
 #include "widgets/qt_picture_box.h"
+#include "widgets/qt_trace_box.h"
 #include "widgets/qt_window_timer.h"
 
 // The first window: prepares the folders and settings, picks the port, opens and closes it with the
@@ -54,8 +54,8 @@ class Frm_Main : public QWidget {
   QLabel* Label_Name;
   // The status line: the publisher's state and the alarms' count.
   QLabel* Lab_Status;
-  QPlainTextEdit* Text_Debug2;
-  QPlainTextEdit* Text_Debug;
+  QtTraceBox* Text_Debug2;
+  QtTraceBox* Text_Debug;
   QLabel* Label1;
   QLabel* Lab_Debug;
   WindowTimer Timer_Beep;
@@ -83,9 +83,6 @@ class Frm_Main : public QWidget {
   QTimer trace_refresh_;
   bool watching_port_ = false;
   int announced_losses_ = 0;
-  // What the hidden trace boxes were last given.
-  std::string shown_debug_;
-  std::string shown_debug2_;
 };
 
 // The window's inner size: 800 x 451 outside with a fixed dialog border and caption.

@@ -401,15 +401,22 @@ TEST_F(FrmMainTest, BeepTimerFiresOnceAt880HzPerArming) {
 
 TEST_F(FrmMainTest, HiddenTraceControlsMirrorTheStation) {
   LoadAndOpen(1, 1);
-  EXPECT_FALSE(form.Text_Debug2->toPlainText().isEmpty()) << "the last frame sent is traced";
   station.Text_Debug = "---------- [ClearRCV]\r\n01 02";
   station.Label1 = "parse error";
   station.Lab_Debug = "12";
   form.SyncTraces();
-  EXPECT_EQ(form.Text_Debug->toPlainText(), "---------- [ClearRCV]\n01 02");
   EXPECT_EQ(form.Label1->text(), "parse error");
   EXPECT_EQ(form.Lab_Debug->text(), "12");
   EXPECT_TRUE(form.Text_Debug->isHidden());
+  // The boxes lay their traces out only when shown, with the newest one.
+  form.show();
+  form.Text_Debug2->show();
+  form.Text_Debug->show();
+  EXPECT_FALSE(form.Text_Debug2->toPlainText().isEmpty()) << "the last frame sent is traced";
+  EXPECT_EQ(form.Text_Debug->toPlainText(), "---------- [ClearRCV]\n01 02");
+  station.Text_Debug = "---------- [ClearRCV]\r\n03";
+  form.SyncTraces();
+  EXPECT_EQ(form.Text_Debug->toPlainText(), "---------- [ClearRCV]\n03") << "a shown box follows";
 }
 
 }  // namespace

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QPlainTextEdit>
+#include <string>
+
+// A trace box that nobody may ever show: laying out a trace costs more than the rest of an idle
+// poll, so a hidden box keeps the newest trace and lays it out only when it is shown.
+class QtTraceBox : public QPlainTextEdit {
+  Q_OBJECT
+ public:
+  explicit QtTraceBox(QWidget* parent);
+
+  // CR LF line breaks are shown as the box's own.
+  void SetTrace(const std::string& trace);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void Apply();
+
+  std::string trace_;
+  bool stale_ = false;
+};
