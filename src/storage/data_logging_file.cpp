@@ -38,6 +38,7 @@ std::vector<int> ChannelsOfName(std::string_view name) {
 // Room for one field: a number text is at most 22 characters ("-1.23456789012345E+308"), the time
 // of a 32-bit count 12 ("596523:14:07").
 constexpr std::size_t kFieldRoom = 32;
+static_assert(kFieldRoom >= kNumberTextRoom);
 // Room for one row: NUM, Time, 16 values, the commas and CR LF.
 constexpr std::size_t kRowRoom = 18 * (kFieldRoom + 1) + 2;
 
@@ -61,16 +62,21 @@ char* WriteField(char* out, std::string_view text) {
 char* WriteValue(char* out, ColumnTexts& column, double value) {
   uint64_t bits = std::bit_cast<uint64_t>(value);
   ColumnTexts::Entry& entry = column.entries[(bits * 0x9E3779B97F4A7C15u) >> 56];
-  if (std::bit_cast<uint64_t>(entry.value) != bits) {
-    std::string text = NumberText(value);
-    entry.value = value;
-    entry.length = std::min(text.size(), kFieldRoom);
-    std::copy_n(text.data(), entry.length, entry.text);
-  }
   *out++ = ',';
-  // A fixed-size copy is cheaper than one of the exact length; the row has room for it.
-  std::memcpy(out, entry.text, kFieldRoom);
-  return out + entry.length;
+  bool seen = std::bit_cast<uint64_t>(entry.value) == bits;
+  if (seen && entry.length > 0) {
+    // A fixed-size copy is cheaper than one of the exact length; the row has room for it.
+    std::memcpy(out, entry.text, kFieldRoom);
+    return out + entry.length;
+  }
+  char* end = WriteNumberText(out, value);
+  entry.value = value;
+  entry.length = 0;
+  if (seen) {
+    entry.length = static_cast<std::size_t>(end - out);
+    std::memcpy(entry.text, out, kFieldRoom);
+  }
+  return end;
 }
 
 // The number and time of consecutive lines, counted on in their own texts: a save of a million
