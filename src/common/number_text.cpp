@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -128,6 +129,22 @@ void WriteDigitPair(char* out, uint32_t pair) {
   std::memcpy(out, &kDigitPairs[2 * pair], 2);
 }
 
+// Whether millionths / 10^6 reads back to `magnitude`, a double between 1e-4 and 1e8 within one
+// millionth of it, found without a division. With magnitude = m * 2^-s, both are scaled by
+// 2^s / 64 to whole numbers: the decimal reads back when it lies within half a step of the double
+// (10^6 / 128 = 7812.5 scaled), or a quarter step below a power of two, whose lower neighbour is
+// nearer. Neither bound is ever met exactly. The difference stays below 2^63, so 64 bits that
+// wrap give it exactly.
+bool ReadsBack(uint64_t millionths, double magnitude) {
+  constexpr uint64_t kFraction = (uint64_t{1} << 52) - 1;
+  const auto bits = std::bit_cast<uint64_t>(magnitude);
+  const int shift = 1069 - static_cast<int>(bits >> 52);  // s - 6: 20 to 60 in this range
+  const uint64_t mantissa = (bits & kFraction) | (kFraction + 1);
+  const auto difference = static_cast<int64_t>((millionths << shift) - mantissa * 15625);
+  const int64_t below = (bits & kFraction) == 0 ? 3906 : 7812;
+  return difference <= 7812 && difference >= -below;
+}
+
 }  // namespace
 
 double TextToNumber(std::string_view text) {
@@ -165,8 +182,8 @@ char* ShortDecimalText(char* out, double value) {
   // nearest whole count of millionths is that decimal (the addition is exact below 2^52). When
   // it reads back to the value it is the value's only decimal of at most 14 digits, so the search
   // would find it too.
-  auto millionths = static_cast<int64_t>(magnitude * 1e6 + 0.5);
-  if (static_cast<double>(millionths) / 1e6 != magnitude) return nullptr;
+  auto millionths = static_cast<uint64_t>(magnitude * 1e6 + 0.5);
+  if (!ReadsBack(millionths, magnitude)) return nullptr;
   if (value < 0) *out++ = '-';
   out = std::to_chars(out, out + 8, static_cast<uint32_t>(millionths / 1000000)).ptr;
   auto fraction = static_cast<uint32_t>(millionths % 1000000);
@@ -175,9 +192,10 @@ char* ShortDecimalText(char* out, double value) {
   WriteDigitPair(out + 1, fraction / 10000);
   WriteDigitPair(out + 3, fraction / 100 % 100);
   WriteDigitPair(out + 5, fraction % 100);
-  out += 7;
-  while (out[-1] == '0') --out;
-  return out;
+  // Counted rather than looked for: how many zeros end a decimal varies from value to value.
+  const int zeros = (fraction % 10 == 0) + (fraction % 100 == 0) + (fraction % 1000 == 0) +
+                    (fraction % 10000 == 0) + (fraction % 100000 == 0);
+  return out + 7 - zeros;
 }
 
 char* SearchedNumberText(char* out, double value) {

@@ -44,14 +44,13 @@ constexpr std::size_t kRowRoom = 18 * (kFieldRoom + 1) + 2;
 
 // A column takes few distinct values over long stretches: a set value between program steps, a
 // reading at the channel's resolution while the flow is steady. Each column keeps the texts of the
-// values it met last, so most values are written without being made again.
+// values it met again, so most values are written without being made again. The values stand
+// apart from the texts, so a column whose values never come back touches only them.
 struct ColumnTexts {
-  struct Entry {
-    double value = 0;
-    std::size_t length = 1;
-    char text[kFieldRoom] = {'0'};
-  };
-  std::array<Entry, 256> entries{};
+  static constexpr std::size_t kSlots = 256;
+  std::array<uint64_t, kSlots> values{};  // bits of the value met last in each slot
+  std::array<uint8_t, kSlots> lengths{};  // 0 while its text is not kept
+  std::array<std::array<char, kFieldRoom>, kSlots> texts;
 };
 
 char* WriteField(char* out, std::string_view text) {
@@ -60,21 +59,23 @@ char* WriteField(char* out, std::string_view text) {
 }
 
 char* WriteValue(char* out, ColumnTexts& column, double value) {
-  uint64_t bits = std::bit_cast<uint64_t>(value);
-  ColumnTexts::Entry& entry = column.entries[(bits * 0x9E3779B97F4A7C15u) >> 56];
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  const std::size_t slot = (bits * 0x9E3779B97F4A7C15u) >> 56;
   *out++ = ',';
-  bool seen = std::bit_cast<uint64_t>(entry.value) == bits;
-  if (seen && entry.length > 0) {
+  const bool again = column.values[slot] == bits;
+  if (again && column.lengths[slot] > 0) {
     // A fixed-size copy is cheaper than one of the exact length; the row has room for it.
-    std::memcpy(out, entry.text, kFieldRoom);
-    return out + entry.length;
+    std::memcpy(out, column.texts[slot].data(), kFieldRoom);
+    return out + column.lengths[slot];
   }
   char* end = WriteNumberText(out, value);
-  entry.value = value;
-  entry.length = 0;
-  if (seen) {
-    entry.length = static_cast<std::size_t>(end - out);
-    std::memcpy(entry.text, out, kFieldRoom);
+  column.values[slot] = bits;
+  column.lengths[slot] = 0;
+  // A text is kept once its value comes back: copying the bytes just written costs a stall, not
+  // worth paying for values met once.
+  if (again) {
+    column.lengths[slot] = static_cast<uint8_t>(end - out);
+    std::memcpy(column.texts[slot].data(), out, kFieldRoom);
   }
   return end;
 }
