@@ -115,7 +115,7 @@ double StrictNumber(std::string_view text) {
   return Convert(scan);
 }
 
-// "00" to "99"; two digits are written in one move.
+// "00" to "99".
 constexpr std::array<char, 200> kDigitPairs = [] {
   std::array<char, 200> pairs{};
   for (int i = 0; i < 100; ++i) {
@@ -125,8 +125,18 @@ constexpr std::array<char, 200> kDigitPairs = [] {
   return pairs;
 }();
 
-void WriteDigitPair(char* out, uint32_t pair) {
-  std::memcpy(out, &kDigitPairs[2 * pair], 2);
+// Characters stored as a word land in memory lowest byte first.
+static_assert(std::endian::native == std::endian::little);
+
+// The two digits of `pair` (below 100) as characters, the first in the lower byte.
+uint64_t DigitPair(uint32_t pair) {
+  uint16_t digits = 0;
+  std::memcpy(&digits, &kDigitPairs[2 * pair], 2);
+  return digits;
+}
+
+void StoreWord(char* out, uint64_t characters) {
+  std::memcpy(out, &characters, sizeof characters);
 }
 
 // Whether millionths / 10^6 reads back to `magnitude`, a double between 1e-4 and 1e8 within one
@@ -184,18 +194,23 @@ char* ShortDecimalText(char* out, double value) {
   // would find it too.
   auto millionths = static_cast<uint64_t>(magnitude * 1e6 + 0.5);
   if (!ReadsBack(millionths, magnitude)) return nullptr;
-  if (value < 0) *out++ = '-';
-  out = std::to_chars(out, out + 8, static_cast<uint32_t>(millionths / 1000000)).ptr;
-  auto fraction = static_cast<uint32_t>(millionths % 1000000);
-  if (fraction == 0) return out;
-  *out = '.';
-  WriteDigitPair(out + 1, fraction / 10000);
-  WriteDigitPair(out + 3, fraction / 100 % 100);
-  WriteDigitPair(out + 5, fraction % 100);
-  // Counted rather than looked for: how many zeros end a decimal varies from value to value.
+  // Written in whole words, with lengths counted rather than branched on: how many digits and
+  // trailing zeros a value has varies from value to value.
+  *out = '-';
+  out += value < 0;
+  const auto whole = static_cast<uint32_t>(millionths / 1000000);
+  const int length = 1 + (whole >= 10) + (whole >= 100) + (whole >= 1000) + (whole >= 10000) +
+                     (whole >= 100000) + (whole >= 1000000) + (whole >= 10000000);
+  const uint64_t digits = DigitPair(whole / 1000000) | DigitPair(whole / 10000 % 100) << 16 |
+                          DigitPair(whole / 100 % 100) << 32 | DigitPair(whole % 100) << 48;
+  StoreWord(out, digits >> 8 * (8 - length));
+  out += length;
+  const auto fraction = static_cast<uint32_t>(millionths % 1000000);
+  StoreWord(out, '.' | DigitPair(fraction / 10000) << 8 | DigitPair(fraction / 100 % 100) << 24 |
+                     DigitPair(fraction % 100) << 40);
   const int zeros = (fraction % 10 == 0) + (fraction % 100 == 0) + (fraction % 1000 == 0) +
                     (fraction % 10000 == 0) + (fraction % 100000 == 0);
-  return out + 7 - zeros;
+  return out + (fraction == 0 ? 0 : 7 - zeros);
 }
 
 char* SearchedNumberText(char* out, double value) {
