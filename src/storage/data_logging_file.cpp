@@ -45,12 +45,14 @@ constexpr std::size_t kRowRoom = 18 * (kFieldRoom + 1) + 2;
 // A column takes few distinct values over long stretches: a set value between program steps, a
 // reading at the channel's resolution while the flow is steady. Each column keeps the texts of the
 // values it met again, so most values are written without being made again. The values stand
-// apart from the texts, so a column whose values never come back touches only them.
+// apart from the texts, so a column whose values never come back touches only them, and once none
+// came back for a while it looks only every kSlots-th value up.
 struct ColumnTexts {
   static constexpr std::size_t kSlots = 256;
   std::array<uint64_t, kSlots> values{};  // bits of the value met last in each slot
   std::array<uint8_t, kSlots> lengths{};  // 0 while its text is not kept
   std::array<std::array<char, kFieldRoom>, kSlots> texts;
+  std::size_t since_hit = 0;  // values written since one was found
 };
 
 char* WriteField(char* out, std::string_view text) {
@@ -59,13 +61,18 @@ char* WriteField(char* out, std::string_view text) {
 }
 
 char* WriteValue(char* out, ColumnTexts& column, double value) {
+  *out++ = ',';
+  const bool look =
+      column.since_hit < ColumnTexts::kSlots || column.since_hit % ColumnTexts::kSlots == 0;
+  ++column.since_hit;
+  if (!look) return WriteNumberText(out, value);
   const uint64_t bits = std::bit_cast<uint64_t>(value);
   const std::size_t slot = (bits * 0x9E3779B97F4A7C15u) >> 56;
-  *out++ = ',';
   const bool again = column.values[slot] == bits;
   if (again && column.lengths[slot] > 0) {
     // A fixed-size copy is cheaper than one of the exact length; the row has room for it.
     std::memcpy(out, column.texts[slot].data(), kFieldRoom);
+    column.since_hit = 0;
     return out + column.lengths[slot];
   }
   char* end = WriteNumberText(out, value);
