@@ -135,6 +135,9 @@ uint64_t DigitPair(uint32_t pair) {
   return digits;
 }
 
+// Eight '0' characters.
+constexpr uint64_t kZeros = 0x3030303030303030;
+
 void StoreWord(char* out, uint64_t characters) {
   std::memcpy(out, &characters, sizeof characters);
 }
@@ -194,23 +197,24 @@ char* ShortDecimalText(char* out, double value) {
   // would find it too.
   auto millionths = static_cast<uint64_t>(magnitude * 1e6 + 0.5);
   if (!ReadsBack(millionths, magnitude)) return nullptr;
-  // Written in whole words, with lengths counted rather than branched on: how many digits and
-  // trailing zeros a value has varies from value to value.
+  // Written in whole words, with lengths read from them rather than branched on: how many digits
+  // and trailing zeros a value has varies from value to value.
   *out = '-';
   out += value < 0;
   const auto whole = static_cast<uint32_t>(millionths / 1000000);
-  const int length = 1 + (whole >= 10) + (whole >= 100) + (whole >= 1000) + (whole >= 10000) +
-                     (whole >= 100000) + (whole >= 1000000) + (whole >= 10000000);
   const uint64_t digits = DigitPair(whole / 1000000) | DigitPair(whole / 10000 % 100) << 16 |
                           DigitPair(whole / 100 % 100) << 32 | DigitPair(whole % 100) << 48;
-  StoreWord(out, digits >> 8 * (8 - length));
-  out += length;
+  // Leading zeros are the low bytes that are '0'; the last digit always stays.
+  const int leading = std::min(std::countr_zero(digits ^ kZeros) / 8, 7);
+  StoreWord(out, digits >> 8 * leading);
+  out += 8 - leading;
   const auto fraction = static_cast<uint32_t>(millionths % 1000000);
-  StoreWord(out, '.' | DigitPair(fraction / 10000) << 8 | DigitPair(fraction / 100 % 100) << 24 |
-                     DigitPair(fraction % 100) << 40);
-  const int zeros = (fraction % 10 == 0) + (fraction % 100 == 0) + (fraction % 1000 == 0) +
-                    (fraction % 10000 == 0) + (fraction % 100000 == 0);
-  return out + (fraction == 0 ? 0 : 7 - zeros);
+  const uint64_t point = '.' | DigitPair(fraction / 10000) << 8 |
+                         DigitPair(fraction / 100 % 100) << 24 | DigitPair(fraction % 100) << 40;
+  StoreWord(out, point);
+  // Trailing zeros are the high bytes that are '0' (or empty); no point for a whole number.
+  const int length = 8 - std::countl_zero(point ^ (kZeros >> 8 & ~uint64_t{0xFF})) / 8;
+  return out + (fraction == 0 ? 0 : length);
 }
 
 char* SearchedNumberText(char* out, double value) {
