@@ -195,7 +195,7 @@ char* ShortDecimalText(char* out, double value) {
   // nearest whole count of millionths is that decimal (the addition is exact below 2^52). When
   // it reads back to the value it is the value's only decimal of at most 14 digits, so the search
   // would find it too.
-  auto millionths = static_cast<uint64_t>(magnitude * 1e6 + 0.5);
+  const auto millionths = static_cast<uint64_t>(static_cast<int64_t>(magnitude * 1e6 + 0.5));
   if (!ReadsBack(millionths, magnitude)) return nullptr;
   // Written in whole words, with lengths read from them rather than branched on: how many digits
   // and trailing zeros a value has varies from value to value.
@@ -266,11 +266,11 @@ char* SearchedNumberText(char* out, double value) {
 }
 
 char* WriteNumberText(char* out, double value) {
+  if (char* end = ShortDecimalText(out, value)) return end;
   if (value == 0.0 || !std::isfinite(value)) {
     *out = '0';
     return out + 1;
   }
-  if (char* end = ShortDecimalText(out, value)) return end;
   return SearchedNumberText(out, value);
 }
 
