@@ -41,6 +41,7 @@ char* WriteNumberText(char* out, double value);
 // The two ways the text is found, which the tests hold to each other. Most values written are short
 // decimals (readings at the channel's resolution, typed set values): ShortDecimalText finds those
 // of at most six places between 1e-4 and 1e8 directly and returns nullptr for any other value.
-// SearchedNumberText finds the text of any finite, nonzero value.
+// SearchedNumberText finds the text of any finite, nonzero value. Both need the same room at `out`
+// and return the text's end.
 char* ShortDecimalText(char* out, double value);
 char* SearchedNumberText(char* out, double value);
