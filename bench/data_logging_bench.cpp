@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The CSV writer against a raw write of the same bytes, sample appends, and the memory a sample
-// costs.
+// The CSV writer against a raw write of the same bytes, the number text of one value, sample
+// appends, and the memory a sample costs.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "common/number_text.h"
 #include "station/station.h"
 #include "storage/data_logging_file.h"
 #include "storage/logging_store.h"
@@ -119,6 +121,25 @@ BENCHMARK(BM_SaveDataLoggingFile)
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
+
+// One number text: short decimals as the distinct save above writes them, and values whose text is
+// searched (thirds, whose shortest texts have 16 or 17 digits).
+void BM_WriteNumberText(benchmark::State& state) {
+  std::vector<double> values(1 << 16);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    values[i] = state.range(0) == 0 ? -static_cast<double>(i * 8) / 100 - 0.125
+                                    : static_cast<double>(3 * i + 1) / 3;
+  }
+  char text[kNumberTextRoom];
+  for (auto _ : state) {
+    for (double value : values) benchmark::DoNotOptimize(WriteNumberText(text, value));
+  }
+  state.counters["ns_per_value"] =
+      benchmark::Counter(double(state.iterations()) * values.size(),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+// kind 0: short decimals; 1: searched texts.
+BENCHMARK(BM_WriteNumberText)->ArgName("kind")->Arg(0)->Arg(1);
 
 void BM_AppendSample(benchmark::State& state) {
   TestPlatform platform;

@@ -2,9 +2,11 @@
 #include "common/number_text.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
-#include <iterator>
+#include <cstring>
 #include <limits>
 
 #include "common/run_time_error.h"
@@ -113,38 +115,47 @@ double StrictNumber(std::string_view text) {
   return Convert(scan);
 }
 
-// Most values written to files are short decimals (readings at the channel's resolution, typed set
-// values); they are found directly instead of by the search below. A decimal with at most 14
-// significant digits that reads back to the value is the only such decimal, so this gives the same
-// text as the search.
-char* ShortDecimalText(double value, char* out) {
-  static constexpr double kPowers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
-  double magnitude = std::fabs(value);
-  if (!(magnitude >= 1e-4 && magnitude < 1e8)) return nullptr;
-  for (int k = 0; k < static_cast<int>(std::size(kPowers)); ++k) {
-    double scaled = magnitude * kPowers[k];
-    auto whole = static_cast<int64_t>(scaled);  // below 1e14: exact when scaled is whole
-    if (static_cast<double>(whole) != scaled || scaled / kPowers[k] != magnitude) continue;
-    for (; k > 0 && whole % 10 == 0; --k) whole /= 10;
-    if (value < 0) *out++ = '-';
-    char* digits = out;
-    char* end = std::to_chars(digits, digits + 24, whole).ptr;
-    int length = static_cast<int>(end - digits);
-    if (k == 0) return end;
-    if (length <= k) {
-      // "0." and leading zeros before the digits.
-      int shift = k - length + 2;
-      for (char* p = end - 1; p >= digits; --p) p[shift] = *p;
-      digits[0] = '0';
-      digits[1] = '.';
-      for (int i = 2; i < shift; ++i) digits[i] = '0';
-      return end + shift;
-    }
-    for (char* p = end - 1; p >= end - k; --p) p[1] = *p;
-    end[-k] = '.';
-    return end + 1;
+// "00" to "99".
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
   }
-  return nullptr;
+  return pairs;
+}();
+
+// Characters stored as a word land in memory lowest byte first.
+static_assert(std::endian::native == std::endian::little);
+
+// The two digits of `pair` (below 100) as characters, the first in the lower byte.
+uint64_t DigitPair(uint32_t pair) {
+  uint16_t digits = 0;
+  std::memcpy(&digits, &kDigitPairs[2 * pair], 2);
+  return digits;
+}
+
+// Eight '0' characters.
+constexpr uint64_t kZeros = 0x3030303030303030;
+
+void StoreWord(char* out, uint64_t characters) {
+  std::memcpy(out, &characters, sizeof characters);
+}
+
+// Whether millionths / 10^6 reads back to `magnitude`, a double between 1e-4 and 1e8 within one
+// millionth of it, found without a division. With magnitude = m * 2^-s, both are scaled by
+// 2^s / 64 to whole numbers: the decimal reads back when it lies within half a step of the double
+// (10^6 / 128 = 7812.5 scaled), or a quarter step below a power of two, whose lower neighbour is
+// nearer. Neither bound is ever met exactly. The difference stays below 2^63, so 64 bits that
+// wrap give it exactly.
+bool ReadsBack(uint64_t millionths, double magnitude) {
+  constexpr uint64_t kFraction = (uint64_t{1} << 52) - 1;
+  const auto bits = std::bit_cast<uint64_t>(magnitude);
+  const int shift = 1069 - static_cast<int>(bits >> 52);  // s - 6: 20 to 60 in this range
+  const uint64_t mantissa = (bits & kFraction) | (kFraction + 1);
+  const auto difference = static_cast<int64_t>((millionths << shift) - mantissa * 15625);
+  const int64_t below = (bits & kFraction) == 0 ? 3906 : 7812;
+  return difference <= 7812 && difference >= -below;
 }
 
 }  // namespace
@@ -177,47 +188,93 @@ double StrictToNumber(std::string_view text) {
   return StrictNumber(text);
 }
 
-std::string NumberText(double value) {
-  if (value == 0.0 || !std::isfinite(value)) return "0";
-  if (char text[32]; char* end = ShortDecimalText(value, text)) return std::string(text, end);
+char* ShortDecimalText(char* out, double value) {
+  double magnitude = std::fabs(value);
+  if (!(magnitude >= 1e-4 && magnitude < 1e8)) return nullptr;
+  // A decimal of at most six places lies within a fiftieth of a millionth of its double, so the
+  // nearest whole count of millionths is that decimal (the addition is exact below 2^52). When
+  // it reads back to the value it is the value's only decimal of at most 14 digits, so the search
+  // would find it too.
+  const auto millionths = static_cast<uint64_t>(static_cast<int64_t>(magnitude * 1e6 + 0.5));
+  if (!ReadsBack(millionths, magnitude)) return nullptr;
+  // Written in whole words, with lengths read from them rather than branched on: how many digits
+  // and trailing zeros a value has varies from value to value.
+  *out = '-';
+  out += value < 0;
+  const auto whole = static_cast<uint32_t>(millionths / 1000000);
+  const uint64_t digits = DigitPair(whole / 1000000) | DigitPair(whole / 10000 % 100) << 16 |
+                          DigitPair(whole / 100 % 100) << 32 | DigitPair(whole % 100) << 48;
+  // Leading zeros are the low bytes that are '0'; the last digit always stays.
+  const int leading = std::min(std::countr_zero(digits ^ kZeros) / 8, 7);
+  StoreWord(out, digits >> 8 * leading);
+  out += 8 - leading;
+  const auto fraction = static_cast<uint32_t>(millionths % 1000000);
+  const uint64_t point = '.' | DigitPair(fraction / 10000) << 8 |
+                         DigitPair(fraction / 100 % 100) << 24 | DigitPair(fraction % 100) << 40;
+  StoreWord(out, point);
+  // Trailing zeros are the high bytes that are '0' (or empty); no point for a whole number.
+  const int length = 8 - std::countl_zero(point ^ (kZeros >> 8 & ~uint64_t{0xFF})) / 8;
+  return out + (fraction == 0 ? 0 : length);
+}
+
+char* SearchedNumberText(char* out, double value) {
   // Shortest scientific form with at most 15 significant digits that reads back to the value.
-  char buf[64];
-  char* end = buf;
-  for (int precision = 0; precision < 15; ++precision) {
+  // No text shorter than the shortest one that reads back (whatever its digit count) can, so the
+  // search starts at that count.
+  char buf[32];
+  char* end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific).ptr;
+  int shortest = static_cast<int>(std::count_if(buf, std::find(buf, end, 'e'), IsDigit));
+  for (int precision = std::min(shortest, 15) - 1;; ++precision) {
     end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, precision).ptr;
+    if (precision == 14) break;
     double back = 0.0;
     std::from_chars(buf, end, back);
     if (back == value) break;
   }
-  std::string_view sci(buf, end - buf);
-  bool negative = sci.front() == '-';
-  if (negative) sci.remove_prefix(1);
-  auto e = sci.find('e');
+  char* e = std::find(buf, end, 'e');
   int exponent = 0;
-  std::from_chars(sci.data() + e + 1 + (sci[e + 1] == '+'), sci.data() + sci.size(), exponent);
-  std::string digits;
-  for (char c : sci.substr(0, e)) {
-    if (IsDigit(c)) digits += c;
-  }
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  std::from_chars(e + 1 + (e[1] == '+'), end, exponent);
+  char digits[16];
+  char* last = std::copy_if(buf, e, digits, IsDigit);
+  while (last - digits > 1 && last[-1] == '0') --last;
+  const int count = static_cast<int>(last - digits);
 
-  std::string text = negative ? "-" : "";
+  if (buf[0] == '-') *out++ = '-';
   if (exponent >= 15 || exponent < -4) {
-    text += digits.substr(0, 1);
-    if (digits.size() > 1) text += "." + digits.substr(1);
-    text += exponent < 0 ? "E-" : "E+";
-    int magnitude = std::abs(exponent);
-    if (magnitude < 10) text += '0';
-    text += std::to_string(magnitude);
-  } else if (exponent < 0) {
-    text += "0." + std::string(-exponent - 1, '0') + digits;
-  } else {
-    std::size_t whole = exponent + 1;
-    if (digits.size() <= whole) {
-      text += digits + std::string(whole - digits.size(), '0');
-    } else {
-      text += digits.substr(0, whole) + "." + digits.substr(whole);
+    *out++ = digits[0];
+    if (count > 1) {
+      *out++ = '.';
+      out = std::copy(digits + 1, last, out);
     }
+    *out++ = 'E';
+    *out++ = exponent < 0 ? '-' : '+';
+    int magnitude = std::abs(exponent);
+    if (magnitude < 10) *out++ = '0';
+    return std::to_chars(out, out + 3, magnitude).ptr;
   }
-  return text;
+  if (exponent < 0) {
+    *out++ = '0';
+    *out++ = '.';
+    out = std::fill_n(out, -exponent - 1, '0');
+    return std::copy(digits, last, out);
+  }
+  const int whole = exponent + 1;
+  if (count <= whole) return std::fill_n(std::copy(digits, last, out), whole - count, '0');
+  out = std::copy(digits, digits + whole, out);
+  *out++ = '.';
+  return std::copy(digits + whole, last, out);
+}
+
+char* WriteNumberText(char* out, double value) {
+  if (char* end = ShortDecimalText(out, value)) return end;
+  if (value == 0.0 || !std::isfinite(value)) {
+    *out = '0';
+    return out + 1;
+  }
+  return SearchedNumberText(out, value);
+}
+
+std::string NumberText(double value) {
+  char text[kNumberTextRoom];
+  return std::string(text, WriteNumberText(text, value));
 }

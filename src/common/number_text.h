@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,3 +30,18 @@ double StrictToNumber(std::string_view text);
 // most 15 significant digits, "." as decimal point, exponent form ("1.5E+20", "1E-05") only for
 // very large and very small magnitudes.
 std::string NumberText(double value);
+
+// The longest number text, "-1.23456789012345E-308", fits in this room.
+inline constexpr std::size_t kNumberTextRoom = 24;
+
+// The same text written at `out`, which has kNumberTextRoom characters of room; returns its end.
+// For writers that put many numbers in one buffer.
+char* WriteNumberText(char* out, double value);
+
+// The two ways the text is found, which the tests hold to each other. Most values written are short
+// decimals (readings at the channel's resolution, typed set values): ShortDecimalText finds those
+// of at most six places between 1e-4 and 1e8 directly and returns nullptr for any other value.
+// SearchedNumberText finds the text of any finite, nonzero value. Both need the same room at `out`
+// and return the text's end.
+char* ShortDecimalText(char* out, double value);
+char* SearchedNumberText(char* out, double value);

@@ -38,19 +38,21 @@ std::vector<int> ChannelsOfName(std::string_view name) {
 // Room for one field: a number text is at most 22 characters ("-1.23456789012345E+308"), the time
 // of a 32-bit count 12 ("596523:14:07").
 constexpr std::size_t kFieldRoom = 32;
+static_assert(kFieldRoom >= kNumberTextRoom);
 // Room for one row: NUM, Time, 16 values, the commas and CR LF.
 constexpr std::size_t kRowRoom = 18 * (kFieldRoom + 1) + 2;
 
 // A column takes few distinct values over long stretches: a set value between program steps, a
 // reading at the channel's resolution while the flow is steady. Each column keeps the texts of the
-// values it met last, so most values are written without being made again.
+// values it met again, so most values are written without being made again. The values stand
+// apart from the texts, so a column whose values never come back touches only them, and once none
+// came back for a while it looks only every kSlots-th value up.
 struct ColumnTexts {
-  struct Entry {
-    double value = 0;
-    std::size_t length = 1;
-    char text[kFieldRoom] = {'0'};
-  };
-  std::array<Entry, 256> entries{};
+  static constexpr std::size_t kSlots = 256;
+  std::array<uint64_t, kSlots> values{};  // bits of the value met last in each slot
+  std::array<uint8_t, kSlots> lengths{};  // 0 while its text is not kept
+  std::array<std::array<char, kFieldRoom>, kSlots> texts;
+  std::size_t since_hit = 0;  // values written since one was found
 };
 
 char* WriteField(char* out, std::string_view text) {
@@ -59,18 +61,30 @@ char* WriteField(char* out, std::string_view text) {
 }
 
 char* WriteValue(char* out, ColumnTexts& column, double value) {
-  uint64_t bits = std::bit_cast<uint64_t>(value);
-  ColumnTexts::Entry& entry = column.entries[(bits * 0x9E3779B97F4A7C15u) >> 56];
-  if (std::bit_cast<uint64_t>(entry.value) != bits) {
-    std::string text = NumberText(value);
-    entry.value = value;
-    entry.length = std::min(text.size(), kFieldRoom);
-    std::copy_n(text.data(), entry.length, entry.text);
-  }
   *out++ = ',';
-  // A fixed-size copy is cheaper than one of the exact length; the row has room for it.
-  std::memcpy(out, entry.text, kFieldRoom);
-  return out + entry.length;
+  const bool look =
+      column.since_hit < ColumnTexts::kSlots || column.since_hit % ColumnTexts::kSlots == 0;
+  ++column.since_hit;
+  if (!look) return WriteNumberText(out, value);
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  const std::size_t slot = (bits * 0x9E3779B97F4A7C15u) >> 56;
+  const bool again = column.values[slot] == bits;
+  if (again && column.lengths[slot] > 0) {
+    // A fixed-size copy is cheaper than one of the exact length; the row has room for it.
+    std::memcpy(out, column.texts[slot].data(), kFieldRoom);
+    column.since_hit = 0;
+    return out + column.lengths[slot];
+  }
+  char* end = WriteNumberText(out, value);
+  column.values[slot] = bits;
+  column.lengths[slot] = 0;
+  // A text is kept once its value comes back: copying the bytes just written costs a stall, not
+  // worth paying for values met once.
+  if (again) {
+    column.lengths[slot] = static_cast<uint8_t>(end - out);
+    std::memcpy(column.texts[slot].data(), out, kFieldRoom);
+  }
+  return end;
 }
 
 // The number and time of consecutive lines, counted on in their own texts: a save of a million
