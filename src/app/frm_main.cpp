@@ -6,14 +6,19 @@
 #include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "common/messages.h"
 #include "common/number_text.h"
 #include "common/run_time_error.h"
+#include "polling/trace_change.h"
 #include "protocol/frames.h"
 #include "protocol/port_watch.h"
 #include "protocol/serial_settings.h"
@@ -66,12 +71,38 @@ void SetForeColor(QWidget* widget, Rgb fore) {
 }
 
 // The box keeps line breaks as LF, so CR LF is compared in that form.
+QString BoxText(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).replace("\r\n", "\n");
+}
+
 // `shown` is the text the box was last given: a trace runs to 32 kB, and reading it back out of the
-// box's document every second cost more than the rest of the sync.
+// box's document every second cost more than the rest of the sync. A newest-first trace that only
+// grew in front and lost its oldest end is edited at both ends: taking in all 32 kB again each
+// second cost more than the rest of a noisy line's second. The box ends as setPlainText leaves it:
+// the cursor at the start, nothing to undo, not modified.
 void SyncText(QPlainTextEdit* box, const std::string& text, std::string& shown) {
   if (text == shown) return;
+  const std::optional<TraceChange> change = NewestFirstChange(shown, text);
+  if (!change) {
+    box->setPlainText(BoxText(text));
+    shown = text;
+    return;
+  }
+  QTextDocument* document = box->document();
+  const bool undo = document->isUndoRedoEnabled();
+  document->setUndoRedoEnabled(false);
+  QTextCursor cursor(document);
+  if (const qsizetype cut = BoxText(std::string_view(shown).substr(change->kept)).size(); cut > 0) {
+    cursor.movePosition(QTextCursor::End);
+    cursor.setPosition(cursor.position() - static_cast<int>(cut), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+  }
+  cursor.setPosition(0);
+  cursor.insertText(BoxText(std::string_view(text).substr(0, change->head)));
+  document->setUndoRedoEnabled(undo);
+  document->setModified(false);
+  box->setTextCursor(QTextCursor(document));
   shown = text;
-  box->setPlainText(QString::fromStdString(text).replace("\r\n", "\n"));
 }
 
 void SyncText(QLabel* label, const std::string& text) {

@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "polling/poll_cycle.h"
 #include "protocol/frames.h"
 #include "protocol/port_watch.h"
 #include "storage/logging_journal.h"
@@ -410,6 +414,50 @@ TEST_F(FrmMainTest, HiddenTraceControlsMirrorTheStation) {
   EXPECT_EQ(form.Label1->text(), "parse error");
   EXPECT_EQ(form.Lab_Debug->text(), "12");
   EXPECT_TRUE(form.Text_Debug->isHidden());
+}
+
+// A noisy line adds a trace in front every second and, once 32 kB are reached, cuts the oldest at
+// the end; the box follows by editing both ends. Whatever the trace did, the box must hold what
+// setPlainText would have left: the same text and blocks, the cursor at the start, the top shown,
+// nothing to undo.
+TEST_F(FrmMainTest, TheTraceBoxEndsAsTheWholeTraceWouldLeaveIt) {
+  form.Form_Load();
+  station.MODEL_NO = 1;
+  port.Open();
+  QPlainTextEdit reference;
+  reference.setGeometry(form.Text_Debug->geometry());
+  auto check = [&](const std::string& step) {
+    SCOPED_TRACE(step);
+    form.SyncTraces();
+    reference.setPlainText(QString::fromStdString(station.Text_Debug).replace("\r\n", "\n"));
+    const QPlainTextEdit& box = *form.Text_Debug;
+    ASSERT_EQ(box.toPlainText(), reference.toPlainText());
+    EXPECT_EQ(box.blockCount(), reference.blockCount());
+    EXPECT_EQ(box.textCursor().position(), 0);
+    EXPECT_EQ(box.verticalScrollBar()->value(), reference.verticalScrollBar()->value());
+    EXPECT_FALSE(box.document()->isUndoAvailable());
+    EXPECT_FALSE(box.document()->isModified());
+  };
+  for (int second = 0; second < 900; ++second) {
+    port.Receive(Bytes(1 + second % 8, static_cast<uint8_t>(second)));
+    ClearReceiveBufferNewestFirst(station);
+    if (second % 50 == 0 || second > 880) check("noise at second " + std::to_string(second));
+  }
+  ASSERT_GT(station.Text_Debug.size(), 30u * 1024) << "the trace reached its bound";
+  const struct {
+    const char* name;
+    std::string text;
+  } edits[] = {
+      {"replaced by a reply's records", "02 31 00 \r\n41 42 "},
+      {"a trace in front of them", "---------- [ClearRCV]\r\n7F \r\n\r\n02 31 00 \r\n41 42 "},
+      {"cut between CR and LF", "---------- [ClearRCV]\r\n7F \r\n\r"},
+      {"a character beyond ASCII in front", "\xC3\xA9---------- [ClearRCV]\r\n7F \r\n\r"},
+      {"emptied", ""},
+  };
+  for (const auto& edit : edits) {
+    station.Text_Debug = edit.text;
+    check(edit.name);
+  }
 }
 
 }  // namespace
