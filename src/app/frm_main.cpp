@@ -76,9 +76,9 @@ QString BoxText(std::string_view text) {
 }
 
 // `shown` is the text the box was last given: a trace runs to 32 kB, and reading it back out of the
-// box's document every second cost more than the rest of the sync. A newest-first trace that only
-// grew in front and lost its oldest end is edited at both ends: taking in all 32 kB again each
-// second cost more than the rest of a noisy line's second. The box ends as setPlainText leaves it:
+// box's document every second cost more than the rest of the sync. A newest-first trace that grew
+// in front and lost its oldest end is edited at both ends, since taking in all 32 kB again each
+// second was most of what a noisy line cost. Either way the box ends as setPlainText leaves it:
 // the cursor at the start, nothing to undo, not modified.
 void SyncText(QPlainTextEdit* box, const std::string& text, std::string& shown) {
   if (text == shown) return;
