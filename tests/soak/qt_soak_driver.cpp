@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 // Preloaded into kvx-station by scripts/soak: operates one long logging run as an operator would,
@@ -23,9 +24,11 @@
 // seconds, a tab, the event, a tab, its detail.
 namespace {
 
+// Its own CPU counts as the station's: while logging it wakes once a second, as the progress lines
+// need, and boxes are closed when they show, not looked for.
 constexpr int kTickMs = 100;
+constexpr int kProgressMs = 1000;
 constexpr qint64 kClickAgainMs = 3000;
-constexpr qint64 kProgressMs = 1000;
 
 enum class Step { OpenPort, OpenView, StartLogging, Logging, Save, Saving, Done };
 
@@ -36,8 +39,12 @@ struct Driver {
   Step step = Step::OpenPort;
   QElapsedTimer since_click;
   QElapsedTimer logging;
-  qint64 last_progress_ms = 0;
   int boxes = 0;
+  QTimer* timer = nullptr;
+  // Found once logging starts: looking for them among all widgets was most of the driver's cost.
+  QPointer<QWidget> view;
+  QPointer<QLabel> logging_time;
+  QList<QPointer<QPlainTextEdit>> traces;
 };
 
 Driver& TheDriver() {
@@ -109,26 +116,34 @@ QLineEdit* ChosenPvBox(QWidget* monitor, int& channel) {
   return nullptr;
 }
 
-// The characters the station's trace boxes (the main window's hidden text boxes) hold.
+// The station's trace boxes: the main window's hidden text boxes.
+QList<QPointer<QPlainTextEdit>> TraceBoxes() {
+  QList<QPointer<QPlainTextEdit>> boxes;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    for (QPlainTextEdit* box : window->findChildren<QPlainTextEdit*>()) boxes.append(box);
+  }
+  return boxes;
+}
+
 qsizetype TraceCharacters() {
   qsizetype characters = 0;
-  for (QWidget* window : QApplication::topLevelWidgets()) {
-    for (QPlainTextEdit* box : window->findChildren<QPlainTextEdit*>()) {
-      characters += box->document()->characterCount();
-    }
+  for (const QPointer<QPlainTextEdit>& box : TheDriver().traces) {
+    if (box) characters += box->document()->characterCount();
   }
   return characters;
 }
 
-QString LoggingTime(QWidget* view) {
-  for (QLabel* label : view->findChildren<QLabel*>()) {
-    if (label->text().startsWith("Logging Time")) return label->text();
+QString LoggingTime() {
+  Driver& d = TheDriver();
+  if (!d.logging_time && d.view) {
+    for (QLabel* label : d.view->findChildren<QLabel*>()) {
+      if (label->text().startsWith("Logging Time")) d.logging_time = label;
+    }
   }
-  return {};
+  return d.logging_time ? d.logging_time->text() : QString();
 }
 
-// Boxes come up in their own event loop, where this timer goes on ticking; each is written down
-// once and closed.
+// Boxes come up in their own event loop; each is written down once and closed.
 void CloseBoxes() {
   Driver& d = TheDriver();
   for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -200,24 +215,22 @@ void Advance() {
         Note("logging-start");
         d.logging.start();
         d.step = Step::Logging;
+        d.view = VisibleWindow("Single Channel View");
+        d.traces = TraceBoxes();
         Click(button);
       }
       break;
     case Step::Logging: {
-      QWidget* view = VisibleWindow("Single Channel View");
-      if (!view) {
+      if (!d.view || !d.view->isVisible()) {
         Note("view-gone");
         d.step = Step::Done;
         break;
       }
-      if (d.logging.elapsed() - d.last_progress_ms >= kProgressMs) {
-        d.last_progress_ms = d.logging.elapsed();
-        Note("progress", LoggingTime(view));
-        Note("trace", QString::number(TraceCharacters()));
-      }
+      Note("progress", LoggingTime());
+      Note("trace", QString::number(TraceCharacters()));
       if (d.logging.elapsed() < d.log_ms) break;
       if (QAbstractButton* button = EnabledButton("Data Logging Stop")) {
-        Note("logging-stop", LoggingTime(view));
+        Note("logging-stop", LoggingTime());
         d.step = Step::Save;
         Click(button);
       }
@@ -236,10 +249,34 @@ void Advance() {
   }
 }
 
+// A tick a second while logging, and one at the end of it; quicker ticks for the clicks around it.
+int NextTickMs() {
+  const Driver& d = TheDriver();
+  if (d.step != Step::Logging) return kTickMs;
+  const qint64 left = d.log_ms - d.logging.elapsed();
+  return left > 0 ? static_cast<int>(std::min<qint64>(left, kProgressMs)) : kTickMs;
+}
+
 void Tick() {
+  // A box the watch below did not see closes here, within a tick.
   CloseBoxes();
   Advance();
+  TheDriver().timer->setInterval(NextTickMs());
 }
+
+// Boxes come up in their own event loop, where the driver's timer may be a second away.
+class BoxWatch : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && qobject_cast<QDialog*>(watched)) {
+      QMetaObject::invokeMethod(qApp, &CloseBoxes, Qt::QueuedConnection);
+    }
+    return false;
+  }
+};
 
 // Runs while the application is being built; the timer starts once its event loop runs.
 void StartDriving() {
@@ -255,12 +292,13 @@ void StartDriving() {
   if (ok && seconds > 0) d.log_ms = seconds * 1000;
   d.channel = qEnvironmentVariable("KVX_SOAK_CHANNEL").toInt();
   Note("start", QString("logging %1 s").arg(d.log_ms / 1000));
+  qApp->installEventFilter(new BoxWatch(qApp));
   QMetaObject::invokeMethod(
       qApp,
       [] {
-        auto* timer = new QTimer(qApp);
-        QObject::connect(timer, &QTimer::timeout, timer, &Tick);
-        timer->start(kTickMs);
+        TheDriver().timer = new QTimer(qApp);
+        QObject::connect(TheDriver().timer, &QTimer::timeout, TheDriver().timer, &Tick);
+        TheDriver().timer->start(kTickMs);
       },
       Qt::QueuedConnection);
 }
