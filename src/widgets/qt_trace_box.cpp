@@ -10,6 +10,10 @@ void QtTraceBox::SetTrace(const std::string& trace) {
   if (isVisible()) Apply();
 }
 
+QString QtTraceBox::Trace() const {
+  return QString::fromStdString(trace_).replace("\r\n", "\n");
+}
+
 void QtTraceBox::showEvent(QShowEvent* event) {
   Apply();
   QPlainTextEdit::showEvent(event);
@@ -18,5 +22,5 @@ void QtTraceBox::showEvent(QShowEvent* event) {
 void QtTraceBox::Apply() {
   if (!stale_) return;
   stale_ = false;
-  setPlainText(QString::fromStdString(trace_).replace("\r\n", "\n"));
+  setPlainText(Trace());
 }

@@ -408,6 +408,7 @@ TEST_F(FrmMainTest, HiddenTraceControlsMirrorTheStation) {
   EXPECT_EQ(form.Label1->text(), "parse error");
   EXPECT_EQ(form.Lab_Debug->text(), "12");
   EXPECT_TRUE(form.Text_Debug->isHidden());
+  EXPECT_EQ(form.Text_Debug->property("trace").toString(), "---------- [ClearRCV]\n01 02");
   // The boxes lay their traces out only when shown, with the newest one.
   form.show();
   form.Text_Debug2->show();

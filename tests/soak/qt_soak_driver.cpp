@@ -128,7 +128,8 @@ QList<QPointer<QPlainTextEdit>> TraceBoxes() {
 qsizetype TraceCharacters() {
   qsizetype characters = 0;
   for (const QPointer<QPlainTextEdit>& box : TheDriver().traces) {
-    if (box) characters += box->document()->characterCount();
+    // A hidden trace box lays its trace out only when shown; it tells what it holds.
+    if (box) characters += box->property("trace").toString().size();
   }
   return characters;
 }
