@@ -6,6 +6,8 @@
 #include <cstring>
 
 QtPictureBox::QtPictureBox(QWidget* parent) : QWidget(parent) {
+  // The image covers the whole box, so what lies under it need not be painted first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   image_ = QImage(1, 1, QImage::Format_RGB32);
   image_.fill(ToQColor(back_));
 }
