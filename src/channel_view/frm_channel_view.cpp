@@ -252,10 +252,10 @@ void Frm_Channel_View::Draw_Table(int32_t n) {
     const std::vector<TableRow> rows =
         TableRows(station.Logging, channel, station.Channels[channel].Scale, n);
     for (const TableRow& row : rows) {
-      Show(Lab_Data_No[row.row], row.no);
-      Show(Lab_Data_Time[row.row], row.time);
-      if (row.sv) Show(Lab_Data_SV[row.row], *row.sv);
-      if (row.pv) Show(Lab_Data_PV[row.row], *row.pv);
+      Data_Table->SetText(row.row, kDataNo, Q(row.no));
+      Data_Table->SetText(row.row, kDataTime, Q(row.time));
+      if (row.sv) Data_Table->SetText(row.row, kDataSV, Q(*row.sv));
+      if (row.pv) Data_Table->SetText(row.row, kDataPV, Q(*row.pv));
     }
   } catch (const RunTimeError& error) {
     station.platform.ShowMessage(ErrMessage("Draw_Table", error));

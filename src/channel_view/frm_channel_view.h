@@ -18,6 +18,7 @@
 #include "widgets/qt_picture_box.h"
 #include "widgets/qt_port_status.h"
 #include "widgets/qt_status_line.h"
+#include "widgets/qt_text_table.h"
 #include "widgets/qt_window_timer.h"
 
 struct Station;
@@ -147,12 +148,12 @@ class Frm_Channel_View : public QWidget, private ReceiveTickWindow {
   PerRow<QtPictureBox> BT_ON_BOX{}, BT_OFF_BOX{};
   PerRow<QPushButton> BT_ON{}, BT_OFF{};
 
-  // The logged-data table; element 0 of each column is its heading.
+  // The logged-data table: row 0 holds the headings, rows 1 to 30 the samples, in the columns
+  // No., Time, SV and PV.
   QLabel* Lab_Data;
   QtPictureBox* PicBG_Data;
-  template <typename T>
-  using PerTableRow = std::array<T*, kLogTableRows + 1>;
-  PerTableRow<QLabel> Lab_Data_No{}, Lab_Data_Time{}, Lab_Data_SV{}, Lab_Data_PV{};
+  enum TableColumn { kDataNo, kDataTime, kDataSV, kDataPV };
+  QtTextTable* Data_Table;
 
   WindowTimer Timer_Logging;
   WindowTimer Timer_Receive;

@@ -41,6 +41,10 @@ std::string Text(const QLabel* label) {
   return label->text().toStdString();
 }
 
+std::string Text(const QtTextTable& table, int row, int column) {
+  return table.Text(row, column).toStdString();
+}
+
 std::string Text(const QPushButton* button) {
   return button->text().toStdString();
 }
@@ -140,8 +144,10 @@ class FrmChannelViewTest : public ::testing::Test {
   std::vector<std::string> TableTexts() const {
     std::vector<std::string> rows;
     for (int i = 1; i <= 30; ++i) {
-      const std::string row = Text(view->Lab_Data_No[i]) + "|" + Text(view->Lab_Data_Time[i]) +
-                              "|" + Text(view->Lab_Data_SV[i]) + "|" + Text(view->Lab_Data_PV[i]);
+      const QtTextTable& table = *view->Data_Table;
+      const std::string row = Text(table, i, view->kDataNo) + "|" +
+                              Text(table, i, view->kDataTime) + "|" +
+                              Text(table, i, view->kDataSV) + "|" + Text(table, i, view->kDataPV);
       if (row != "|||") rows.push_back(row);
     }
     return rows;
@@ -432,7 +438,7 @@ TEST_F(FrmChannelViewTest, OneReceiveTickParsesSamplesSendsThenShowsAndMirrors) 
   };
   on_monitor_refresh = [&] {
     seen.push_back("mirror: PV box " + Text(view->Text_Status[0]) + ", row 1 " +
-                   Text(view->Lab_Data_PV[1]));
+                   Text(*view->Data_Table, 1, view->kDataPV));
   };
   Second(Channel3(40));
   Second(Channel3(41));
@@ -676,7 +682,10 @@ TEST_F(FrmChannelViewTest, TheLayoutFollowsTheWidthAndEmptiesTheTableAndTheGraph
     EXPECT_EQ(view->BB->geometry(), QRect(l.BB.left, l.BB.top, l.BB.width, l.BB.height));
     EXPECT_EQ(view->BTBOX[0]->geometry(),
               QRect(l.BTBOX[0].left, l.BTBOX[0].top, l.BTBOX[0].width, l.BTBOX[0].height));
-    EXPECT_EQ(view->Lab_Data_PV[30]->geometry().top(), l.table[30].Lab_Data_PV.top);
+    const ControlRect pv = view->Data_Table->CellPlace(30, view->kDataPV);
+    const ControlRect want = l.table[30].Lab_Data_PV;
+    EXPECT_EQ(QRect(pv.left, pv.top, pv.width, pv.height),
+              QRect(want.left, want.top, want.width, want.height));
     EXPECT_EQ(view->Lab_NUM[19]->text(), "20");
   }
 
