@@ -238,9 +238,18 @@ void Frm_Channel_View::AlarmOutline_Click(int x, int y) {
 void Frm_Channel_View::Draw_Graph(int32_t last) {
   try {
     ::Canvas& canvas = BB->Canvas();
-    // Redrawn every second: one painter for all its strokes.
-    const QtCanvas::Batch batch(canvas);
+    const ChannelGraphInputs inputs =
+        GraphInputs(station, BB->width(), BB->height(), last, Check2->isChecked());
+    // Drawn every second: a graph that only took one more sample is drawn again only in the
+    // columns that sample can change, and all of it through one painter.
+    std::optional<GraphColumns> columns;
+    if (graph_drawn_) columns = ColumnsChangedByOneSample(*graph_drawn_, inputs);
+    graph_drawn_.reset();
+    const QtCanvas::Batch batch(
+        canvas, columns ? QRect(columns->first, 0, columns->last - columns->first + 1, BB->height())
+                        : QRect());
     DrawChannelGraph(canvas, station, BB->width(), BB->height(), last, Check2->isChecked());
+    graph_drawn_ = inputs;
   } catch (const RunTimeError& error) {
     station.platform.ShowMessage(ErrMessage("Draw_Graph", error));
   }

@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QWidget>
 #include <array>
+#include <optional>
 
+#include "channel_view/channel_graph.h"
 #include "channel_view/channel_view_state.h"
 #include "channel_view/receive_tick.h"
 #include "channel_view/sequence_runner.h"
@@ -215,4 +217,6 @@ class Frm_Channel_View : public QWidget, private ReceiveTickWindow {
   bool polling_ = false;  // a poll's error message is up; further ticks wait for it
   bool combo_locked_ = false;
   int shown_tab_ = 0;  // in narrow mode: 0 the table, 1 the time sequence
+  // What the graph last showed in whole, when nothing else has drawn on it since.
+  std::optional<ChannelGraphInputs> graph_drawn_;
 };

@@ -494,6 +494,7 @@ void Frm_Channel_View::DrawFrames(const ChannelViewLayout& l) {
   Frame(bg, PicBG_Timer, l.PicBG_Timer, kDarkOutline);
   Frame(bg, Pic_Panel, l.Pic_Panel, kPanelOutline);
   Frame(bg, BB, l.BB, kBlackOutline);
+  graph_drawn_.reset();  // the frame emptied the graph
   for (int k = 0; k < 4; ++k) Frame(bg, BTBOX_BB[k], l.BTBOX_BB[k], kWhiteOutline);
   for (int k = 0; k < 2; ++k) {
     Frame(PicBG_Title->Canvas(), LOGGING_BTBOX[k], l.LOGGING_BTBOX[k], kWhiteOutline);

@@ -10,9 +10,11 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "alarms/alarm_outline.h"
+#include "channel_view/channel_graph.h"
 #include "channel_view/channel_view_state.h"
 #include "protocol/frames.h"
 #include "protocol/report_parser.h"
@@ -27,6 +29,7 @@
 #include "support/qt_timers_under_box.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
+#include "widgets/qt_canvas.h"
 #include "widgets/qt_control_colours.h"
 
 namespace {
@@ -657,6 +660,40 @@ TEST_F(FrmChannelViewTest, SaveDataWritesTheChannelsFileAndNamesItOnlyWhenSaved)
   ASSERT_EQ(platform.messages.size(), 1u);
   EXPECT_TRUE(platform.messages[0].starts_with("SaveDataLoggingFile [ERR:76]"))
       << platform.messages[0];
+}
+
+// Each second the graph is drawn again only in the columns the new sample can change: it must show
+// what drawing it whole shows, while it fills and once it is full and moves, with the SV line
+// switched off and on, after a change of the full scale and after a reset.
+TEST_F(FrmChannelViewTest, TheGraphDrawnInPartShowsWhatDrawingItWholeShows) {
+  Open(1);
+  StartLogging();
+  QtPictureBox whole;
+  whole.setFont(view->BB->font());
+  const int visible = (view->BB->width() - 110) / 10;
+  for (int s = 0; s < visible + 25; ++s) {
+    SCOPED_TRACE(s);
+    if (s == 40) view->Check2->setChecked(false);
+    if (s == 50) view->Check2->setChecked(true);
+    if (s == visible + 15) {
+      StopLogging();
+      view->BT_LOGGING_Click(1);
+      StartLogging();
+    }
+    ReportedChannel channel =
+        Channel3(static_cast<uint32_t>(50 + 40 * std::sin(s / 5.0)), s < 20 ? 50 : 70, true);
+    if (s >= 60) channel.full_scale = 500;
+    Second(channel);
+    whole.resize(view->BB->size());
+    {
+      const QtCanvas::Batch batch(whole.Canvas());
+      DrawChannelGraph(whole.Canvas(), station, whole.width(), whole.height(),
+                       station.Logging.SampleCount - 1, view->Check2->isChecked());
+    }
+    const QRect shown(QPoint(0, 0), view->BB->size());
+    ASSERT_EQ(view->BB->Image().copy(shown), whole.Image().copy(shown));
+  }
+  EXPECT_TRUE(platform.messages.empty());
 }
 
 TEST_F(FrmChannelViewTest, TheLayoutFollowsTheWidthAndEmptiesTheTableAndTheGraph) {
