@@ -49,15 +49,17 @@ void QtTextTable::Changed() {
 }
 
 // The last rows of the table that stand one under the other at one pitch, with the same columns,
-// fonts and alignments: the ones a move up by one row can shift. Returns the first of them.
+// fonts and alignments: the ones a move up by one row can shift. Returns the first of them, or
+// the row count when there are none (cells not placed yet).
 int QtTextTable::MovingRows() const {
+  const int pitch = At(rows_ - 1, 0).place.top() - At(rows_ - 2, 0).place.top();
+  if (pitch <= 0) return rows_;
   int first = rows_ - 1;
   while (first > 0) {
     bool same = true;
     for (int c = 0; c < columns_ && same; ++c) {
       const Cell& upper = At(first - 1, c);
       const Cell& lower = At(first, c);
-      const int pitch = At(rows_ - 1, 0).place.top() - At(rows_ - 2, 0).place.top();
       same = upper.place.translated(0, pitch) == lower.place && upper.font == lower.font &&
              upper.align == lower.align;
     }
