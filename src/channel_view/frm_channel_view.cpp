@@ -238,9 +238,18 @@ void Frm_Channel_View::AlarmOutline_Click(int x, int y) {
 void Frm_Channel_View::Draw_Graph(int32_t last) {
   try {
     ::Canvas& canvas = BB->Canvas();
-    // Redrawn every second: one painter for all its strokes.
-    const QtCanvas::Batch batch(canvas);
+    const ChannelGraphInputs inputs =
+        GraphInputs(station, BB->width(), BB->height(), last, Check2->isChecked());
+    // Drawn every second: a graph that only took one more sample is drawn again only in the
+    // columns that sample can change, and all of it through one painter.
+    std::optional<GraphColumns> columns;
+    if (graph_drawn_) columns = ColumnsChangedByOneSample(*graph_drawn_, inputs);
+    graph_drawn_.reset();
+    const QtCanvas::Batch batch(
+        canvas, columns ? QRect(columns->first, 0, columns->last - columns->first + 1, BB->height())
+                        : QRect());
     DrawChannelGraph(canvas, station, BB->width(), BB->height(), last, Check2->isChecked());
+    graph_drawn_ = inputs;
   } catch (const RunTimeError& error) {
     station.platform.ShowMessage(ErrMessage("Draw_Graph", error));
   }
@@ -252,10 +261,10 @@ void Frm_Channel_View::Draw_Table(int32_t n) {
     const std::vector<TableRow> rows =
         TableRows(station.Logging, channel, station.Channels[channel].Scale, n);
     for (const TableRow& row : rows) {
-      Show(Lab_Data_No[row.row], row.no);
-      Show(Lab_Data_Time[row.row], row.time);
-      if (row.sv) Show(Lab_Data_SV[row.row], *row.sv);
-      if (row.pv) Show(Lab_Data_PV[row.row], *row.pv);
+      Data_Table->SetText(row.row, kDataNo, Q(row.no));
+      Data_Table->SetText(row.row, kDataTime, Q(row.time));
+      if (row.sv) Data_Table->SetText(row.row, kDataSV, Q(*row.sv));
+      if (row.pv) Data_Table->SetText(row.row, kDataPV, Q(*row.pv));
     }
   } catch (const RunTimeError& error) {
     station.platform.ShowMessage(ErrMessage("Draw_Table", error));

@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QWidget>
 #include <array>
+#include <optional>
 
+#include "channel_view/channel_graph.h"
 #include "channel_view/channel_view_state.h"
 #include "channel_view/receive_tick.h"
 #include "channel_view/sequence_runner.h"
@@ -18,6 +20,7 @@
 #include "widgets/qt_picture_box.h"
 #include "widgets/qt_port_status.h"
 #include "widgets/qt_status_line.h"
+#include "widgets/qt_text_table.h"
 #include "widgets/qt_window_timer.h"
 
 struct Station;
@@ -147,12 +150,12 @@ class Frm_Channel_View : public QWidget, private ReceiveTickWindow {
   PerRow<QtPictureBox> BT_ON_BOX{}, BT_OFF_BOX{};
   PerRow<QPushButton> BT_ON{}, BT_OFF{};
 
-  // The logged-data table; element 0 of each column is its heading.
+  // The logged-data table: row 0 holds the headings, rows 1 to 30 the samples, in the columns
+  // No., Time, SV and PV.
   QLabel* Lab_Data;
   QtPictureBox* PicBG_Data;
-  template <typename T>
-  using PerTableRow = std::array<T*, kLogTableRows + 1>;
-  PerTableRow<QLabel> Lab_Data_No{}, Lab_Data_Time{}, Lab_Data_SV{}, Lab_Data_PV{};
+  enum TableColumn { kDataNo, kDataTime, kDataSV, kDataPV };
+  QtTextTable* Data_Table;
 
   WindowTimer Timer_Logging;
   WindowTimer Timer_Receive;
@@ -214,4 +217,6 @@ class Frm_Channel_View : public QWidget, private ReceiveTickWindow {
   bool polling_ = false;  // a poll's error message is up; further ticks wait for it
   bool combo_locked_ = false;
   int shown_tab_ = 0;  // in narrow mode: 0 the table, 1 the time sequence
+  // What the graph last showed in whole, when nothing else has drawn on it since.
+  std::optional<ChannelGraphInputs> graph_drawn_;
 };

@@ -344,18 +344,9 @@ void Frm_Channel_View::BuildTimeSequence() {
 void Frm_Channel_View::BuildTable() {
   Lab_Data = NewLabel(BG, "Logging Data");
   PicBG_Data = NewBox(BG, kListBack);
+  Data_Table = new QtTextTable(kLogTableRows + 1, 4, kListBack, PicBG_Data);
   const char* headings[] = {"No.", "Time", "SV", "PV"};
-  for (int i = 0; i <= kLogTableRows; ++i) {
-    PerTableRow<QLabel>* columns[] = {&Lab_Data_No, &Lab_Data_Time, &Lab_Data_SV, &Lab_Data_PV};
-    for (int k = 0; k < 4; ++k) {
-      QLabel* label = NewLabel(PicBG_Data, i == 0 ? headings[k] : "", Qt::AlignRight);
-      if (i == 0) {
-        label->setFont(Tahoma(9, true));
-        label->setAlignment(Qt::AlignCenter);
-      }
-      (*columns[k])[i] = label;
-    }
-  }
+  for (int k = 0; k < 4; ++k) Data_Table->SetText(0, k, headings[k]);
 }
 
 // Load: the window's controls set for the channel the monitor chose.
@@ -477,14 +468,14 @@ void Frm_Channel_View::PlaceRows(const ChannelViewLayout& l) {
 void Frm_Channel_View::PlaceTable(const ChannelViewLayout& l) {
   for (int i = 0; i <= kLogTableRows; ++i) {
     const TableRowLayout& row = l.table[i];
-    Place(Lab_Data_No[i], row.Lab_Data_No);
-    Place(Lab_Data_Time[i], row.Lab_Data_Time);
-    Place(Lab_Data_SV[i], row.Lab_Data_SV);
-    Place(Lab_Data_PV[i], row.Lab_Data_PV);
-    if (i > 0) {
-      for (QLabel* label : {Lab_Data_No[i], Lab_Data_Time[i], Lab_Data_SV[i], Lab_Data_PV[i]}) {
-        label->clear();
-      }
+    // The headings in bold and centred, the samples on the right, as their labels were.
+    const QFont font = Tahoma(9, i == 0);
+    const Qt::Alignment align = i == 0 ? Qt::AlignCenter : Qt::AlignRight | Qt::AlignVCenter;
+    const ControlRect places[] = {row.Lab_Data_No, row.Lab_Data_Time, row.Lab_Data_SV,
+                                  row.Lab_Data_PV};
+    for (int k = 0; k < 4; ++k) {
+      Data_Table->SetCell(i, k, places[k], font, align);
+      if (i > 0) Data_Table->SetText(i, k, "");
     }
   }
 }
@@ -503,6 +494,7 @@ void Frm_Channel_View::DrawFrames(const ChannelViewLayout& l) {
   Frame(bg, PicBG_Timer, l.PicBG_Timer, kDarkOutline);
   Frame(bg, Pic_Panel, l.Pic_Panel, kPanelOutline);
   Frame(bg, BB, l.BB, kBlackOutline);
+  graph_drawn_.reset();  // the frame emptied the graph
   for (int k = 0; k < 4; ++k) Frame(bg, BTBOX_BB[k], l.BTBOX_BB[k], kWhiteOutline);
   for (int k = 0; k < 2; ++k) {
     Frame(PicBG_Title->Canvas(), LOGGING_BTBOX[k], l.LOGGING_BTBOX[k], kWhiteOutline);

@@ -10,9 +10,11 @@ void FillImage(QImage& image, Rgb colour) {
   image.fill(ToQColor(colour));
 }
 
-QtCanvas::Batch::Batch(Canvas& canvas) : canvas_(dynamic_cast<QtCanvas*>(&canvas)) {
+QtCanvas::Batch::Batch(Canvas& canvas, const QRect& clip)
+    : canvas_(dynamic_cast<QtCanvas*>(&canvas)) {
   if (canvas_ != nullptr && !canvas_->batching_) {
     canvas_->batching_ = true;
+    canvas_->clip_ = clip;
   } else {
     canvas_ = nullptr;  // another canvas, or a batch already open
   }
@@ -22,11 +24,15 @@ QtCanvas::Batch::~Batch() {
   if (canvas_ == nullptr) return;
   canvas_->batch_.reset();
   canvas_->batching_ = false;
+  canvas_->clip_ = QRect();
   canvas_->Changed();
 }
 
 QPainter& QtCanvas::BatchPainter() {
-  if (!batch_) batch_ = std::make_unique<QPainter>(image_);
+  if (!batch_) {
+    batch_ = std::make_unique<QPainter>(image_);
+    if (!clip_.isEmpty()) batch_->setClipRect(clip_);
+  }
   return *batch_;
 }
 
@@ -52,8 +58,9 @@ void QtCanvas::Changed() {
 }
 
 void QtCanvas::Clear(Rgb back) {
-  if (batch_) {
-    batch_->fillRect(image_->rect(), ToQColor(back));
+  // A clipped batch keeps the pixels outside its clip.
+  if (batch_ || !clip_.isEmpty()) {
+    BatchPainter().fillRect(image_->rect(), ToQColor(back));
     return;
   }
   FillImage(*image_, back);

@@ -29,10 +29,11 @@ class QtCanvas : public Canvas {
   // painter each: a graph of thousands of strokes draws several times faster. The painter opens at
   // the first primitive after a whole-image Clear, so a drawing that starts afresh does not copy
   // the pixels it covers. Nothing may show, resize or recolour the image meanwhile. A canvas of
-  // another kind is left as it is.
+  // another kind is left as it is. With a `clip`, the batch changes only the pixels inside it (a
+  // Clear fills just the clip), each as the same drawing without a clip would leave it.
   class Batch {
    public:
-    explicit Batch(Canvas& canvas);
+    explicit Batch(Canvas& canvas, const QRect& clip = QRect());
     ~Batch();
     Batch(const Batch&) = delete;
     Batch& operator=(const Batch&) = delete;
@@ -58,5 +59,6 @@ class QtCanvas : public Canvas {
   QWidget* owner_;
   std::function<void()> changed_;
   bool batching_ = false;
+  QRect clip_;                       // of the open batch; empty: none
   std::unique_ptr<QPainter> batch_;  // opened by the first primitive that needs it
 };

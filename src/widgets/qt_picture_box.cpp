@@ -6,6 +6,8 @@
 #include <cstring>
 
 QtPictureBox::QtPictureBox(QWidget* parent) : QWidget(parent) {
+  // The image covers the whole box, so what lies under it need not be painted first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   image_ = QImage(1, 1, QImage::Format_RGB32);
   image_.fill(ToQColor(back_));
 }
@@ -31,9 +33,10 @@ void QtPictureBox::Drawn() {
   QMetaObject::invokeMethod(this, &QtPictureBox::RepaintWhatChanged, Qt::QueuedConnection);
 }
 
-// Compares whole lines with what was last asked to be shown: the rows that differ are repainted in
-// one band across the box. Every paint draws the image as it is then, so a later drawing is shown
-// by that paint or asks for its own.
+// Compares with what was last asked to be shown: the lines that differ, and within them the
+// columns that differ, are repainted as one rectangle (a graph that grows by a column each second
+// repaints that column, not its whole width). Every paint draws the image as it is then, so a later
+// drawing is shown by that paint or asks for its own.
 void QtPictureBox::RepaintWhatChanged() {
   check_pending_ = false;
   if (shown_.constBits() == image_.constBits()) return;
@@ -49,7 +52,21 @@ void QtPictureBox::RepaintWhatChanged() {
     while (top <= bottom && same(top)) ++top;
     if (top > bottom) return;
     while (same(bottom)) --bottom;
-    update(0, top, image_.width(), bottom - top + 1);
+    // Each changed line is scanned only as far in as the widest change found so far.
+    int left = image_.width() - 1;
+    int right = 0;
+    for (int y = top; y <= bottom; ++y) {
+      if (same(y)) continue;
+      const auto* was = reinterpret_cast<const QRgb*>(shown_.constScanLine(y));
+      const auto* now = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
+      int x = 0;
+      while (x < left && was[x] == now[x]) ++x;
+      left = x;
+      x = image_.width() - 1;
+      while (x > right && was[x] == now[x]) --x;
+      right = x;
+    }
+    update(left, top, right - left + 1, bottom - top + 1);
   }
   shown_ = image_;
 }

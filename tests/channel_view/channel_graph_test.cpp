@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "common/run_time_error.h"
 #include "station/station.h"
 #include "support/fake_serial_port.h"
@@ -206,3 +209,58 @@ TEST_F(ChannelGraphTest, ASampleBeyondTheBufferStopsTheDrawingWithASubscriptErro
 }
 
 }  // namespace
+
+// A drawing in part is right only when nothing but one more sample changed; anything else draws the
+// whole graph again, and the part a sample changes stays within the surface.
+TEST_F(ChannelGraphTest, OnlyOneMoreSampleOfTheSameGraphIsDrawnInPart) {
+  Log(
+      120, [](int k) { return 10.0 + k; }, [](int) { return 50.0; });
+  const ChannelGraphInputs at20 = GraphInputs(station, kWidth, kHeight, 20, true);
+  const struct {
+    const char* what;
+    std::function<ChannelGraphInputs()> now;
+    bool in_part;
+  } cases[] = {
+      {"one sample more", [&] { return GraphInputs(station, kWidth, kHeight, 21, true); }, true},
+      {"two samples more", [&] { return GraphInputs(station, kWidth, kHeight, 22, true); }, false},
+      {"the same drawing", [&] { return GraphInputs(station, kWidth, kHeight, 20, true); }, false},
+      {"the SV line switched off", [&] { return GraphInputs(station, kWidth, kHeight, 21, false); },
+       false},
+      {"another width", [&] { return GraphInputs(station, kWidth - 10, kHeight, 21, true); },
+       false},
+      {"a logged sample changed (a reset and a new run)",
+       [&] {
+         station.Logging.PvSamples[5][2] = 99;
+         ChannelGraphInputs now = GraphInputs(station, kWidth, kHeight, 21, true);
+         station.Logging.PvSamples[5][2] = 15;
+         return now;
+       },
+       false},
+      {"another full scale",
+       [&] {
+         station.Channels[2].FullScale = 500;
+         ChannelGraphInputs now = GraphInputs(station, kWidth, kHeight, 21, true);
+         station.Channels[2].FullScale = 100;
+         return now;
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<GraphColumns> columns = ColumnsChangedByOneSample(at20, c.now());
+    ASSERT_EQ(columns.has_value(), c.in_part);
+    if (columns) {
+      EXPECT_LE(columns->first, kValueAxisX + 20 * 10);
+      EXPECT_GE(columns->last, kValueAxisX + 21 * 10);
+    }
+  }
+
+  // A full graph moves left with every sample: drawn whole; near the right edge the part is cut
+  // at the surface.
+  const ChannelGraphInputs at100 = GraphInputs(station, kWidth, kHeight, 100, true);
+  EXPECT_FALSE(ColumnsChangedByOneSample(at100, GraphInputs(station, kWidth, kHeight, 101, true)));
+  const ChannelGraphInputs at99 = GraphInputs(station, kWidth, kHeight, 99, true);
+  const std::optional<GraphColumns> last = ColumnsChangedByOneSample(at99, at100);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->last, kWidth - 1);
+}

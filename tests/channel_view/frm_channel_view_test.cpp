@@ -10,9 +10,11 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "alarms/alarm_outline.h"
+#include "channel_view/channel_graph.h"
 #include "channel_view/channel_view_state.h"
 #include "protocol/frames.h"
 #include "protocol/report_parser.h"
@@ -27,6 +29,7 @@
 #include "support/qt_timers_under_box.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
+#include "widgets/qt_canvas.h"
 #include "widgets/qt_control_colours.h"
 
 namespace {
@@ -39,6 +42,10 @@ std::string Text(const QLineEdit* box) {
 
 std::string Text(const QLabel* label) {
   return label->text().toStdString();
+}
+
+std::string Text(const QtTextTable& table, int row, int column) {
+  return table.Text(row, column).toStdString();
 }
 
 std::string Text(const QPushButton* button) {
@@ -140,8 +147,10 @@ class FrmChannelViewTest : public ::testing::Test {
   std::vector<std::string> TableTexts() const {
     std::vector<std::string> rows;
     for (int i = 1; i <= 30; ++i) {
-      const std::string row = Text(view->Lab_Data_No[i]) + "|" + Text(view->Lab_Data_Time[i]) +
-                              "|" + Text(view->Lab_Data_SV[i]) + "|" + Text(view->Lab_Data_PV[i]);
+      const QtTextTable& table = *view->Data_Table;
+      const std::string row = Text(table, i, view->kDataNo) + "|" +
+                              Text(table, i, view->kDataTime) + "|" +
+                              Text(table, i, view->kDataSV) + "|" + Text(table, i, view->kDataPV);
       if (row != "|||") rows.push_back(row);
     }
     return rows;
@@ -432,7 +441,7 @@ TEST_F(FrmChannelViewTest, OneReceiveTickParsesSamplesSendsThenShowsAndMirrors) 
   };
   on_monitor_refresh = [&] {
     seen.push_back("mirror: PV box " + Text(view->Text_Status[0]) + ", row 1 " +
-                   Text(view->Lab_Data_PV[1]));
+                   Text(*view->Data_Table, 1, view->kDataPV));
   };
   Second(Channel3(40));
   Second(Channel3(41));
@@ -653,6 +662,40 @@ TEST_F(FrmChannelViewTest, SaveDataWritesTheChannelsFileAndNamesItOnlyWhenSaved)
       << platform.messages[0];
 }
 
+// Each second the graph is drawn again only in the columns the new sample can change: it must show
+// what drawing it whole shows, while it fills and once it is full and moves, with the SV line
+// switched off and on, after a change of the full scale and after a reset.
+TEST_F(FrmChannelViewTest, TheGraphDrawnInPartShowsWhatDrawingItWholeShows) {
+  Open(1);
+  StartLogging();
+  QtPictureBox whole;
+  whole.setFont(view->BB->font());
+  const int visible = (view->BB->width() - 110) / 10;
+  for (int s = 0; s < visible + 25; ++s) {
+    SCOPED_TRACE(s);
+    if (s == 40) view->Check2->setChecked(false);
+    if (s == 50) view->Check2->setChecked(true);
+    if (s == visible + 15) {
+      StopLogging();
+      view->BT_LOGGING_Click(1);
+      StartLogging();
+    }
+    ReportedChannel channel =
+        Channel3(static_cast<uint32_t>(50 + 40 * std::sin(s / 5.0)), s < 20 ? 50 : 70, true);
+    if (s >= 60) channel.full_scale = 500;
+    Second(channel);
+    whole.resize(view->BB->size());
+    {
+      const QtCanvas::Batch batch(whole.Canvas());
+      DrawChannelGraph(whole.Canvas(), station, whole.width(), whole.height(),
+                       station.Logging.SampleCount - 1, view->Check2->isChecked());
+    }
+    const QRect shown(QPoint(0, 0), view->BB->size());
+    ASSERT_EQ(view->BB->Image().copy(shown), whole.Image().copy(shown));
+  }
+  EXPECT_TRUE(platform.messages.empty());
+}
+
 TEST_F(FrmChannelViewTest, TheLayoutFollowsTheWidthAndEmptiesTheTableAndTheGraph) {
   Open(1);
   view->resize(900, 600);
@@ -676,7 +719,10 @@ TEST_F(FrmChannelViewTest, TheLayoutFollowsTheWidthAndEmptiesTheTableAndTheGraph
     EXPECT_EQ(view->BB->geometry(), QRect(l.BB.left, l.BB.top, l.BB.width, l.BB.height));
     EXPECT_EQ(view->BTBOX[0]->geometry(),
               QRect(l.BTBOX[0].left, l.BTBOX[0].top, l.BTBOX[0].width, l.BTBOX[0].height));
-    EXPECT_EQ(view->Lab_Data_PV[30]->geometry().top(), l.table[30].Lab_Data_PV.top);
+    const ControlRect pv = view->Data_Table->CellPlace(30, view->kDataPV);
+    const ControlRect want = l.table[30].Lab_Data_PV;
+    EXPECT_EQ(QRect(pv.left, pv.top, pv.width, pv.height),
+              QRect(want.left, want.top, want.width, want.height));
     EXPECT_EQ(view->Lab_NUM[19]->text(), "20");
   }
 

@@ -44,6 +44,38 @@ TEST(QtCanvas, ABatchPaintsTheSamePixelsAsOnePainterPerPrimitive) {
   EXPECT_EQ(recording.calls.size(), 9u);
 }
 
+// A graph that took one more sample is drawn again within a clip: inside it the pixels must be the
+// whole drawing's, outside it the old picture's, also where the drawing starts with a Clear and the
+// old picture is shared with the copy a picture box keeps.
+TEST(QtCanvas, AClippedBatchChangesOnlyItsClipAndThereAsTheWholeDrawing) {
+  QImage whole(80, 50, QImage::Format_RGB32);
+  QtCanvas whole_canvas(&whole);
+  DrawAll(whole_canvas);
+  QImage image(80, 50, QImage::Format_RGB32);
+  image.fill(QColor(7, 7, 7));
+  const QImage shown = image;
+  QtCanvas canvas(&image);
+  const QRect clip(20, 0, 30, 50);
+  {
+    const QtCanvas::Batch batch(canvas, clip);
+    DrawAll(canvas);
+  }
+  for (int y = 0; y < 50; ++y) {
+    for (int x = 0; x < 80; ++x) {
+      const QColor want = clip.contains(x, y) ? whole.pixelColor(x, y) : QColor(7, 7, 7);
+      ASSERT_EQ(image.pixelColor(x, y), want) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(shown.pixelColor(30, 10), QColor(7, 7, 7));
+
+  // The next batch without a clip draws everywhere again.
+  {
+    const QtCanvas::Batch batch(canvas);
+    DrawAll(canvas);
+  }
+  EXPECT_EQ(image, whole);
+}
+
 // A picture box keeps a shared copy of what it last showed and compares the next drawing with it:
 // a drawing that starts with a Clear, batched or not, must leave that copy as it was.
 TEST(QtCanvas, ADrawingOnASharedImageLeavesTheCopyAsItWas) {

@@ -74,7 +74,7 @@ TEST(QtPictureBox, FrameAroundAChildIsDrawnOnTheContainer) {
 
 // The windows redraw their boxes on every poll: only pixels that changed since the box last showed
 // its drawing may cost a repaint, and a change must never be left off the screen.
-TEST(QtPictureBox, RepaintsOnlyTheRowsThatChanged) {
+TEST(QtPictureBox, RepaintsOnlyTheLinesAndColumnsThatChanged) {
   RecordingBox box;
   box.resize(100, 60);
   auto draw = [&](Rgb lamp) {
@@ -101,7 +101,7 @@ TEST(QtPictureBox, RepaintsOnlyTheRowsThatChanged) {
        [&] {
          draw({255, 0, 0});
        },
-       {0, 30, 100, 10}},
+       {10, 30, 10, 10}},
       {"changed and changed back before the event loop turns",
        [&] {
          draw({0, 0, 255});
@@ -112,7 +112,13 @@ TEST(QtPictureBox, RepaintsOnlyTheRowsThatChanged) {
        [&] {
          box.Canvas().Pixel(99, 59, {1, 2, 3});
        },
-       {0, 59, 100, 1}},
+       {99, 59, 1, 1}},
+      {"two changes far apart",
+       [&] {
+         box.Canvas().Pixel(3, 5, {1, 2, 3});
+         box.Canvas().Pixel(60, 40, {1, 2, 3});
+       },
+       {3, 5, 58, 36}},
       {"a new back colour",
        [&] {
          box.SetBackColor({0, 0, 0});
@@ -127,8 +133,7 @@ TEST(QtPictureBox, RepaintsOnlyTheRowsThatChanged) {
     if (c.repainted.isEmpty()) {
       EXPECT_TRUE(box.painted.isEmpty()) << c.what << ": " << box.painted.boundingRect().y();
     } else {
-      EXPECT_TRUE(box.painted.contains(c.repainted)) << c.what;
-      EXPECT_EQ(box.painted.boundingRect().height(), c.repainted.height()) << c.what;
+      EXPECT_EQ(box.painted.boundingRect(), c.repainted) << c.what;
     }
   }
 }
