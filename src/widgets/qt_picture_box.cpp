@@ -39,7 +39,6 @@ void QtPictureBox::Drawn() {
 // drawing is shown by that paint or asks for its own.
 void QtPictureBox::RepaintWhatChanged() {
   check_pending_ = false;
-  if (shown_.constBits() == image_.constBits()) return;
   if (shown_.size() != image_.size() || shown_.bytesPerLine() != image_.bytesPerLine()) {
     update();
   } else {
@@ -66,9 +65,17 @@ void QtPictureBox::RepaintWhatChanged() {
       while (x > right && was[x] == now[x]) --x;
       right = x;
     }
-    update(left, top, right - left + 1, bottom - top + 1);
+    const QRect changed(left, top, right - left + 1, bottom - top + 1);
+    update(changed);
+    // Only what changed is copied: a copy sharing the image's pixels would make the next drawing
+    // copy all of them first.
+    for (int y = top; y <= bottom; ++y) {
+      std::memcpy(shown_.scanLine(y) + left * 4, image_.constScanLine(y) + left * 4,
+                  static_cast<std::size_t>(changed.width()) * 4);
+    }
+    return;
   }
-  shown_ = image_;
+  shown_ = image_.copy();
 }
 
 ::Canvas& QtPictureBox::Canvas() {

@@ -35,7 +35,7 @@ class QtPictureBox : public QWidget {
 
   Rgb back_{240, 240, 240};
   QImage image_;
-  QImage shown_;  // as last asked to be shown; shares image_'s pixels until the next drawing
+  QImage shown_;  // as last asked to be shown; pixels of its own
   bool check_pending_ = false;
   QtCanvas canvas_{&image_, this, [this] { Drawn(); }};
 };
