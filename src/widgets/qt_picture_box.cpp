@@ -58,12 +58,20 @@ void QtPictureBox::RepaintWhatChanged() {
       if (same(y)) continue;
       const auto* was = reinterpret_cast<const QRgb*>(shown_.constScanLine(y));
       const auto* now = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
-      int x = 0;
-      while (x < left && was[x] == now[x]) ++x;
-      left = x;
-      x = image_.width() - 1;
-      while (x > right && was[x] == now[x]) --x;
-      right = x;
+      // Most changed lines change inside the columns already found: their two ends are compared
+      // whole before any pixel is looked at.
+      const int width = image_.width();
+      if (std::memcmp(was, now, static_cast<std::size_t>(left) * 4) != 0) {
+        int x = 0;
+        while (x < left && was[x] == now[x]) ++x;
+        left = x;
+      }
+      if (std::memcmp(was + right + 1, now + right + 1,
+                      static_cast<std::size_t>(width - 1 - right) * 4) != 0) {
+        int x = width - 1;
+        while (x > right && was[x] == now[x]) --x;
+        right = x;
+      }
     }
     const QRect changed(left, top, right - left + 1, bottom - top + 1);
     update(changed);
