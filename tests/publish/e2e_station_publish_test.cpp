@@ -108,15 +108,21 @@ TEST(StationPublish, TheWindowsReportsReachTheBroker) {
   std::vector<int> expected;
   for (int n = 0; n < samples; ++n) expected.push_back(n);
   EXPECT_EQ(logged, expected);
-  // The window's start and stop reach the broker as events of the run.
-  ASSERT_TRUE(WaitWithEvents(
-      [&] {
-        return !EventTexts(subscriber).empty() && EventTexts(subscriber).back() == "logging stop";
-      },
-      5000));
+  // The window's start and stop reach the broker as events of the run. The monitor mirrors each
+  // of the view's reports and brings one more channel into SAFE each time, so its commands may
+  // come on either side of the stop.
+  auto stopped = [&] {
+    const std::vector<std::string> events = EventTexts(subscriber);
+    return std::find(events.begin(), events.end(), "logging stop") != events.end();
+  };
+  ASSERT_TRUE(WaitWithEvents(stopped, 5000)) << ::testing::PrintToString(EventTexts(subscriber));
   const std::vector<std::string> events = EventTexts(subscriber);
   EXPECT_EQ(events.front(), "logging start");
   EXPECT_EQ(std::count(events.begin(), events.end(), "logging start"), 1);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "logging stop"), 1);
+  for (const std::string& event : events) {
+    EXPECT_TRUE(event.starts_with("logging ") || event.starts_with("CTRL_SAFE_ON CH")) << event;
+  }
   EXPECT_TRUE(platform.messages.empty());
   EXPECT_EQ(station.PublishStatus, "Publishing to 127.0.0.1:" + std::to_string(broker.Port()));
   delete view.data();
