@@ -10,7 +10,10 @@
 
 #ifdef Q_OS_UNIX
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
 #endif
 
 namespace {
@@ -196,9 +199,37 @@ void QtSerialPort::Output(const Bytes& frame) {
   RequireOpen();
   if (frame.empty()) return;
   CallScope scope(in_call_);
+  const QDeadlineTimer deadline(kWriteTimeoutMs);
+#ifdef Q_OS_UNIX
+  // Straight to the device: a frame of a few bytes leaves in one write, where the buffered write
+  // would arm a write notifier, wait on it and wake the event loop once more to disarm it.
+  const int fd = static_cast<int>(port_.handle());
+  const uint8_t* data = frame.data();
+  std::size_t left = frame.size();
+  while (left > 0) {
+    const ssize_t written = ::write(fd, data, left);
+    if (written > 0) {
+      data += written;
+      left -= static_cast<std::size_t>(written);
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      CloseAndRaise(kErrWriteFailed, "Error writing comm device");
+    }
+    pollfd entry{fd, POLLOUT, 0};
+    if (::poll(&entry, 1, static_cast<int>(deadline.remainingTime())) > 0 &&
+        (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0) {
+      continue;
+    }
+    if (DeviceLost()) CloseAndRaise(kErrWriteFailed, "Error writing comm device");
+    // A partly sent frame must not trail into the next one.
+    ::tcflush(fd, TCOFLUSH);
+    throw RunTimeError{kErrWriteFailed, "Error writing comm device: the line does not drain"};
+  }
+#else
   port_.clearError();
   port_.write(reinterpret_cast<const char*>(frame.data()), static_cast<qint64>(frame.size()));
-  const QDeadlineTimer deadline(kWriteTimeoutMs);
   while (port_.bytesToWrite() > 0) {
     if (port_.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) continue;
     if (DeviceGoneError(port_.error()) || DeviceLost()) {
@@ -208,4 +239,5 @@ void QtSerialPort::Output(const Bytes& frame) {
     port_.clear(QSerialPort::Output);
     throw RunTimeError{kErrWriteFailed, "Error writing comm device: the line does not drain"};
   }
+#endif
 }
