@@ -42,6 +42,11 @@ bool Apply(QSerialPort& port, const SerialSettings& settings) {
          port.setFlowControl(QSerialPort::NoFlowControl);
 }
 
+// Raised after what was left of the frame is dropped, so that it cannot trail into the next one.
+RunTimeError NotDrainingError() {
+  return {kErrWriteFailed, "Error writing comm device: the line does not drain"};
+}
+
 RunTimeError PortClosedError() {
   return {kErrPortClosed, "Operation valid only when the port is open"};
 }
@@ -223,9 +228,8 @@ void QtSerialPort::Output(const Bytes& frame) {
       continue;
     }
     if (DeviceLost()) CloseAndRaise(kErrWriteFailed, "Error writing comm device");
-    // A partly sent frame must not trail into the next one.
     ::tcflush(fd, TCOFLUSH);
-    throw RunTimeError{kErrWriteFailed, "Error writing comm device: the line does not drain"};
+    throw NotDrainingError();
   }
 #else
   port_.clearError();
@@ -235,9 +239,8 @@ void QtSerialPort::Output(const Bytes& frame) {
     if (DeviceGoneError(port_.error()) || DeviceLost()) {
       CloseAndRaise(kErrWriteFailed, "Error writing comm device");
     }
-    // A partly sent frame must not trail into the next one.
     port_.clear(QSerialPort::Output);
-    throw RunTimeError{kErrWriteFailed, "Error writing comm device: the line does not drain"};
+    throw NotDrainingError();
   }
 #endif
 }

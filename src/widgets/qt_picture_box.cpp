@@ -41,49 +41,48 @@ void QtPictureBox::RepaintWhatChanged() {
   check_pending_ = false;
   if (shown_.size() != image_.size() || shown_.bytesPerLine() != image_.bytesPerLine()) {
     update();
-  } else {
-    const qsizetype line = image_.bytesPerLine();
-    auto same = [&](int y) {
-      return std::memcmp(shown_.constScanLine(y), image_.constScanLine(y), line) == 0;
-    };
-    int top = 0;
-    int bottom = image_.height() - 1;
-    while (top <= bottom && same(top)) ++top;
-    if (top > bottom) return;
-    while (same(bottom)) --bottom;
-    // Each changed line is scanned only as far in as the widest change found so far.
-    int left = image_.width() - 1;
-    int right = 0;
-    for (int y = top; y <= bottom; ++y) {
-      if (same(y)) continue;
-      const auto* was = reinterpret_cast<const QRgb*>(shown_.constScanLine(y));
-      const auto* now = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
-      // Most changed lines change inside the columns already found: their two ends are compared
-      // whole before any pixel is looked at.
-      const int width = image_.width();
-      if (std::memcmp(was, now, static_cast<std::size_t>(left) * 4) != 0) {
-        int x = 0;
-        while (x < left && was[x] == now[x]) ++x;
-        left = x;
-      }
-      if (std::memcmp(was + right + 1, now + right + 1,
-                      static_cast<std::size_t>(width - 1 - right) * 4) != 0) {
-        int x = width - 1;
-        while (x > right && was[x] == now[x]) --x;
-        right = x;
-      }
-    }
-    const QRect changed(left, top, right - left + 1, bottom - top + 1);
-    update(changed);
-    // Only what changed is copied: a copy sharing the image's pixels would make the next drawing
-    // copy all of them first.
-    for (int y = top; y <= bottom; ++y) {
-      std::memcpy(shown_.scanLine(y) + left * 4, image_.constScanLine(y) + left * 4,
-                  static_cast<std::size_t>(changed.width()) * 4);
-    }
+    shown_ = image_.copy();
     return;
   }
-  shown_ = image_.copy();
+  const qsizetype line = image_.bytesPerLine();
+  auto same = [&](int y) {
+    return std::memcmp(shown_.constScanLine(y), image_.constScanLine(y), line) == 0;
+  };
+  int top = 0;
+  int bottom = image_.height() - 1;
+  while (top <= bottom && same(top)) ++top;
+  if (top > bottom) return;
+  while (same(bottom)) --bottom;
+  // Each changed line is scanned only as far in as the widest change found so far.
+  int left = image_.width() - 1;
+  int right = 0;
+  for (int y = top; y <= bottom; ++y) {
+    if (same(y)) continue;
+    const auto* was = reinterpret_cast<const QRgb*>(shown_.constScanLine(y));
+    const auto* now = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
+    // Most changed lines change inside the columns already found: their two ends are compared
+    // whole before any pixel is looked at.
+    const int width = image_.width();
+    if (std::memcmp(was, now, static_cast<std::size_t>(left) * 4) != 0) {
+      int x = 0;
+      while (x < left && was[x] == now[x]) ++x;
+      left = x;
+    }
+    if (std::memcmp(was + right + 1, now + right + 1,
+                    static_cast<std::size_t>(width - 1 - right) * 4) != 0) {
+      int x = width - 1;
+      while (x > right && was[x] == now[x]) --x;
+      right = x;
+    }
+  }
+  const QRect changed(left, top, right - left + 1, bottom - top + 1);
+  update(changed);
+  // Only what changed is copied: a copy sharing the image's pixels would make the next drawing
+  // copy all of them first.
+  for (int y = top; y <= bottom; ++y) {
+    std::memcpy(shown_.scanLine(y) + left * 4, image_.constScanLine(y) + left * 4,
+                static_cast<std::size_t>(changed.width()) * 4);
+  }
 }
 
 ::Canvas& QtPictureBox::Canvas() {
