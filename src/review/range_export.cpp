@@ -48,18 +48,21 @@ void ExportRange(const RunData& run, std::size_t first, std::size_t last,
   const bool all = run.channels.size() > 1;
   std::string header = DataLoggingHeader(all ? "ALL" : "CH1");
   std::size_t n = first;
-  ReplaceFile(path, [&](std::string& part) {
-    part += header;
+  std::string text;
+  ReplaceFile(path, [&](std::string_view& part) {
+    text.clear();
+    text += header;
     header.clear();
-    for (; n <= last && n < count && part.size() < kPartSize; ++n) {
+    for (; n <= last && n < count && text.size() < kPartSize; ++n) {
       if (std::isnan(run.pv[0][n])) continue;
       const int32_t number = static_cast<int32_t>(n - first);
-      part += std::to_string(number) + "," + FormatHMS(number);
+      text += std::to_string(number) + "," + FormatHMS(number);
       for (std::size_t c = 0; c < run.channels.size(); ++c) {
-        part += "," + NumberText(run.sv[c][n]) + "," + NumberText(run.pv[c][n]);
+        text += "," + NumberText(run.sv[c][n]) + "," + NumberText(run.pv[c][n]);
       }
-      part += kCrLfText;
+      text += kCrLfText;
     }
+    part = text;
     return n <= last && n < count;
   });
   ReplaceFile(EventFilePath(path), RangeEvents(run.path, first, last));

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <vector>
 
 #include "common/messages.h"
@@ -23,8 +24,9 @@ constexpr std::string_view kAllHeader =
     "NUM, Time, CH1-SV, CH1-PV, CH2-SV, CH2-PV, CH3-SV, CH3-PV, CH4-SV, CH4-PV, CH5-SV, CH5-PV, "
     "CH6-SV, CH6-PV, CH7-SV, CH7-PV, CH8-SV, CH8-PV";
 constexpr std::string_view kChannelHeader = "NUM, Time, SV, PV";
-// Rows are handed to the file in parts of about this size.
-constexpr std::size_t kPartSize = 1 << 20;
+// A part of the file is as many rows as fit this room at their longest; readings fill a sixth to a
+// third of it.
+constexpr std::size_t kPartRoom = 4 << 20;
 
 // The channels a name selects, in column order; none for a name that is neither ALL nor CH1..CH8.
 std::vector<int> ChannelsOfName(std::string_view name) {
@@ -39,8 +41,10 @@ std::vector<int> ChannelsOfName(std::string_view name) {
 // of a 32-bit count 12 ("596523:14:07").
 constexpr std::size_t kFieldRoom = 32;
 static_assert(kFieldRoom >= kNumberTextRoom);
-// Room for one row: NUM, Time, 16 values, the commas and CR LF.
-constexpr std::size_t kRowRoom = 18 * (kFieldRoom + 1) + 2;
+// Room for one row of `values` values: NUM, Time, the values, the commas and CR LF.
+constexpr std::size_t RowRoom(std::size_t values) {
+  return (2 + values) * (kFieldRoom + 1) + 2;
+}
 
 // A column takes few distinct values over long stretches: a set value between program steps, a
 // reading at the channel's resolution while the flow is steady. Each column keeps the texts of the
@@ -160,29 +164,36 @@ class LineStamp {
   int time_first_ = kRoom;
 };
 
-// Appends data lines from `first` on until `end` or until about `budget` bytes are added; returns
-// the next line to write.
-std::size_t AppendRows(std::string& part, const LoggingBuffer& log,
-                       const std::vector<int>& channels, std::vector<ColumnTexts>& columns,
-                       std::size_t first, std::size_t end, std::size_t budget) {
-  std::size_t start = part.size();
-  part.resize(start + budget + kRowRoom);
-  char* out = part.data() + start;
-  const char* full = out + budget;
-  std::size_t n = first;
+// Rows made in a room of their own, with the texts their columns keep. Each thread that makes rows
+// has its own maker.
+struct RowMaker {
+  std::vector<ColumnTexts> columns;
+  std::vector<char> room;
+  std::size_t used = 0;
+
+  std::string_view Text() const { return {room.data(), used}; }
+};
+
+// Makes `head` and then data lines [first, end) in the maker's room.
+void MakeRows(RowMaker& maker, std::string_view head, const LoggingBuffer& log,
+              const std::vector<int>& channels, std::size_t first, std::size_t end) {
+  maker.columns.resize(2 * channels.size());
+  // Grown only: the room is cleared once, not for every part.
+  const std::size_t room = head.size() + (end - first) * RowRoom(2 * channels.size());
+  maker.room.resize(std::max(maker.room.size(), room));
+  char* out = std::copy(head.begin(), head.end(), maker.room.data());
   LineStamp stamp(first);
-  for (; n < end && out < full; ++n, stamp.Next()) {
+  for (std::size_t n = first; n < end; ++n, stamp.Next()) {
     const std::string_view number = stamp.Number();
     out = std::copy(number.begin(), number.end(), out);
     out = WriteField(out, stamp.Time());
     for (std::size_t i = 0; i < channels.size(); ++i) {
-      out = WriteValue(out, columns[2 * i], log.SvSamples[n][channels[i]]);
-      out = WriteValue(out, columns[2 * i + 1], log.PvSamples[n][channels[i]]);
+      out = WriteValue(out, maker.columns[2 * i], log.SvSamples[n][channels[i]]);
+      out = WriteValue(out, maker.columns[2 * i + 1], log.PvSamples[n][channels[i]]);
     }
     out = std::copy(kCrLf.begin(), kCrLf.end(), out);
   }
-  part.resize(out - part.data());
-  return n;
+  maker.used = static_cast<std::size_t>(out - maker.room.data());
 }
 
 std::string YearText(int year) {
@@ -209,10 +220,9 @@ std::string DataLoggingHeader(std::string_view name) {
 std::string DataLoggingRow(const LoggingBuffer& log, std::string_view name, std::size_t n) {
   std::vector<int> channels = ChannelsOfName(name);
   if (channels.empty() || n >= log.PvSamples.size() || n >= log.SvSamples.size()) return "";
-  std::vector<ColumnTexts> columns(2 * channels.size());
-  std::string row;
-  AppendRows(row, log, channels, columns, n, n + 1, kRowRoom);
-  return row;
+  RowMaker maker;
+  MakeRows(maker, "", log, channels, n, n + 1);
+  return std::string(maker.Text());
 }
 
 std::filesystem::path DataLoggingFilePath(Station& station, std::string_view name) {
@@ -230,14 +240,33 @@ std::filesystem::path MakeDataYearFolder(Station& station) {
 void WriteDataLoggingFile(const LoggingBuffer& log, std::string_view name,
                           const std::filesystem::path& path) {
   if (log.SvSamples.size() < log.PvSamples.size()) throw SubscriptError();
-  std::vector<int> channels = ChannelsOfName(name);
-  std::size_t rows = channels.empty() ? 0 : log.PvSamples.size();
+  const std::vector<int> channels = ChannelsOfName(name);
+  const std::size_t rows = channels.empty() ? 0 : log.PvSamples.size();
+  const std::size_t part_rows = kPartRoom / RowRoom(2 * channels.size());
+  const std::string header = DataLoggingHeader(name);
+  // Making the texts takes longer than writing them: a second thread makes every other part while
+  // this one makes the rest, and this one hands them all to the file in order. Where no thread can
+  // be started, the other part is made here when it is due.
+  RowMaker own, other;
   std::size_t n = 0;
-  std::vector<ColumnTexts> columns(2 * channels.size());
-  ReplaceFile(path, [&](std::string& part) {
-    if (n == 0) part += DataLoggingHeader(name);
-    n = AppendRows(part, log, channels, columns, n, rows, kPartSize);
-    return n < rows;
+  std::future<void> other_part;  // declared last: a failed write waits for it before the makers go
+  ReplaceFile(path, [&](std::string_view& part) {
+    if (other_part.valid()) {
+      other_part.get();
+      part = other.Text();
+      return n < rows;
+    }
+    const std::size_t first = n;
+    const std::size_t middle = std::min(rows, first + part_rows);
+    n = std::min(rows, middle + part_rows);
+    if (middle < n) {
+      other_part = std::async(std::launch::async | std::launch::deferred, [&, middle, end = n] {
+        MakeRows(other, "", log, channels, middle, end);
+      });
+    }
+    MakeRows(own, first == 0 ? std::string_view(header) : "", log, channels, first, middle);
+    part = own.Text();
+    return other_part.valid() || n < rows;
   });
 }
 

@@ -91,7 +91,7 @@ int CreateTemporary(const std::filesystem::path& target, std::filesystem::path& 
   return -1;
 }
 
-bool WriteAll(int fd, const std::string& part) {
+bool WriteAll(int fd, std::string_view part) {
   std::size_t done = 0;
   while (done < part.size()) {
     long long n = Write(fd, part.data() + done, part.size() - done);
@@ -178,16 +178,16 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
 }
 
 void ReplaceFile(const std::filesystem::path& target,
-                 const std::function<bool(std::string& part)>& fill,
+                 const std::function<bool(std::string_view& part)>& fill,
                  const std::filesystem::path& keep_as) {
   std::filesystem::path temp;
   int fd = CreateTemporary(target, temp);
   if (fd < 0) throw FileError(errno, false);
-  std::string part;
+  std::string_view part;
   long long written = 0;
   bool more = true;
   while (more) {
-    part.clear();
+    part = {};
     try {
       more = fill(part);
     } catch (...) {
@@ -217,7 +217,7 @@ void ReplaceFile(const std::filesystem::path& target, std::string_view content,
                  const std::filesystem::path& keep_as) {
   ReplaceFile(
       target,
-      [content](std::string& part) {
+      [content](std::string_view& part) {
         part = content;
         return false;
       },

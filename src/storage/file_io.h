@@ -34,12 +34,13 @@ std::string ReadWholeFile(const std::filesystem::path& path);
 // Replaces `target` with new content through a temporary file in the same folder that is flushed to
 // disk before it is renamed over the target, so a failure at any point leaves the previous file
 // whole. The temporary file gets a fresh name and is created exclusively, never through a link,
-// and the rename replaces a link standing at `target` instead of writing through it. `fill`
-// appends the next part of the content to its argument and returns false after the last part.
+// and the rename replaces a link standing at `target` instead of writing through it. `fill` points
+// its argument at the next part of the content, which stays put until the next call, and returns
+// false after the last part.
 // With `keep_as`, the previous target (if any) is renamed to it just before the new one takes its
 // place.
 void ReplaceFile(const std::filesystem::path& target,
-                 const std::function<bool(std::string& part)>& fill,
+                 const std::function<bool(std::string_view& part)>& fill,
                  const std::filesystem::path& keep_as = {});
 void ReplaceFile(const std::filesystem::path& target, std::string_view content,
                  const std::filesystem::path& keep_as = {});

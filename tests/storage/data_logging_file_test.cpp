@@ -139,12 +139,13 @@ TEST_F(DataLogging, TimeColumnPassesOneHundredHours) {
   }
 }
 
-// Values that come back after others took their place, zeros of both signs, and more distinct
-// values per column than the writer keeps texts for.
+// Values that come back after others took their place, zeros of both signs, more distinct values
+// per column than the writer keeps texts for, and enough lines for several parts of the file, made
+// in turn by two threads.
 TEST_F(DataLogging, EveryValueIsWrittenAsItsNumberText) {
   std::vector<double> values = {0.0, -0.0, 1e-5, -2.5e7, 1e20, 1.0 / 3};
   for (int i = 0; i < 600; ++i) values.push_back((i * 37 % 600) / 100.0 - 1);
-  for (std::size_t n = 0; n < 3000; ++n) {
+  for (std::size_t n = 0; n < 20000; ++n) {
     for (int c = 0; c < 8; ++c) {
       station.Channels[c].SV = values[(n * 7 + c) % values.size()];
       station.Channels[c].PV = values[(n * n + c) % values.size()];
@@ -219,14 +220,15 @@ TEST_F(DataLogging, FailuresAreReportedWithTheProcedureName) {
   }
 }
 
+// The disk fills in the first part, while the second thread makes the next one.
 TEST_F(DataLogging, FullDiskKeepsTheEarlierFileAndTheStore) {
   SmallDisk disk(256 * 1024);
   if (!disk.mounted) GTEST_SKIP() << "cannot mount a tmpfs here";
   platform.folder = disk.folder.path;
   std::filesystem::create_directories(disk.folder.path / "DATA" / "2026");
-  std::string name = "CH1";
+  std::string name = "ALL";
   SaveDataLoggingFile(station, name);
-  const auto file = disk.folder.path / "DATA" / "2026" / ("[CH1]" + std::string(kStamp) + ".CSV");
+  const auto file = disk.folder.path / "DATA" / "2026" / ("[ALL]" + std::string(kStamp) + ".CSV");
   const std::string previous = ReadBytes(file);
   for (int n = 0; n < 20000; ++n) {
     station.Channels[0].PV = n + 0.125;
