@@ -1,0 +1,259 @@
+// SPDX-License-Identifier: MIT
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+
+// Preloaded into kvx-station or kvx-review by scripts/screenshots: walks the windows as an operator
+// would and grabs each one into KVX_SHOTS_DIR. In the station it presses "Port Open", waits for the
+// monitor's polls, opens the Single Channel View of the first present channel and logs for half a
+// minute, then the History View (KVX-1000) logs and stops, which saves its run. In the review it
+// grabs the window once the run is drawn. Boxes are closed as they show, so none blocks the walk.
+namespace {
+
+constexpr int kTickMs = 250;
+
+enum class Step {
+  OpenPort,
+  Monitor,
+  OpenView,
+  StartViewLogging,
+  ViewLogging,
+  CloseView,
+  OpenHistory,
+  StartHistoryLogging,
+  HistoryLogging,
+  StopHistory,
+  Review,
+  Done
+};
+
+struct Walk {
+  QString folder;
+  Step step = Step::OpenPort;
+  QElapsedTimer in_step;
+  QTimer* timer = nullptr;
+};
+
+Walk& TheWalk() {
+  static Walk walk;
+  return walk;
+}
+
+void Say(const QString& text) {
+  std::fprintf(stderr, "screenshots: %s\n", text.toUtf8().constData());
+  std::fflush(stderr);
+}
+
+// By class, not by title: titles carry the model and the station's folder.
+QWidget* Shown(const char* class_name) {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->isVisible() && window->inherits(class_name)) return window;
+  }
+  return nullptr;
+}
+
+QAbstractButton* Button(QWidget* window, const QString& caption_end) {
+  if (!window) return nullptr;
+  for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+    if (button->text().endsWith(caption_end) && button->isVisible() && button->isEnabled())
+      return button;
+  }
+  return nullptr;
+}
+
+// From the event loop: a click may open a modal window whose own loop must keep this timer going.
+void Click(QWidget* widget) {
+  QPointer<QWidget> target = widget;
+  QMetaObject::invokeMethod(
+      widget,
+      [target] {
+        if (target)
+          QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
+      },
+      Qt::QueuedConnection);
+}
+
+void Grab(QWidget* window, const QString& name) {
+  if (!window) return;
+  const QString path = TheWalk().folder + "/" + name + ".png";
+  if (window->grab().save(path)) {
+    Say("wrote " + path);
+  } else {
+    Say("could not write " + path);
+  }
+}
+
+// The PV box of the first present channel: the first text box of a panel captioned "PV" that
+// takes clicks (an absent channel's is disabled).
+QLineEdit* PresentPvBox(QWidget* monitor) {
+  for (QLabel* caption : monitor->findChildren<QLabel*>()) {
+    if (caption->text() != "PV" || !caption->parentWidget()) continue;
+    const QList<QLineEdit*> boxes = caption->parentWidget()->findChildren<QLineEdit*>();
+    if (!boxes.isEmpty() && boxes.first()->isVisible() && boxes.first()->isEnabled())
+      return boxes.first();
+  }
+  return nullptr;
+}
+
+void CloseBoxes() {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(window);
+    if (box && box->isVisible()) {
+      Say("closed a box: " + box->text().simplified());
+      box->done(QMessageBox::Ok);
+    }
+  }
+}
+
+void Next(Step step) {
+  TheWalk().step = step;
+  TheWalk().in_step.restart();
+}
+
+bool Waited(int ms) {
+  return TheWalk().in_step.elapsed() >= ms;
+}
+
+void Finish(int code) {
+  TheWalk().step = Step::Done;
+  TheWalk().timer->stop();
+  // The walk's files are written; the station's own close would send to the controller again.
+  std::_Exit(code);
+}
+
+void Advance() {
+  Walk& w = TheWalk();
+  QWidget* main = Shown("Frm_Main");
+  QWidget* monitor = Shown("Frm_Channel_Monitor");
+  QWidget* view = Shown("Frm_Channel_View");
+  QWidget* history = Shown("Frm_History_View");
+  if (w.in_step.elapsed() > 120000) {
+    Say("stuck; giving up");
+    Finish(1);
+  }
+  switch (w.step) {
+    case Step::OpenPort:
+      if (QWidget* review = Shown("Frm_Run_Review")) {
+        Q_UNUSED(review);
+        Next(Step::Review);
+      } else if (QAbstractButton* open = Button(main, "Port Open"); open && Waited(1000)) {
+        Grab(main, "main-window-closed");
+        Click(open);
+        Next(Step::Monitor);
+      }
+      break;
+    case Step::Monitor:
+      if (monitor && Waited(7000)) {
+        Grab(main, "main-window");
+        Grab(monitor, "channel-monitor");
+        Next(Step::OpenView);
+      }
+      break;
+    case Step::OpenView:
+      if (QLineEdit* pv = PresentPvBox(monitor)) {
+        Click(pv);
+        Next(Step::StartViewLogging);
+      }
+      break;
+    case Step::StartViewLogging:
+      if (QAbstractButton* start = Button(view, "Data Logging Start"); start && Waited(1000)) {
+        Click(start);
+        Next(Step::ViewLogging);
+      }
+      break;
+    case Step::ViewLogging:
+      if (view && Waited(34000)) {
+        Grab(view, "single-channel-view");
+        if (QAbstractButton* stop = Button(view, "Data Logging Stop")) Click(stop);
+        Next(Step::CloseView);
+      }
+      break;
+    case Step::CloseView:
+      if (!view) {
+        Next(Step::OpenHistory);
+      } else if (QAbstractButton* close = Button(view, "Close"); close && Waited(1500)) {
+        Click(close);
+      }
+      break;
+    case Step::OpenHistory:
+      if (QAbstractButton* open = Button(monitor, "History View"); open && Waited(2500)) {
+        Click(open);
+        Next(Step::StartHistoryLogging);
+      } else if (Waited(10000)) {
+        Say("no History View on this model");
+        Finish(0);
+      }
+      break;
+    case Step::StartHistoryLogging:
+      if (QAbstractButton* start = Button(history, "Logging Start"); start && Waited(1500)) {
+        Click(start);
+        Next(Step::HistoryLogging);
+      }
+      break;
+    case Step::HistoryLogging:
+      if (history && Waited(40000)) {
+        Grab(history, "history-view");
+        if (QAbstractButton* stop = Button(history, "Data Logging Stop")) Click(stop);
+        Next(Step::StopHistory);
+      }
+      break;
+    case Step::StopHistory:
+      if (Waited(4000)) Finish(0);
+      break;
+    case Step::Review:
+      if (Waited(3000)) {
+        Grab(Shown("Frm_Run_Review"), qEnvironmentVariable("KVX_SHOTS_NAME", "run-review"));
+        Finish(0);
+      }
+      break;
+    case Step::Done:
+      break;
+  }
+}
+
+void Tick() {
+  CloseBoxes();
+  Advance();
+}
+
+class BoxWatch : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && qobject_cast<QMessageBox*>(watched)) {
+      QMetaObject::invokeMethod(qApp, &CloseBoxes, Qt::QueuedConnection);
+    }
+    return false;
+  }
+};
+
+void StartWalking() {
+  qunsetenv("LD_PRELOAD");
+  TheWalk().folder = qEnvironmentVariable("KVX_SHOTS_DIR", ".");
+  TheWalk().in_step.start();
+  qApp->installEventFilter(new BoxWatch(qApp));
+  QMetaObject::invokeMethod(
+      qApp,
+      [] {
+        TheWalk().timer = new QTimer(qApp);
+        QObject::connect(TheWalk().timer, &QTimer::timeout, TheWalk().timer, &Tick);
+        TheWalk().timer->start(kTickMs);
+      },
+      Qt::QueuedConnection);
+}
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(StartWalking)
