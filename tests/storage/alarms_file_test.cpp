@@ -103,15 +103,15 @@ TEST(AlarmsFile, LoadAndSaveInTheFolder) {
   EXPECT_TRUE(read.Rules[2][kDeviationAlarm].On);
 }
 
-// The example an operator copies from the README: the indented block right after the README first
-// names the file reads as it says, the no-flow alarm on for every channel and nothing else.
-TEST(AlarmsFile, ReadmeExampleSwitchesNoFlowOnForEveryChannel) {
+// The example an operator copies from the user guide: the indented block right after the guide
+// first names the file reads as it says, the no-flow alarm on for every channel and nothing else.
+TEST(AlarmsFile, UserGuideExampleSwitchesNoFlowOnForEveryChannel) {
   std::istringstream readme(
-      ReadWholeFile(std::filesystem::path(KVX_FIXTURES) / ".." / "README.md"));
+      ReadWholeFile(std::filesystem::path(KVX_FIXTURES) / ".." / "docs" / "user-guide.md"));
   std::string line;
   while (std::getline(readme, line) && line.find("`Alarms.Set`") == std::string::npos) {
   }
-  ASSERT_FALSE(readme.eof()) << "the README names Alarms.Set";
+  ASSERT_FALSE(readme.eof()) << "the user guide names Alarms.Set";
   while (std::getline(readme, line) && !line.starts_with("    ")) {
     ASSERT_TRUE(line.empty() || !line.starts_with("|")) << "the example comes before the table";
   }
