@@ -108,7 +108,7 @@ TEST_F(FrmChannelMonitorTest, LoadPreparesEmptyLockedPanelsAndStartsPolling) {
     Make(model);
     EXPECT_TRUE(station.MonitorActive);
     EXPECT_EQ(form->windowTitle(), "Channel Monitor");
-    EXPECT_EQ(form->size(), QSize(1286, 748));
+    EXPECT_EQ(form->size(), QSize(1286 - 6, 748 - 29)) << "1286 by 748 outside, frame included";
     EXPECT_EQ(form->Label1[0]->text(), model == 1 ? "KVX-1000" : "KVX-200");
     EXPECT_EQ(form->BTBOX[1]->isVisible(), model == 1);
     EXPECT_FALSE(form->BTBOX[2]->isVisible());
