@@ -13,8 +13,9 @@ using Stage = FamilyCheck::Stage;
 
 // One poll lost to a noisy line is no sign of the wrong family; two in a row are.
 constexpr int kUnansweredBeforeProbe = 2;
-// Longer than any poll's read, so a slow controller is still heard, and shorter than the poll.
-constexpr int kProbeReadMs = 1500;
+// Longer than any poll's read, so a slow controller is still heard, and well inside the poll even
+// after the eight paced KVX-200 requests.
+constexpr int kProbeReadMs = 1200;
 constexpr int kRequestSpacingMs = 50;
 
 int16_t OtherFamily(int16_t model) {
@@ -66,6 +67,8 @@ void StartFamilyCheck(Station& station) {
 int FamilyCheckedPoll(Station& station) {
   FamilyCheck& check = station.Family;
   if (check.stage == Stage::Asking) return 0;
+  // The probe's read never came (an edit or another window stopped it): no answer was heard.
+  if (check.stage == Stage::Probing) check.stage = Stage::Silent;
   const bool probe_due = check.stage == Stage::Listening && !check.probed &&
                          check.unanswered >= kUnansweredBeforeProbe;
   if (!probe_due || !station.MSComm1.PortOpen()) return MonitorPoll(station);

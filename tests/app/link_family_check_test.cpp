@@ -164,7 +164,8 @@ TEST_P(FamilySwitchLinkTest, TheStationFindsTheFamilyAndSwitchesOnYes) {
 INSTANTIATE_TEST_SUITE_P(BothWays, FamilySwitchLinkTest, ::testing::Values(0, 1));
 
 // No keeps the model and its polls, the status says why the panels stay empty, and no second box
-// comes; a controller that answers neither family is told in the status, with no box at all.
+// comes; a controller that answers after the poll's read window is heard all the same; one that
+// answers neither family is told in the status, with no box at all.
 TEST(FamilyCheckLink, NoKeepsTheModelAndSilenceIsToldInTheStatus) {
   struct Case {
     const char* name;
@@ -174,6 +175,7 @@ TEST(FamilyCheckLink, NoKeepsTheModelAndSilenceIsToldInTheStatus) {
   };
   const Case cases[] = {
       {"no", {}, 1, "COM3 answers as a KVX-1000; the station stays a KVX-200"},
+      {"late, no", {"--late", "800"}, 1, "COM3 answers as a KVX-1000; the station stays a KVX-200"},
       {"silent", {"--drop-every", "1"}, 0, "No answer from the controller on COM3 since "},
   };
   for (const Case& c : cases) {

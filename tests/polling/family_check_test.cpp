@@ -88,16 +88,16 @@ TEST_F(FamilyCheckFixture, TheOtherFamilyIsAskedOnceAfterTwoUnansweredPolls) {
     std::string status;
   };
   const Case cases[] = {
-      {0, 1, {300, 300, 1500}, 1, ""},
-      {1, 0, {500, 500, 1500}, 0, ""},
+      {0, 1, {300, 300, 1200}, 1, ""},
+      {1, 0, {500, 500, 1200}, 0, ""},
       {0,
        std::nullopt,
-       {300, 300, 1500, 300},
+       {300, 300, 1200, 300},
        std::nullopt,
        "No answer from the controller on COM3 since 09:30:00"},
       {1,
        std::nullopt,
-       {500, 500, 1500, 500},
+       {500, 500, 1200, 500},
        std::nullopt,
        "No answer from the controller on COM3 since 09:30:00"},
       {0, 0, {300, 300, 300, 300}, std::nullopt, ""},
@@ -126,7 +126,7 @@ TEST_F(FamilyCheckFixture, TheOtherFamilyIsAskedOnceAfterTwoUnansweredPolls) {
     // The frames: the chosen family's requests, and where it came to that the other's, once.
     std::vector<Bytes> expected;
     for (int delay : c.delays) {
-      const bool probe = delay == 1500;
+      const bool probe = delay == 1200;
       for (const Bytes& f : FamilyRequests(probe ? 1 - c.model : c.model)) expected.push_back(f);
     }
     EXPECT_EQ(SentSince(0), expected);
@@ -181,6 +181,18 @@ TEST_F(FamilyCheckFixture, TheAnswerDecidesWhatFollows) {
     EXPECT_EQ(FamilyStatusText(station), "");
     EXPECT_EQ(Poll(std::nullopt), yes ? 500 : 300) << "no probe after the first report";
   }
+}
+
+// An edit or another window can stop the probe's read; the next poll is the chosen family's.
+TEST_F(FamilyCheckFixture, AProbeWithoutItsReadEndsSilent) {
+  StartFamilyCheck(station);
+  Poll(std::nullopt);
+  Poll(std::nullopt);
+  ASSERT_EQ(FamilyCheckedPoll(station), 1200);
+  port.sent.clear();
+  EXPECT_EQ(FamilyCheckedPoll(station), 300);
+  EXPECT_EQ(SentSince(0), FamilyRequests(0));
+  EXPECT_EQ(FamilyStatusText(station), "No answer from the controller on COM3 since 09:30:00");
 }
 
 TEST(FamilyReply, IsToldApartByItsShape) {
