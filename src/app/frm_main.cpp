@@ -14,6 +14,7 @@
 #include "common/messages.h"
 #include "common/number_text.h"
 #include "common/run_time_error.h"
+#include "polling/family_check.h"
 #include "protocol/frames.h"
 #include "protocol/port_watch.h"
 #include "protocol/serial_settings.h"
@@ -29,7 +30,6 @@ namespace {
 constexpr int kChannels = 8;
 constexpr int kSafePauseMs = 500;
 constexpr int kPortListLast = 50;
-constexpr const char* kModelNames[] = {"KVX-200", "KVX-1000"};
 constexpr int32_t kDefaultBaud = 9600;
 constexpr int32_t kStandardBauds[] = {110,  300,   600,   1200,  2400,  4800,
                                       9600, 14400, 19200, 38400, 57600, 115200};
@@ -174,6 +174,8 @@ Frm_Main::Frm_Main(Station& station, QWidget* parent)
 
   Timer1.SetInterval(0);
   station_.ArmBeepTimer = [this] { Timer_Beep.SetInterval(1); };
+  station_.OfferModel = [this](int16_t model) { OfferModel(model); };
+  FollowFamilyCheck(station_);
 
   // Other windows write the traces from their timers; the hidden boxes catch up now and then.
   connect(&trace_refresh_, &QTimer::timeout, this, [this] { Timer_Port_Timer(); });
@@ -186,6 +188,7 @@ Frm_Main::Frm_Main(Station& station, QWidget* parent)
 
 Frm_Main::~Frm_Main() {
   station_.ArmBeepTimer = [] {};
+  station_.OfferModel = [](int16_t) {};
 }
 
 void Frm_Main::Form_Load() {
@@ -206,7 +209,7 @@ void Frm_Main::Form_Load() {
   ResetLoggingBuffer(station_);
 
   for (int port = 0; port <= kPortListLast; ++port) Combo1->addItem(QString::number(port));
-  for (const char* name : kModelNames) Combo2->addItem(name);
+  for (int16_t model : {0, 1}) Combo2->addItem(QString::fromStdString(FamilyName(model)));
   SelectStoredEntries();
   if (const std::string recovered = RecoverLeftJournals(station_); !recovered.empty()) {
     station_.platform.ShowMessage(recovered);
@@ -240,7 +243,7 @@ void Frm_Main::SelectStoredEntries() {
   } else {
     Combo2->setCurrentIndex(0);
     if (!note.empty()) note += kCrLf;
-    note += "MODEL_NO=" + std::to_string(model) + " is not a known model; " + kModelNames[0] +
+    note += "MODEL_NO=" + std::to_string(model) + " is not a known model; " + FamilyName(0) +
             " is selected.";
   }
   if (!note.empty()) station_.platform.ShowMessage("MainSetting.Set" + std::string(kCrLf) + note);
@@ -290,10 +293,34 @@ void Frm_Main::OpenPort() {
   SaveMainSettingFile(station_);
 
   SendToEveryChannel(CTRL_SAFE_ON);
+  StartFamilyCheck(station_);
   ShowMonitor();
-  setWindowTitle(Combo2->currentText());
+  ShowModel();
   SetPortButtonLook("Port Close", kOpen, true);
   station_.platform.DoEvents();
+}
+
+void Frm_Main::ShowModel() {
+  setWindowTitle(Combo2->currentText());
+  ShowModelElsewhere();
+}
+
+// The opening's SAFE ON reached no channel of the other family, so a yes sends it again in the
+// family that answered; the monitor sends nothing until the check has ended.
+void Frm_Main::OfferModel(int16_t model) {
+  if (!station_.platform.Ask(FamilySwitchQuestion(station_, model))) {
+    EndFamilyCheck(station_, false);
+    return;
+  }
+  SetPortButtonLook("Port Openning", kBusy, false);
+  station_.platform.DoEvents();
+  station_.MODEL_NO = model;
+  Combo2->setCurrentIndex(model);
+  SaveMainSettingFile(station_);
+  SendToEveryChannel(CTRL_SAFE_ON);
+  ShowModel();
+  EndFamilyCheck(station_, true);
+  SetPortButtonLook("Port Close", kOpen, true);
 }
 
 // Channels 0 to 7 in order, whatever their state, the window kept alive between the paced frames.

@@ -13,6 +13,7 @@
 
 #include "protocol/frames.h"
 #include "station/station.h"
+#include "ui_layout/window_frame.h"
 #include "widgets/qt_canvas.h"
 #include "widgets/qt_picture_box.h"
 #include "widgets/qt_trace_box.h"
@@ -63,6 +64,13 @@ class Frm_Main : public QWidget {
 
   // Shows the Channel Monitor; wired by main() so this window needs no monitor header.
   std::function<void()> ShowMonitor = [] {};
+  // Shows the model in the other windows, after this one's caption (ShowModel); wired by main().
+  std::function<void()> ShowModelElsewhere = [] {};
+
+  // Every window's model name and title, from the model list: at the open and after a switch.
+  void ShowModel();
+  // The controller answered as `model`: asks the operator, and with a yes becomes that family.
+  void OfferModel(int16_t model);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -86,5 +94,5 @@ class Frm_Main : public QWidget {
 };
 
 // The window's inner size: 800 x 451 outside with a fixed dialog border and caption.
-inline constexpr int kMainWidth = 794;
-inline constexpr int kMainHeight = 422;
+inline constexpr int kMainWidth = 800 - kWindowFrameWidth;
+inline constexpr int kMainHeight = 451 - kWindowFrameHeight;

@@ -29,11 +29,16 @@ constexpr const char* kHelp =
 
 Usage: kvx-station [--help]
 
-Starts with the main window. Pick the COM port, the baud rate and the model (KVX-200 or
-KVX-1000), then press "Port Open": the Channel Monitor opens and polls every channel every two
-seconds. Click a channel's flow to open its single channel view, or "History View" for the graph
-and timer programs of every channel. Qt's own options (-platform, -style, ...) are accepted as
-well.
+Starts with the main window. Pick the COM port, then press "Port Open": the Channel Monitor
+opens and polls every channel every two seconds. Click a channel's flow to open its single channel
+view, or "History View" for the graph and timer programs of every channel. Qt's own options
+(-platform, -style, ...) are accepted as well.
+
+The model (MODEL_NO in MainSetting.Set: 0 KVX-200, the default, or 1 KVX-1000) is found by the
+station: when the first polls after "Port Open" bring no report, it asks once with the other
+model's read request, and if that model answers it offers to switch to it; a yes saves the model
+and sends SAFE ON again in that model. When neither model answers, the monitor says "No answer
+from the controller on COMN since HH:MM:SS" until the first report.
 
 Files:
   The program folder is the folder of the executable when it is writable and the program is not
@@ -103,6 +108,9 @@ int main(int argc, char** argv) {
     }
     monitor->show();
     monitor->raise();
+  };
+  form.ShowModelElsewhere = [&] {
+    if (monitor) monitor->ShowModel(form.Combo2->currentText());
   };
   form.Form_Load();
 

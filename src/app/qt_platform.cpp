@@ -36,6 +36,11 @@ QByteArray SineTone(int hz, int ms) {
   return pcm;
 }
 
+void InformationBox(const std::string& text) {
+  QMessageBox::information(QApplication::activeWindow(), "KVX", QString::fromStdString(text),
+                           QMessageBox::Ok);
+}
+
 bool WritableFolder(const QString& path) {
   const QFileInfo info(path);
   return info.isDir() && info.isWritable();
@@ -50,13 +55,30 @@ bool Installed(const QString& executable_folder) {
 }  // namespace
 
 void QtPlatform::ShowMessage(const std::string& text) {
-  ShowFolded(
-      folding_, text,
-      [](const std::string& shown) {
-        QMessageBox::information(QApplication::activeWindow(), "KVX", QString::fromStdString(shown),
-                                 QMessageBox::Ok);
-      },
-      trace);
+  ShowFolded(folding_, text, InformationBox, trace);
+}
+
+// Messages that come while the question is up are folded as under any box. A question cannot wait
+// in the fold, so under a box already up it opens over it.
+bool QtPlatform::Ask(const std::string& question) {
+  bool asked = false;
+  bool yes = false;
+  const auto box = [&](const std::string& shown) {
+    if (asked) {
+      InformationBox(shown);
+      return;
+    }
+    asked = true;
+    yes = QMessageBox::question(QApplication::activeWindow(), "KVX", QString::fromStdString(shown),
+                                QMessageBox::Yes | QMessageBox::No,
+                                QMessageBox::Yes) == QMessageBox::Yes;
+  };
+  if (folding_.box_up) {
+    box(question);
+  } else {
+    ShowFolded(folding_, question, box, trace);
+  }
+  return yes;
 }
 
 void QtPlatform::Sleep(int ms) {

@@ -14,6 +14,7 @@
 class QtPlatform : public Platform {
  public:
   void ShowMessage(const std::string& text) override;
+  bool Ask(const std::string& question) override;
   void Sleep(int ms) override;
   void DoEvents() override;
   void Beep(int hz, int ms) override;

@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QShowEvent>
+#include <QWindowStateChangeEvent>
 
 #include "alarms/alarm_evaluation.h"
 #include "alarms/alarm_outline.h"
@@ -16,11 +18,13 @@
 #include "monitor/activity_check.h"
 #include "monitor/panel_lamps.h"
 #include "monitor/panel_look.h"
+#include "polling/family_check.h"
 #include "polling/poll_cycle.h"
 #include "protocol/frames.h"
 #include "station/followers.h"
 #include "station/station.h"
 #include "ui_layout/monitor_layout.h"
+#include "ui_layout/window_frame.h"
 #include "values/edit_limits.h"
 #include "values/value_formats.h"
 #include "widgets/qt_canvas.h"
@@ -223,8 +227,7 @@ bool Frm_Channel_Monitor::eventFilter(QObject* watched, QEvent* event) {
 
 void Frm_Channel_Monitor::Form_Load() {
   station.MonitorActive = true;
-  Label1[0]->setText(ModelName);
-  resize(kMonitorWidth, kMonitorHeight);
+  resize(kMonitorWidth - kWindowFrameWidth, kMonitorHeight - kWindowFrameHeight);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }
@@ -244,7 +247,7 @@ void Frm_Channel_Monitor::Form_Load() {
     for (QLabel* image : {IMG_BT_PLAY[i], IMG_BT_STOP[i], IMG_BT_RESET[i]}) image->hide();
     station.Channels[i].Scale = 1;
   }
-  BTBOX[1]->setVisible(station.MODEL_NO == 1);
+  ApplyModel();
   Timer1.SetInterval(kPollMs);
   Timer_SUM.SetInterval(kTotalizerTickMs);
   // Its tick counts only changes of the wall-clock second; a hundred idle wake-ups a second would
@@ -253,9 +256,36 @@ void Frm_Channel_Monitor::Form_Load() {
   EditMode = 0;
 }
 
+void Frm_Channel_Monitor::ApplyModel() {
+  Label1[0]->setText(ModelName);
+  BTBOX[1]->setVisible(station.MODEL_NO == 1);
+}
+
+void Frm_Channel_Monitor::ShowModel(QString model_name) {
+  ModelName = std::move(model_name);
+  // The layout shrinks the font to fit the name it finds; a new name starts from the full size.
+  Label1[0]->setFont(Tahoma(20.25));
+  ApplyModel();
+  Form_Resize();
+}
+
 void Frm_Channel_Monitor::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   Form_Resize();
+}
+
+// Shown again, as after a restore from minimized: panels that went absent meanwhile get the
+// layout's grey lamps, which the refresh never draws.
+void Frm_Channel_Monitor::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  Form_Resize();
+}
+
+void Frm_Channel_Monitor::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange) return;
+  const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+  if ((change->oldState() & Qt::WindowMinimized) && !isMinimized()) Form_Resize();
 }
 
 void Frm_Channel_Monitor::Form_Resize() {
@@ -336,7 +366,7 @@ void Frm_Channel_Monitor::Timer1_Timer() {
   if (polling_) return;
   polling_ = true;
   try {
-    if (int delay = MonitorPoll(station); delay != 0) Timer2.SetInterval(delay);
+    if (int delay = FamilyCheckedPoll(station); delay != 0) Timer2.SetInterval(delay);
   } catch (const RunTimeError& error) {
     station.platform.ShowMessage(ErrMessage("Timer1_Timer", error));
     if (error.number == kErrEndProgram) station.platform.EndProgram();
@@ -346,7 +376,9 @@ void Frm_Channel_Monitor::Timer1_Timer() {
 
 void Frm_Channel_Monitor::Timer2_Timer() {
   Timer2.SetInterval(0);
-  if (MonitorParse(station)) TellReport(station, true);
+  const FamilyRead read = FamilyCheckedParse(station);
+  if (read.report) TellReport(station, true);
+  if (read.other_family) station.OfferModel(*read.other_family);
   Data_Refresh();
 }
 
@@ -453,7 +485,9 @@ void Frm_Channel_Monitor::BT_Click(int index) {
   if (index == 1) {
     PauseForOtherWindow();
     if (OpenHistoryView) OpenHistoryView();
-    setWindowState(windowState() & ~Qt::WindowMinimized);
+    setWindowState(windowState() &
+                   ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    Form_Resize();
     ResumeAfterOtherWindow();
   } else if (index == 2) {
     if (EditMode == 1) {

@@ -37,6 +37,8 @@ class Frm_Channel_Monitor : public QWidget {
 
   void Form_Load();
   void Form_Resize();
+  // The model's name, the History View button and the lamps, after the model was switched.
+  void ShowModel(QString model_name);
   void Timer1_Timer();
   void Timer2_Timer();
   void Timer3_Timer();
@@ -95,11 +97,14 @@ class Frm_Channel_Monitor : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void BuildControls();
+  void ApplyModel();
   std::optional<Rgb> ApplyPanelLook(int i);
   void DrawPanel(int i, std::optional<Rgb> back, const MonitorPanelLayout& layout);
   void EndEdit();

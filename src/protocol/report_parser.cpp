@@ -123,6 +123,15 @@ void ShowReceiveCounter(Station& station) {
 
 }  // namespace
 
+bool AllChannelReportAt(const Bytes& bytes, std::size_t at) {
+  return at + kHeaderSize + kChannelCount * kBlockSize <= bytes.size() && bytes[at] == 0x02 &&
+         bytes[at + 1] == 0x00 && bytes[at + 2] == 0x55;
+}
+
+bool ChannelRecordAt(const Bytes& bytes, std::size_t at) {
+  return at + kRecordSize <= bytes.size() && RecordStartsAt(bytes, at);
+}
+
 // Label1 only ever grows, so it keeps its newest lines.
 void AppendLabel1Line(Station& station, std::string_view line) {
   std::string& text = station.Label1;

@@ -23,4 +23,10 @@ struct Platform {
   virtual LocalTime Now() = 0;                            // local date and time
   virtual std::filesystem::path ProgramFolder() = 0;      // settings, program files and DATA
   [[noreturn]] virtual void EndProgram() = 0;
+  // Modal box with Yes (the default) and No; true for Yes. Without such a box the question is shown
+  // and answered No, so that nothing changes without an operator's yes.
+  virtual bool Ask(const std::string& question) {
+    ShowMessage(question);
+    return false;
+  }
 };

@@ -43,6 +43,18 @@ struct LoggingRecord {
   bool failure_told = false;
 };
 
+// After each port open: whether the controller answers in the family MODEL_NO names
+// (polling/family_check.h). `unanswered` counts the polls without a report since `silent_since`;
+// `probed`: the other family was asked once; `answering_model`: the family that answered it.
+struct FamilyCheck {
+  enum class Stage { Off, Listening, Probing, Asking, Silent, Declined };
+  Stage stage = Stage::Off;
+  int unanswered = 0;
+  LocalTime silent_since;
+  bool probed = false;
+  int16_t answering_model = 0;
+};
+
 // The station's shared stores, created once in main() and passed to every procedure. Windows keep a
 // reference; nothing here is global, so each test starts from a fresh Station.
 struct Station {
@@ -69,6 +81,7 @@ struct Station {
   bool PortLost = false;
   LocalTime PortLostAt;
   int PortLosses = 0;
+  FamilyCheck Family;
 
   // The controller's latest report and the flags shared by the windows.
   ChannelTable Channels{};
@@ -97,6 +110,9 @@ struct Station {
   // from the channel table (Timer3, 1 ms), armed only while it is visible.
   std::function<void(bool)> SetMonitorTimersEnabled = [](bool) {};
   std::function<void()> ArmMonitorRefresh = [] {};
+  // Asks the operator whether to switch to the family that answered the check and does it; the
+  // main window installs it, as it owns the opening it repeats.
+  std::function<void(int16_t model)> OfferModel = [](int16_t) {};
 
   // Followers beyond the windows (alarms, publishing), told through TellReport and TellEvent.
   std::vector<std::function<void(bool fresh)>> ReportFollowers;

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 #include "station/station.h"
@@ -108,7 +109,7 @@ TEST_F(FrmChannelMonitorTest, LoadPreparesEmptyLockedPanelsAndStartsPolling) {
     Make(model);
     EXPECT_TRUE(station.MonitorActive);
     EXPECT_EQ(form->windowTitle(), "Channel Monitor");
-    EXPECT_EQ(form->size(), QSize(1286, 748));
+    EXPECT_EQ(form->size(), QSize(1286 - 6, 748 - 29)) << "1286 by 748 outside, frame included";
     EXPECT_EQ(form->Label1[0]->text(), model == 1 ? "KVX-1000" : "KVX-200");
     EXPECT_EQ(form->BTBOX[1]->isVisible(), model == 1);
     EXPECT_FALSE(form->BTBOX[2]->isVisible());
@@ -625,6 +626,51 @@ TEST_F(FrmChannelMonitorTest, OtherWindowsTakeThePortAndGiveItBack) {
   form->BT_Click(1);
   EXPECT_TRUE(history_saw_timers_off);
   EXPECT_TRUE(form->Timer1.Enabled() && form->Timer2.Enabled() && form->Timer_SUM.Enabled());
+}
+
+// The refresh leaves an absent panel as it was; only the layout pass greys its lamps. It runs when
+// the window comes back: restored from minimized, shown again, or back from the History View, which
+// also makes a maximized monitor normal.
+TEST_F(FrmChannelMonitorTest, TheLayoutPassRunsWhenTheWindowComesBack) {
+  struct Case {
+    const char* name;
+    std::function<void()> away;
+    std::function<void()> back;
+  };
+  const Case cases[] = {
+      {"minimized, restored", [&] { form->showMinimized(); }, [&] { form->showNormal(); }},
+      {"hidden, shown", [&] { form->hide(); }, [&] { form->show(); }},
+      {"maximized, History View",
+       [&] {
+         form->showMaximized();
+         form->OpenHistoryView = [&] {
+           station.Channels[2].Present = false;
+           form->Data_Refresh();
+         };
+       },
+       [&] { form->BT_Click(1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Make(1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    station.Channels[2] = {.Present = true, .FlowOn = true, .SafeOn = true, .Scale = 1};
+    form->Data_Refresh();
+    ASSERT_EQ(At(form->Pic_CH[2]->Image(), 171, 155), (Rgb{0, 220, 100}));
+
+    c.away();
+    QTest::qWait(50);
+    station.Channels[2].Present = false;
+    form->Data_Refresh();
+    EXPECT_NE(At(form->Pic_CH[2]->Image(), 171, 155), (Rgb{150, 150, 150})) << "left as it was";
+    c.back();
+    QTest::qWait(50);
+    EXPECT_EQ(form->windowState(), Qt::WindowNoState);
+    EXPECT_EQ(At(form->Pic_CH[2]->Image(), 171, 155), (Rgb{150, 150, 150}));
+    EXPECT_EQ(At(form->Pic_CH[2]->Image(), 40, 15), (Rgb{150, 150, 150}));
+    form.reset();
+    station.Channels = {};
+  }
 }
 
 TEST_F(FrmChannelMonitorTest, ClosingTakesPresentChannelsOutOfSafeClosesThePortAndEnds) {

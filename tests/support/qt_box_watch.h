@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
@@ -24,8 +25,8 @@ class FolderQtPlatform : public QtPlatform {
 };
 
 // An operator who looks at the screen every 10 ms: at the first sight of a message box `seen` runs,
-// and the box is left up for `hold_ms` before OK is pressed. `texts` keeps what each box closed
-// said, `boxes` counts them.
+// and the box is left up for `hold_ms` before OK is pressed (or `press`, where the box has it).
+// `texts` keeps what each box closed said, `boxes` counts them.
 class BoxWatch {
  public:
   BoxWatch(int hold_ms, std::function<void()> seen) : hold_ms_(hold_ms), seen_(std::move(seen)) {
@@ -35,6 +36,7 @@ class BoxWatch {
 
   int boxes = 0;
   std::vector<std::string> texts;
+  QMessageBox::StandardButton press = QMessageBox::Ok;
 
  private:
   void Glance() {
@@ -46,7 +48,12 @@ class BoxWatch {
     up_ms_ = 0;
     ++boxes;
     texts.push_back(box->text().toStdString());
-    box->done(QMessageBox::Ok);
+    // A question's answer is the button clicked, not the dialog's result.
+    if (QAbstractButton* button = box->button(press); press != QMessageBox::Ok && button) {
+      button->click();
+    } else {
+      box->done(QMessageBox::Ok);
+    }
   }
 
   QTimer glance_;

@@ -25,6 +25,11 @@ class TestPlatform : public Platform {
     messages.push_back(text);
     if (on_message) on_message();
   }
+  bool Ask(const std::string& question) override {
+    questions.push_back(question);
+    if (on_message) on_message();
+    return answer;
+  }
   void Sleep(int ms) override {
     now_ms += ms;
     sleeps.push_back(ms);
@@ -47,6 +52,9 @@ class TestPlatform : public Platform {
   LocalTime start{2026, 12, 15, 9, 30, 0};
   std::filesystem::path folder;
   std::vector<std::string> messages;
+  // The questions asked, and the operator's answer to each.
+  std::vector<std::string> questions;
+  bool answer = true;
   std::vector<int> sleeps;
   std::vector<Tone> tones;
   int do_events = 0;
