@@ -62,6 +62,10 @@ MqttClient::MqttClient(MqttClientSettings settings, MessageQueue& queue)
     }
     mosquitto_tls_opts_set(mosq_, 1, nullptr, nullptr);
     mosquitto_tls_insecure_set(mosq_, false);
+    // The context the library builds at the first connect, checks included, is kept for every
+    // reconnect: left to build it again, libmosquitto 2.0.11 refuses a context of the system's CAs
+    // and the station would never reach its broker after a restart.
+    mosquitto_int_option(mosq_, MOSQ_OPT_SSL_CTX_WITH_DEFAULTS, 0);
   }
   const std::string will = OfflineJson();
   mosquitto_will_set(mosq_, StatusTopic(settings_.station_id).c_str(),

@@ -341,36 +341,47 @@ TEST_F(PublishLinkTest, APasswordComesFromAPrivateFileAndAWrongOneIsRefused) {
   }
 }
 
-// A test CA signs the broker's certificate for 127.0.0.1; a station that trusts it publishes, one
-// given another CA refuses the broker and says why.
-TEST_F(PublishLinkTest, MqttsChecksTheBrokersCertificate) {
+// The files of a TLS broker on 127.0.0.1: ca.crt (and other.crt, a CA that signed nothing),
+// server.crt signed by ca.crt for 127.0.0.1, and server.key; all in `folder`.
+bool MakeTestCertificates(const std::string& folder) {
 #ifndef KVX_OPENSSL_EXE
-  GTEST_SKIP() << "openssl missing";
+  (void)folder;
+  return false;
 #else
-  BrokerProcess keys;
-  const std::string at = keys.Folder() + "/";
   auto openssl = [&](const QStringList& args) {
     QProcess p;
-    p.setWorkingDirectory(QString::fromStdString(at));
+    p.setWorkingDirectory(QString::fromStdString(folder));
     p.start(KVX_OPENSSL_EXE, args);
     return p.waitForFinished(30000) && p.exitCode() == 0;
   };
   for (const char* ca : {"ca", "other"}) {
-    ASSERT_TRUE(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
-                         QString("/CN=KVX test ") + ca, "-keyout", QString(ca) + ".key", "-out",
-                         QString(ca) + ".crt"}));
+    if (!openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                  QString("/CN=KVX test ") + ca, "-keyout", QString(ca) + ".key", "-out",
+                  QString(ca) + ".crt"}))
+      return false;
   }
-  std::ofstream(at + "san.ext") << "subjectAltName=IP:127.0.0.1,DNS:localhost\n";
-  ASSERT_TRUE(openssl({"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout",
-                       "server.key", "-out", "server.csr"}));
-  ASSERT_TRUE(
-      openssl({"x509", "-req", "-in", "server.csr", "-CA", "ca.crt", "-CAkey", "ca.key",
-               "-CAcreateserial", "-days", "2", "-extfile", "san.ext", "-out", "server.crt"}));
+  std::ofstream(folder + "/san.ext") << "subjectAltName=IP:127.0.0.1,DNS:localhost\n";
+  return openssl({"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout",
+                  "server.key", "-out", "server.csr"}) &&
+         openssl({"x509", "-req", "-in", "server.csr", "-CA", "ca.crt", "-CAkey", "ca.key",
+                  "-CAcreateserial", "-days", "2", "-extfile", "san.ext", "-out", "server.crt"});
+#endif
+}
+
+// The broker's lines for a TLS listener on `port` with the certificates of `folder`.
+std::vector<std::string> TlsListener(int port, const std::string& folder) {
+  return {"listener " + std::to_string(port) + " 127.0.0.1", "cafile " + folder + "/ca.crt",
+          "certfile " + folder + "/server.crt", "keyfile " + folder + "/server.key"};
+}
+
+// A test CA signs the broker's certificate for 127.0.0.1; a station that trusts it publishes, one
+// given another CA refuses the broker and says why.
+TEST_F(PublishLinkTest, MqttsChecksTheBrokersCertificate) {
+  BrokerProcess keys;
+  if (!MakeTestCertificates(keys.Folder())) GTEST_SKIP() << "openssl missing or failing";
+  const std::string at = keys.Folder() + "/";
   const int tls_port = FreePort();
-  ASSERT_TRUE(broker.Start({"listener " + std::to_string(tls_port) + " 127.0.0.1",
-                            "cafile " + at + "ca.crt", "certfile " + at + "server.crt",
-                            "keyfile " + at + "server.key"}))
-      << broker.failure;
+  ASSERT_TRUE(broker.Start(TlsListener(tls_port, keys.Folder()))) << broker.failure;
   ASSERT_TRUE(subscriber.Start(broker));
   ASSERT_TRUE(sim.Start(1, 2)) << sim.failure;
 
@@ -391,7 +402,48 @@ TEST_F(PublishLinkTest, MqttsChecksTheBrokersCertificate) {
         << "\r\nCA_FILE=" << at << c.ca << ".crt\r\n";
     ExpectThreeSecondLog("tls-" + std::string(c.ca), c.status, c.message, c.delivered);
   }
-#endif
+}
+
+// The broker restarted under a TLS link: the station reconnects and every second of the log
+// arrives, whether it trusts the broker through CA_FILE or through the system's CAs (here the
+// test CA, given to OpenSSL as the system store).
+TEST_F(PublishLinkTest, MqttsReconnectsAfterTheBrokerRestarts) {
+  BrokerProcess keys;
+  if (!MakeTestCertificates(keys.Folder())) GTEST_SKIP() << "openssl missing or failing";
+  const int tls_port = FreePort();
+  ASSERT_TRUE(broker.Start(TlsListener(tls_port, keys.Folder()))) << broker.failure;
+  ASSERT_TRUE(subscriber.Start(broker));
+  ASSERT_TRUE(sim.Start(1, 2)) << sim.failure;
+
+  const struct {
+    const char* station;
+    bool ca_file;
+  } cases[] = {{"tls-ca-file", true}, {"tls-system", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.station);
+    std::ofstream(sim.Folder() / "Publish.Set")
+        << "BROKER_URL=mqtts://127.0.0.1:" << tls_port << "\r\nSTATION_ID=" << c.station
+        << (c.ca_file ? "\r\nCA_FILE=" + keys.Folder() + "/ca.crt" : std::string()) << "\r\n";
+    CtlRun run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("SSL_CERT_FILE", QString::fromStdString(keys.Folder() + "/ca.crt"));
+    environment.insert("SSL_CERT_DIR", QString::fromStdString(keys.Folder() + "/none"));
+    run.process.setProcessEnvironment(environment);
+    StartCtl(run, sim,
+             {"log", "--seconds", "20", "--out", QString::fromStdString(c.station) + ".csv"});
+    const auto states_heard = [&] {
+      const auto states = StatesByChannel(Split(subscriber.Lines()), c.station);
+      return states.contains(1) ? states.at(1).size() : 0u;
+    };
+    ASSERT_TRUE(WaitFor(15000, [&] { return states_heard() >= 3; }));
+    ASSERT_TRUE(broker.Restart()) << broker.failure;
+    const std::size_t before = states_heard();
+    EndCtl(run, 60000);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(WaitFor(20000, [&] { return states_heard() == 20; }))
+        << states_heard() << " heard, " << before << " before the restart\n"
+        << run.err;
+  }
 }
 
 // kvx-ctl watch prints the table of every station it hears, and of one station when asked.
