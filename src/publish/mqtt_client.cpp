@@ -116,9 +116,22 @@ void MqttClient::StartConnecting() {
   if (rc == MOSQ_ERR_SUCCESS) {
     socket_open_ = true;
   } else {
-    LostConnection(rc == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno))
-                                        : std::string(mosquitto_strerror(rc)));
+    LostConnection(Failure(rc));
   }
+}
+
+std::string MqttClient::Failure(int rc) const {
+  if (rc == MOSQ_ERR_ERRNO) return std::strerror(errno);
+  // The library has no text of its own for this one ("Unknown error").
+  if (rc == MOSQ_ERR_KEEPALIVE) return NoAnswer();
+  return mosquitto_strerror(rc);
+}
+
+std::string MqttClient::NoAnswer() const {
+  return "no answer from " + BrokerAddress(settings_.broker) +
+         "; check that an MQTT broker listens there (" +
+         (settings_.broker.tls ? "mqtt:// for a port without TLS" : "mqtts:// for a TLS port") +
+         ")";
 }
 
 void MqttClient::LostConnection(const std::string& reason) {
@@ -216,12 +229,11 @@ void MqttClient::Run() {
     }
     const int rc = mosquitto_loop(mosq_, 100, 1);
     if (rc != MOSQ_ERR_SUCCESS && socket_open_) {
-      LostConnection(rc == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno))
-                                          : std::string(mosquitto_strerror(rc)));
+      LostConnection(Failure(rc));
       continue;
     }
     if (!connected_ && online_mid_ < 0 && Clock::now() - attempt_started_ > kConnectTimeout) {
-      LostConnection("no answer from the broker");
+      LostConnection(NoAnswer());
       continue;
     }
     if (connected_) Pump();

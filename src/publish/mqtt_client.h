@@ -59,6 +59,9 @@ class MqttClient {
   void LostConnection(const std::string& reason);
   void NoteProblem(const std::string& reason);
   void PublishOnline();
+  // The reason of a failed library call.
+  std::string Failure(int rc) const;
+  std::string NoAnswer() const;
 
   static void OnConnect(mosquitto*, void* self, int rc);
   static void OnDisconnect(mosquitto*, void* self, int rc);

@@ -3,6 +3,9 @@
 
 #include <mosquitto.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "publish/broker_url.h"
 #include "publish/publish_messages.h"
 #include "publish/publisher.h"
@@ -23,6 +26,15 @@ std::unique_ptr<Publishing> StartPublishing(Station& station, const PublishSetti
   if (!refusal.empty()) return nullptr;
   if (!broker->tls && !settings.CA_FILE.empty()) {
     refusal = "CA_FILE is for an mqtts:// broker; " + settings.BROKER_URL + " is not one";
+    return nullptr;
+  }
+  if (!settings.CA_FILE.empty() && !std::ifstream(settings.CA_FILE)) {
+    std::error_code ec;
+    refusal =
+        "the CA file " + settings.CA_FILE +
+        (std::filesystem::exists(settings.CA_FILE, ec) ? " cannot be read" : " does not exist") +
+        "; name the file of the CA that signed the broker's certificate as CA_FILE, or remove "
+        "CA_FILE to trust the system's CAs";
     return nullptr;
   }
   MqttClientSettings client;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "storage/publish_settings_file.h"
 
+#include <algorithm>
 #include <system_error>
 #include <vector>
 
@@ -57,6 +58,7 @@ std::string_view Unquoted(std::string_view value) {
 
 PublishSettings ApplyPublishSettingText(std::string_view text, std::string& refusal) {
   PublishSettings settings;
+  std::vector<const Key*> seen;
   for (std::string_view item : Lines(text)) {
     item = Trimmed(item);
     // Section lines as in MainSetting.Set, and blank lines.
@@ -70,7 +72,19 @@ PublishSettings ApplyPublishSettingText(std::string_view text, std::string& refu
       refusal = std::string(kFileName) + ": unknown entry \"" + std::string(item) + "\"";
       return {};
     }
+    if (std::find(seen.begin(), seen.end(), key) != seen.end()) {
+      refusal = std::string(kFileName) + ": " + std::string(key->name) +
+                " is given twice; keep one of its lines";
+      return {};
+    }
+    seen.push_back(key);
     settings.*key->field = std::string(Unquoted(Trimmed(entry->second)));
+  }
+  if (std::find(seen.begin(), seen.end(), &kKeys[0]) != seen.end() && settings.BROKER_URL.empty()) {
+    refusal = std::string(kFileName) +
+              ": BROKER_URL is empty; name the broker (mqtt://host:port or mqtts://host:port), "
+              "or remove the line to publish nothing";
+    return {};
   }
   return settings;
 }
@@ -92,6 +106,11 @@ std::string ReadPasswordFile(const fs::path& path, std::string& refusal) {
   const fs::perms perms = fs::status(path, ec).permissions();
   if (ec) {
     refusal = "cannot read the password file " + path.string() + ": " + ec.message();
+    return {};
+  }
+  if (fs::is_directory(path, ec)) {
+    refusal = "the password file " + path.string() +
+              " is a folder; name the file that holds the password as PASSWORD_FILE";
     return {};
   }
   constexpr fs::perms kOthers = fs::perms::group_all | fs::perms::others_all;

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <algorithm>
@@ -444,6 +447,54 @@ TEST_F(PublishLinkTest, MqttsReconnectsAfterTheBrokerRestarts) {
         << states_heard() << " heard, " << before << " before the restart\n"
         << run.err;
   }
+}
+
+// Settings that cannot work are refused at the start, each with a message that names the file or
+// host and says what to do; a broker that takes the connection and never answers is named too.
+TEST_F(PublishLinkTest, SettingsThatCannotWorkAreRefusedWithWhatToDo) {
+  // Listens and never accepts: the kernel takes the connection, nothing ever answers on it.
+  const int silent = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), size), 0);
+  ASSERT_EQ(listen(silent, 4), 0);
+  getsockname(silent, reinterpret_cast<sockaddr*>(&address), &size);
+  const std::string silent_at = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  ASSERT_TRUE(sim.Start(1, 2)) << sim.failure;
+  const std::string folder = sim.Folder().string();
+  fs::create_directory(sim.Folder() / "pw-folder");
+  fs::permissions(sim.Folder() / "pw-folder", fs::perms::owner_all);
+  const struct {
+    const char* name;
+    std::string settings;
+    std::string message;
+  } cases[] = {
+      {"silent", "BROKER_URL=mqtt://" + silent_at, "no answer from " + silent_at},
+      {"no-ca", "BROKER_URL=mqtts://127.0.0.1:8883\r\nCA_FILE=" + folder + "/missing.crt",
+       "the CA file " + folder + "/missing.crt"},
+      {"pw-folder",
+       "BROKER_URL=mqtt://127.0.0.1:1883\r\nUSERNAME=kvx\r\nPASSWORD_FILE=" + folder + "/pw-folder",
+       "the password file " + folder + "/pw-folder is a folder"},
+      {"path", "BROKER_URL=mqtt://127.0.0.1:1883/kvx", "has a path"},
+      {"secret", "BROKER_URL=mqtt://kvx:s3cret@127.0.0.1:1883", "PASSWORD_FILE"},
+      {"empty", "BROKER_URL=", "BROKER_URL is empty"},
+      {"twice", "BROKER_URL=mqtt://127.0.0.1:1883\r\nSTATION_ID=a\r\nSTATION_ID=b",
+       "STATION_ID is given twice"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(sim.Folder() / "Publish.Set") << c.settings << "\r\n";
+    CtlRun run;
+    StartCtl(run, sim, {"log", "--seconds", "3", "--out", QString(c.name) + ".csv"});
+    EndCtl(run, 60000);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("s3cret"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Unknown error"), std::string::npos) << run.err;
+  }
+  close(silent);
 }
 
 // kvx-ctl watch prints the table of every station it hears, and of one station when asked.

@@ -27,6 +27,10 @@ TEST(PublishSettingsFile, ReadsEveryKeyAndRefusesAnUnknownOne) {
       // A mistyped key would leave a check or a password out without a word.
       {"BROKER_URL=mqtt://h\r\nCAFILE=/ca.crt\r\n", {}, "unknown entry \"CAFILE=/ca.crt\""},
       {"mqtt://h\r\n", {}, "unknown entry \"mqtt://h\""},
+      // Which of the two would hold is not for the station to guess.
+      {"BROKER_URL=mqtt://a\r\nBROKER_URL=mqtt://b\r\n", {}, "BROKER_URL is given twice"},
+      {"BROKER_URL=\r\nSTATION_ID=x\r\n", {}, "BROKER_URL is empty"},
+      {"STATION_ID=x\r\n", {"", "x", "", "", ""}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
