@@ -31,6 +31,21 @@ void InitLibraryOnce() {
 
 }  // namespace
 
+void SetUpTls(mosquitto* mosq, const std::string& ca_file) {
+  // The broker's certificate is always checked, its name included; nothing turns that off.
+  if (ca_file.empty()) {
+    mosquitto_int_option(mosq, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+  } else {
+    mosquitto_tls_set(mosq, ca_file.c_str(), nullptr, nullptr, nullptr, nullptr);
+  }
+  mosquitto_tls_opts_set(mosq, 1, nullptr, nullptr);
+  mosquitto_tls_insecure_set(mosq, false);
+  // The context the library builds at the first connect, checks included, is kept for every
+  // reconnect: left to build it again, libmosquitto 2.0.11 refuses a context of the system's CAs
+  // and the broker would never be reached again after a restart.
+  mosquitto_int_option(mosq, MOSQ_OPT_SSL_CTX_WITH_DEFAULTS, 0);
+}
+
 std::string DefaultStationId() {
 #ifdef _WIN32
   const char* name = std::getenv("COMPUTERNAME");
@@ -53,20 +68,7 @@ MqttClient::MqttClient(MqttClientSettings settings, MessageQueue& queue)
     mosquitto_username_pw_set(mosq_, settings_.username.c_str(),
                               settings_.password.empty() ? nullptr : settings_.password.c_str());
   }
-  if (settings_.broker.tls) {
-    // The broker's certificate is always checked, its name included; nothing turns that off.
-    if (settings_.ca_file.empty()) {
-      mosquitto_int_option(mosq_, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
-    } else {
-      mosquitto_tls_set(mosq_, settings_.ca_file.c_str(), nullptr, nullptr, nullptr, nullptr);
-    }
-    mosquitto_tls_opts_set(mosq_, 1, nullptr, nullptr);
-    mosquitto_tls_insecure_set(mosq_, false);
-    // The context the library builds at the first connect, checks included, is kept for every
-    // reconnect: left to build it again, libmosquitto 2.0.11 refuses a context of the system's CAs
-    // and the station would never reach its broker after a restart.
-    mosquitto_int_option(mosq_, MOSQ_OPT_SSL_CTX_WITH_DEFAULTS, 0);
-  }
+  if (settings_.broker.tls) SetUpTls(mosq_, settings_.ca_file);
   const std::string will = OfflineJson();
   mosquitto_will_set(mosq_, StatusTopic(settings_.station_id).c_str(),
                      static_cast<int>(will.size()), will.data(), 1, true);

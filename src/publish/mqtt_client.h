@@ -99,5 +99,9 @@ class MqttClient {
   std::thread thread_;
 };
 
+// TLS to an mqtts:// broker: its certificate and name checked against `ca_file`, or against the
+// system's CAs when that is empty, at the first connect and at every reconnect.
+void SetUpTls(mosquitto* mosq, const std::string& ca_file);
+
 // The station ID when Publish.Set names none: the host name.
 std::string DefaultStationId();

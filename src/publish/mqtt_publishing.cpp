@@ -3,9 +3,6 @@
 
 #include <mosquitto.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "publish/broker_url.h"
 #include "publish/publish_messages.h"
 #include "publish/publisher.h"
@@ -28,15 +25,8 @@ std::unique_ptr<Publishing> StartPublishing(Station& station, const PublishSetti
     refusal = "CA_FILE is for an mqtts:// broker; " + settings.BROKER_URL + " is not one";
     return nullptr;
   }
-  if (!settings.CA_FILE.empty() && !std::ifstream(settings.CA_FILE)) {
-    std::error_code ec;
-    refusal =
-        "the CA file " + settings.CA_FILE +
-        (std::filesystem::exists(settings.CA_FILE, ec) ? " cannot be read" : " does not exist") +
-        "; name the file of the CA that signed the broker's certificate as CA_FILE, or remove "
-        "CA_FILE to trust the system's CAs";
-    return nullptr;
-  }
+  refusal = CaFileRefusal(settings.CA_FILE);
+  if (!refusal.empty()) return nullptr;
   MqttClientSettings client;
   client.broker = *broker;
   client.station_id = station_id;

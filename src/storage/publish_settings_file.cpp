@@ -2,6 +2,7 @@
 #include "storage/publish_settings_file.h"
 
 #include <algorithm>
+#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -118,4 +119,13 @@ std::string ReadPasswordFile(const fs::path& path, std::string& refusal) {
     password.pop_back();
   }
   return password;
+}
+
+std::string CaFileRefusal(const std::string& ca_file) {
+  if (ca_file.empty() || std::ifstream(ca_file)) return {};
+  std::error_code ec;
+  return "the CA file " + ca_file +
+         (fs::exists(ca_file, ec) ? " cannot be read" : " does not exist") +
+         "; name the file of the CA that signed the broker's certificate as CA_FILE, or remove "
+         "CA_FILE to trust the system's CAs";
 }
