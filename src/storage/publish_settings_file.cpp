@@ -122,10 +122,14 @@ std::string ReadPasswordFile(const fs::path& path, std::string& refusal) {
 }
 
 std::string CaFileRefusal(const std::string& ca_file) {
-  if (ca_file.empty() || std::ifstream(ca_file)) return {};
+  if (ca_file.empty()) return {};
   std::error_code ec;
-  return "the CA file " + ca_file +
-         (fs::exists(ca_file, ec) ? " cannot be read" : " does not exist") +
+  const char* wrong = !fs::exists(ca_file, ec)        ? " does not exist"
+                      : fs::is_directory(ca_file, ec) ? " is a folder"
+                      : !std::ifstream(ca_file)       ? " cannot be read"
+                                                      : nullptr;
+  if (wrong == nullptr) return {};
+  return "the CA file " + ca_file + wrong +
          "; name the file of the CA that signed the broker's certificate as CA_FILE, or remove "
          "CA_FILE to trust the system's CAs";
 }

@@ -26,6 +26,6 @@ PublishSettings LoadPublishSettingFile(const std::filesystem::path& folder, std:
 // is refused, as ssh refuses a private key others can read; so is one that cannot be read.
 std::string ReadPasswordFile(const std::filesystem::path& path, std::string& refusal);
 
-// Why CA_FILE cannot be used (a file that does not exist or cannot be read); empty when it can, or
-// when it is empty.
+// Why CA_FILE cannot be used (it does not exist, is a folder or cannot be read); empty when it can,
+// or when it is empty.
 std::string CaFileRefusal(const std::string& ca_file);

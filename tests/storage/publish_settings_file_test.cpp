@@ -84,4 +84,24 @@ TEST(PublishSettingsFile, APasswordFileOthersCanReadIsRefused) {
   EXPECT_NE(refusal.find("cannot read the password file"), std::string::npos);
 }
 
+TEST(PublishSettingsFile, ACaFileThatCannotBeUsedIsRefused) {
+  TempFolder folder;
+  WriteBytes(folder.path / "ca.crt", "-----BEGIN CERTIFICATE-----\n");
+  fs::create_directory(folder.path / "certs");
+  const struct {
+    const char* name;
+    const char* refusal;
+  } cases[] = {
+      {"", ""}, {"ca.crt", ""}, {"missing.crt", "does not exist"}, {"certs", "is a folder"}};
+  for (const auto& c : cases) {
+    const std::string file = *c.name ? (folder.path / c.name).string() : "";
+    const std::string refusal = CaFileRefusal(file);
+    EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
+    EXPECT_EQ(refusal.empty(), std::string(c.refusal).empty()) << refusal;
+    if (!refusal.empty()) {
+      EXPECT_NE(refusal.find("the CA file " + file), std::string::npos);
+    }
+  }
+}
+
 }  // namespace
