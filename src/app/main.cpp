@@ -7,11 +7,11 @@
 #include "app/frm_main.h"
 #include "app/program_help.h"
 #include "app/qt_alarm_notices.h"
+#include "app/qt_alarms_file.h"
 #include "app/qt_platform.h"
 #include "app/qt_publishing.h"
 #include "channel_view/channel_view_state.h"
 #include "channel_view/frm_channel_view.h"
-#include "common/run_time_error.h"
 #include "history_view/frm_history_view.h"
 #include "history_view/history_view_state.h"
 #include "monitor/frm_alarms.h"
@@ -19,7 +19,6 @@
 #include "protocol/qt_serial_port.h"
 #include "protocol/report_parser.h"
 #include "station/station.h"
-#include "storage/alarms_file.h"
 #include "storage/qt_station_lock.h"
 
 namespace {
@@ -71,9 +70,7 @@ int main(int argc, char** argv) {
   HistoryViewState history;
   platform.trace = [&station](const std::string& line) { AppendLabel1Line(station, line); };
 
-  // A file that failed to load is kept beside the next one the dialog writes.
-  const std::string alarms_refused = LoadAlarmsFile(station.Alarms, platform.ProgramFolder());
-  bool alarms_load_failed = !alarms_refused.empty();
+  QtAlarmsFile alarms_file(station, platform.ProgramFolder());
   QtAlarmNotices alarm_notices(station);
   FollowAlarms(station, [&alarm_notices](const AlarmChange& c) { alarm_notices.Told(c); });
 
@@ -93,13 +90,7 @@ int main(int argc, char** argv) {
       };
       monitor->OpenAlarms = [&](int channel) {
         Frm_Alarms dialog(station, channel, monitor.get());
-        if (dialog.exec() != QDialog::Accepted) return;
-        try {
-          SaveAlarmsFile(station.Alarms, platform.ProgramFolder(), alarms_load_failed);
-          alarms_load_failed = false;
-        } catch (const RunTimeError& error) {
-          platform.ShowMessage(std::string(kAlarmsFileName) + ": " + error.description);
-        }
+        if (dialog.exec() == QDialog::Accepted) alarms_file.Save(monitor.get());
       };
       monitor->OpenChannelView = [&](int) {
         auto* view = new Frm_Channel_View(station, channel_view, *monitor);
@@ -120,6 +111,6 @@ int main(int argc, char** argv) {
   form.SyncTraces();
 
   form.show();
-  if (!alarms_refused.empty()) platform.ShowMessage(alarms_refused);
+  if (!alarms_file.Refusal().empty()) platform.ShowMessage(alarms_file.Refusal());
   return QApplication::exec();
 }

@@ -14,6 +14,13 @@ constexpr const char* kRuleTexts[kAlarmRuleCount] = {
     "Deviation: |PV - SV| above", "No flow: PV below (SV above it)",
     "Unasked flow: PV above (flow off or SV 0)", "Totalizer above"};
 
+// Enough decimals to show `level` as the file holds it (2.55 is no 2.5), and at least `fewest`.
+int DecimalsFor(double level, int fewest) {
+  int decimals = fewest;
+  while (decimals < 6 && QString::number(level, 'f', decimals).toDouble() != level) ++decimals;
+  return decimals;
+}
+
 }  // namespace
 
 Frm_Alarms::Frm_Alarms(Station& station, int channel, QWidget* parent)
@@ -30,14 +37,15 @@ Frm_Alarms::Frm_Alarms(Station& station, int channel, QWidget* parent)
     Check_Rule[r]->setChecked(rule.On);
     Text_Level[r] = new QDoubleSpinBox;
     if (r == kTotalAlarm) {
+      Text_Level[r]->setDecimals(DecimalsFor(rule.Level, 0));
       Text_Level[r]->setRange(0, 1e12);
-      Text_Level[r]->setDecimals(0);
     } else {
+      Text_Level[r]->setDecimals(DecimalsFor(rule.Level, 1));
       Text_Level[r]->setRange(0, 100);
-      Text_Level[r]->setDecimals(1);
       Text_Level[r]->setSuffix(" % FS");
     }
     Text_Level[r]->setValue(rule.Level);
+    shown_levels_[r] = Text_Level[r]->value();
     Text_Hold[r] = new QSpinBox;
     Text_Hold[r]->setRange(0, kMaxAlarmHoldSeconds);
     Text_Hold[r]->setSuffix(" s");
@@ -89,7 +97,8 @@ void Frm_Alarms::BT_OK_Click() {
   for (int r = 0; r < kAlarmRuleCount; ++r) {
     AlarmRule& rule = station.Alarms.Rules[Channel][r];
     rule.On = Check_Rule[r]->isChecked();
-    rule.Level = Text_Level[r]->value();
+    // The box rounds what it shows: a level left as it was keeps the file's value exactly.
+    if (Text_Level[r]->value() != shown_levels_[r]) rule.Level = Text_Level[r]->value();
     rule.HoldSeconds = Text_Hold[r]->value();
   }
   station.Alarms.Tone = Check_Tone->isChecked();

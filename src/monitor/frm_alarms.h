@@ -15,7 +15,8 @@ struct Station;
 
 // The "Alarms" dialog of one channel: its rules switched on and off with their levels and hold
 // times, the repeating tone, and the acknowledgement of its active alarms. OK puts the rules into
-// the station; the caller keeps them in Alarms.Set. Nothing here reaches the controller.
+// the station, a level the operator did not change as it was; the caller keeps them in Alarms.Set.
+// Nothing here reaches the controller.
 class Frm_Alarms : public QDialog {
   Q_OBJECT
  public:
@@ -38,4 +39,7 @@ class Frm_Alarms : public QDialog {
   QPushButton* BT_Acknowledge;
   QPushButton* BT_OK;
   QPushButton* BT_Cancel;
+
+ private:
+  std::array<double, kAlarmRuleCount> shown_levels_{};  // as the level boxes first showed them
 };

@@ -15,7 +15,23 @@ std::optional<BrokerUrl> ParseBrokerUrl(std::string_view url, std::string& refus
     refusal = "the broker URL \"" + std::string(url) + "\" must start with mqtt:// or mqtts://";
     return std::nullopt;
   }
-  if (rest.ends_with("/")) rest.remove_suffix(1);
+  // Not echoed: what stands before an "@" may be a password.
+  if (rest.find('@') != std::string_view::npos) {
+    refusal =
+        "the broker URL holds a user name or password, and secrets do not belong in it: give "
+        "mqtt://host:port, the user name as USERNAME in Publish.Set and the password in a file "
+        "that PASSWORD_FILE names";
+    return std::nullopt;
+  }
+  const std::size_t path = rest.find_first_of("/?#");
+  if (path != std::string_view::npos) {
+    if (rest.substr(path) != "/") {
+      refusal = "the broker URL \"" + std::string(url) + "\" has a path (\"" +
+                std::string(rest.substr(path)) + "\"); name the broker by mqtt://host:port alone";
+      return std::nullopt;
+    }
+    rest.remove_suffix(1);
+  }
   broker.port = broker.tls ? 8883 : 1883;
   const std::size_t colon = rest.rfind(':');
   std::string_view host = rest;
@@ -32,7 +48,7 @@ std::optional<BrokerUrl> ParseBrokerUrl(std::string_view url, std::string& refus
     broker.port = value;
   }
   if (host.starts_with("[") && host.ends_with("]")) host = host.substr(1, host.size() - 2);
-  if (host.empty() || host.find_first_of("/?#@ ") != std::string_view::npos) {
+  if (host.empty() || host.find(' ') != std::string_view::npos) {
     refusal = "the broker URL \"" + std::string(url) + "\" names no host";
     return std::nullopt;
   }

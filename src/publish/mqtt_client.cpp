@@ -31,6 +31,21 @@ void InitLibraryOnce() {
 
 }  // namespace
 
+void SetUpTls(mosquitto* mosq, const std::string& ca_file) {
+  // The broker's certificate is always checked, its name included; nothing turns that off.
+  if (ca_file.empty()) {
+    mosquitto_int_option(mosq, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+  } else {
+    mosquitto_tls_set(mosq, ca_file.c_str(), nullptr, nullptr, nullptr, nullptr);
+  }
+  mosquitto_tls_opts_set(mosq, 1, nullptr, nullptr);
+  mosquitto_tls_insecure_set(mosq, false);
+  // The context the library builds at the first connect, checks included, is kept for every
+  // reconnect: left to build it again, libmosquitto 2.0.11 refuses a context of the system's CAs
+  // and the broker would never be reached again after a restart.
+  mosquitto_int_option(mosq, MOSQ_OPT_SSL_CTX_WITH_DEFAULTS, 0);
+}
+
 std::string DefaultStationId() {
 #ifdef _WIN32
   const char* name = std::getenv("COMPUTERNAME");
@@ -53,16 +68,7 @@ MqttClient::MqttClient(MqttClientSettings settings, MessageQueue& queue)
     mosquitto_username_pw_set(mosq_, settings_.username.c_str(),
                               settings_.password.empty() ? nullptr : settings_.password.c_str());
   }
-  if (settings_.broker.tls) {
-    // The broker's certificate is always checked, its name included; nothing turns that off.
-    if (settings_.ca_file.empty()) {
-      mosquitto_int_option(mosq_, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
-    } else {
-      mosquitto_tls_set(mosq_, settings_.ca_file.c_str(), nullptr, nullptr, nullptr, nullptr);
-    }
-    mosquitto_tls_opts_set(mosq_, 1, nullptr, nullptr);
-    mosquitto_tls_insecure_set(mosq_, false);
-  }
+  if (settings_.broker.tls) SetUpTls(mosq_, settings_.ca_file);
   const std::string will = OfflineJson();
   mosquitto_will_set(mosq_, StatusTopic(settings_.station_id).c_str(),
                      static_cast<int>(will.size()), will.data(), 1, true);
@@ -112,9 +118,22 @@ void MqttClient::StartConnecting() {
   if (rc == MOSQ_ERR_SUCCESS) {
     socket_open_ = true;
   } else {
-    LostConnection(rc == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno))
-                                        : std::string(mosquitto_strerror(rc)));
+    LostConnection(Failure(rc));
   }
+}
+
+std::string MqttClient::Failure(int rc) const {
+  if (rc == MOSQ_ERR_ERRNO) return std::strerror(errno);
+  // The library has no text of its own for this one ("Unknown error").
+  if (rc == MOSQ_ERR_KEEPALIVE) return NoAnswer();
+  return mosquitto_strerror(rc);
+}
+
+std::string MqttClient::NoAnswer() const {
+  return "no answer from " + BrokerAddress(settings_.broker) +
+         "; check that an MQTT broker listens there (" +
+         (settings_.broker.tls ? "mqtt:// for a port without TLS" : "mqtts:// for a TLS port") +
+         ")";
 }
 
 void MqttClient::LostConnection(const std::string& reason) {
@@ -212,12 +231,11 @@ void MqttClient::Run() {
     }
     const int rc = mosquitto_loop(mosq_, 100, 1);
     if (rc != MOSQ_ERR_SUCCESS && socket_open_) {
-      LostConnection(rc == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno))
-                                          : std::string(mosquitto_strerror(rc)));
+      LostConnection(Failure(rc));
       continue;
     }
     if (!connected_ && online_mid_ < 0 && Clock::now() - attempt_started_ > kConnectTimeout) {
-      LostConnection("no answer from the broker");
+      LostConnection(NoAnswer());
       continue;
     }
     if (connected_) Pump();

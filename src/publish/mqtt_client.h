@@ -59,6 +59,9 @@ class MqttClient {
   void LostConnection(const std::string& reason);
   void NoteProblem(const std::string& reason);
   void PublishOnline();
+  // The reason of a failed library call.
+  std::string Failure(int rc) const;
+  std::string NoAnswer() const;
 
   static void OnConnect(mosquitto*, void* self, int rc);
   static void OnDisconnect(mosquitto*, void* self, int rc);
@@ -95,6 +98,10 @@ class MqttClient {
 
   std::thread thread_;
 };
+
+// TLS to an mqtts:// broker: its certificate and name checked against `ca_file`, or against the
+// system's CAs when that is empty, at the first connect and at every reconnect.
+void SetUpTls(mosquitto* mosq, const std::string& ca_file);
 
 // The station ID when Publish.Set names none: the host name.
 std::string DefaultStationId();

@@ -25,6 +25,8 @@ std::unique_ptr<Publishing> StartPublishing(Station& station, const PublishSetti
     refusal = "CA_FILE is for an mqtts:// broker; " + settings.BROKER_URL + " is not one";
     return nullptr;
   }
+  refusal = CaFileRefusal(settings.CA_FILE);
+  if (!refusal.empty()) return nullptr;
   MqttClientSettings client;
   client.broker = *broker;
   client.station_id = station_id;

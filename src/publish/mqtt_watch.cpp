@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "publish/broker_url.h"
+#include "publish/mqtt_client.h"
 #include "publish/watch_table.h"
 #include "storage/publish_settings_file.h"
 
@@ -45,6 +46,7 @@ int WatchBroker(const std::string& url, const std::string& station, std::ostream
       refusal.empty() ? LoadPublishSettingFile(std::filesystem::current_path(), refusal)
                       : PublishSettings{};
   std::string password;
+  if (refusal.empty()) refusal = CaFileRefusal(settings.CA_FILE);
   if (refusal.empty() && !settings.PASSWORD_FILE.empty()) {
     password = ReadPasswordFile(settings.PASSWORD_FILE, refusal);
   }
@@ -60,14 +62,7 @@ int WatchBroker(const std::string& url, const std::string& station, std::ostream
     mosquitto_username_pw_set(mosq, settings.USERNAME.c_str(),
                               password.empty() ? nullptr : password.c_str());
   }
-  if (broker->tls) {
-    if (settings.CA_FILE.empty()) {
-      mosquitto_int_option(mosq, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
-    } else {
-      mosquitto_tls_set(mosq, settings.CA_FILE.c_str(), nullptr, nullptr, nullptr, nullptr);
-    }
-    mosquitto_tls_opts_set(mosq, 1, nullptr, nullptr);
-  }
+  if (broker->tls) SetUpTls(mosq, settings.CA_FILE);
   mosquitto_connect_callback_set(mosq, OnConnect);
   mosquitto_message_callback_set(mosq, OnMessage);
 

@@ -77,6 +77,16 @@ void AddLine(std::string& text, const std::string& key, const std::string& value
   text.append(key).append("=").append(value).append(kCrLf);
 }
 
+// The first of Alarms.Set.bad, Alarms.Set.bad.1, ... that nothing holds, a link included.
+std::filesystem::path BadAlarmsFilePath(const std::filesystem::path& folder) {
+  std::filesystem::path path = folder / kBadAlarmsFileName;
+  std::error_code ec;
+  for (int n = 1; std::filesystem::exists(std::filesystem::symlink_status(path, ec)); ++n) {
+    path = folder / (std::string(kBadAlarmsFileName) + "." + std::to_string(n));
+  }
+  return path;
+}
+
 }  // namespace
 
 void ApplyAlarmsText(AlarmBoard& board, std::string_view text) {
@@ -107,12 +117,19 @@ std::string AlarmsText(const AlarmBoard& board) {
   return text;
 }
 
-std::string LoadAlarmsFile(AlarmBoard& board, const std::filesystem::path& folder) {
+std::string AlarmsFileText(const std::filesystem::path& folder) {
   const std::filesystem::path path = folder / kAlarmsFileName;
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return {};
+  return ReadWholeFile(path);
+}
+
+std::string LoadAlarmsFile(AlarmBoard& board, const std::filesystem::path& folder,
+                           std::string* text_read) {
   try {
-    ApplyAlarmsText(board, ReadWholeFile(path));
+    const std::string text = AlarmsFileText(folder);
+    if (text_read) *text_read = text;
+    ApplyAlarmsText(board, text);
   } catch (const RunTimeError& error) {
     return error.description;
   }
@@ -121,5 +138,5 @@ std::string LoadAlarmsFile(AlarmBoard& board, const std::filesystem::path& folde
 
 void SaveAlarmsFile(const AlarmBoard& board, const std::filesystem::path& folder, bool keep_bad) {
   ReplaceFile(folder / kAlarmsFileName, AlarmsText(board),
-              keep_bad ? folder / kBadAlarmsFileName : std::filesystem::path{});
+              keep_bad ? BadAlarmsFilePath(folder) : std::filesystem::path{});
 }

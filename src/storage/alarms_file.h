@@ -12,7 +12,8 @@
 // CHn_DEVIATION_PERCENT, CHn_NOFLOW_PERCENT, CHn_UNASKED_PERCENT, CHn_TOTAL_LIMIT. Keys left out
 // keep their defaults.
 inline constexpr std::string_view kAlarmsFileName = "Alarms.Set";
-// Where a file that failed to load is kept before it is written again.
+// Where a file that failed to load is kept before it is written again; when that name is taken,
+// Alarms.Set.bad.1, .2 and so on, so no kept file is ever replaced.
 inline constexpr std::string_view kBadAlarmsFileName = "Alarms.Set.bad";
 
 // The rules of the text over the defaults; a bad key or value raises 13 naming it and leaves
@@ -20,9 +21,14 @@ inline constexpr std::string_view kBadAlarmsFileName = "Alarms.Set.bad";
 void ApplyAlarmsText(AlarmBoard& board, std::string_view text);
 std::string AlarmsText(const AlarmBoard& board);
 
-// Reads the folder's Alarms.Set into `board` (nothing when there is none); a failure leaves the
-// defaults and is returned as its message, else the result is empty.
-std::string LoadAlarmsFile(AlarmBoard& board, const std::filesystem::path& folder);
-// Writes the rules; with `keep_bad` the previous file is kept as Alarms.Set.bad first. Raises the
-// file's run-time error.
+// The folder's Alarms.Set as it stands now, empty when there is none; raises the read error.
+std::string AlarmsFileText(const std::filesystem::path& folder);
+
+// Reads the folder's Alarms.Set into `board` (nothing when there is none), and its text into
+// `text_read` when given; a failure leaves the defaults and is returned as its message, else the
+// result is empty.
+std::string LoadAlarmsFile(AlarmBoard& board, const std::filesystem::path& folder,
+                           std::string* text_read = nullptr);
+// Writes the rules; with `keep_bad` the previous file is kept first, as Alarms.Set.bad or the
+// first of Alarms.Set.bad.1, .2, ... not taken. Raises the file's run-time error.
 void SaveAlarmsFile(const AlarmBoard& board, const std::filesystem::path& folder, bool keep_bad);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "storage/publish_settings_file.h"
 
+#include <algorithm>
+#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -32,19 +34,6 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-// The file's lines: unlike MainSetting.Set's items they do not end at a comma, which paths may
-// hold.
-std::vector<std::string_view> Lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find_first_of("\r\n");
-    lines.push_back(text.substr(0, end));
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
-}
-
 // A value in double quotes keeps its blanks.
 std::string_view Unquoted(std::string_view value) {
   if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
@@ -57,7 +46,9 @@ std::string_view Unquoted(std::string_view value) {
 
 PublishSettings ApplyPublishSettingText(std::string_view text, std::string& refusal) {
   PublishSettings settings;
-  for (std::string_view item : Lines(text)) {
+  std::vector<const Key*> seen;
+  // Lines, not MainSetting.Set's items: a path may hold a comma.
+  for (std::string_view item : SplitLines(text)) {
     item = Trimmed(item);
     // Section lines as in MainSetting.Set, and blank lines.
     if (item.empty() || item.front() == '[') continue;
@@ -70,7 +61,19 @@ PublishSettings ApplyPublishSettingText(std::string_view text, std::string& refu
       refusal = std::string(kFileName) + ": unknown entry \"" + std::string(item) + "\"";
       return {};
     }
+    if (std::find(seen.begin(), seen.end(), key) != seen.end()) {
+      refusal = std::string(kFileName) + ": " + std::string(key->name) +
+                " is given twice; keep one of its lines";
+      return {};
+    }
+    seen.push_back(key);
     settings.*key->field = std::string(Unquoted(Trimmed(entry->second)));
+  }
+  if (std::find(seen.begin(), seen.end(), &kKeys[0]) != seen.end() && settings.BROKER_URL.empty()) {
+    refusal = std::string(kFileName) +
+              ": BROKER_URL is empty; name the broker (mqtt://host:port or mqtts://host:port), "
+              "or remove the line to publish nothing";
+    return {};
   }
   return settings;
 }
@@ -94,6 +97,11 @@ std::string ReadPasswordFile(const fs::path& path, std::string& refusal) {
     refusal = "cannot read the password file " + path.string() + ": " + ec.message();
     return {};
   }
+  if (fs::is_directory(path, ec)) {
+    refusal = "the password file " + path.string() +
+              " is a folder; name the file that holds the password as PASSWORD_FILE";
+    return {};
+  }
   constexpr fs::perms kOthers = fs::perms::group_all | fs::perms::others_all;
   if ((perms & kOthers) != fs::perms::none) {
     refusal = "the password file " + path.string() +
@@ -111,4 +119,17 @@ std::string ReadPasswordFile(const fs::path& path, std::string& refusal) {
     password.pop_back();
   }
   return password;
+}
+
+std::string CaFileRefusal(const std::string& ca_file) {
+  if (ca_file.empty()) return {};
+  std::error_code ec;
+  const char* wrong = !fs::exists(ca_file, ec)        ? " does not exist"
+                      : fs::is_directory(ca_file, ec) ? " is a folder"
+                      : !std::ifstream(ca_file)       ? " cannot be read"
+                                                      : nullptr;
+  if (wrong == nullptr) return {};
+  return "the CA file " + ca_file + wrong +
+         "; name the file of the CA that signed the broker's certificate as CA_FILE, or remove "
+         "CA_FILE to trust the system's CAs";
 }

@@ -25,3 +25,7 @@ PublishSettings LoadPublishSettingFile(const std::filesystem::path& folder, std:
 // The password of PASSWORD_FILE, its line end removed. A file that the group or others may read
 // is refused, as ssh refuses a private key others can read; so is one that cannot be read.
 std::string ReadPasswordFile(const std::filesystem::path& path, std::string& refusal);
+
+// Why CA_FILE cannot be used (it does not exist, is a folder or cannot be read); empty when it can,
+// or when it is empty.
+std::string CaFileRefusal(const std::string& ca_file);

@@ -19,9 +19,28 @@ std::size_t FindDelimiter(std::string_view text, std::size_t i) {
   return i;
 }
 
+std::string_view WithoutByteOrderMark(std::string_view text) {
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kMark)) text.remove_prefix(kMark.size());
+  return text;
+}
+
 }  // namespace
 
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  text = WithoutByteOrderMark(text);
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find_first_of("\r\n");
+    lines.push_back(text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(SkipDelimiter(text, end));
+  }
+  return lines;
+}
+
 std::vector<std::string_view> SplitItems(std::string_view text) {
+  text = WithoutByteOrderMark(text);
   std::vector<std::string_view> items;
   // About one item per line of the usual length: one allocation instead of a dozen.
   items.reserve(text.size() / 16 + 1);

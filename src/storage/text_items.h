@@ -8,8 +8,12 @@
 
 // The items of a settings or program file: an item ends at a line end or a comma, leading blanks
 // are skipped, and an item that begins with a double quote runs to the next double quote, which is
-// dropped. The views point into `text`.
+// dropped. The views point into `text`. Both skip the UTF-8 byte-order mark that editors on Windows
+// put before the first line.
 std::vector<std::string_view> SplitItems(std::string_view text);
+
+// The lines of `text`, each without its line end (CR LF, LF or CR); a blank line is an empty one.
+std::vector<std::string_view> SplitLines(std::string_view text);
 
 // An item "key=value" split at its first "=" (later ones stay in the value); none without an "=".
 std::optional<std::pair<std::string_view, std::string_view>> SplitKeyValue(std::string_view item);

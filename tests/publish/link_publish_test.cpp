@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <algorithm>
@@ -341,36 +344,47 @@ TEST_F(PublishLinkTest, APasswordComesFromAPrivateFileAndAWrongOneIsRefused) {
   }
 }
 
-// A test CA signs the broker's certificate for 127.0.0.1; a station that trusts it publishes, one
-// given another CA refuses the broker and says why.
-TEST_F(PublishLinkTest, MqttsChecksTheBrokersCertificate) {
+// The files of a TLS broker on 127.0.0.1: ca.crt (and other.crt, a CA that signed nothing),
+// server.crt signed by ca.crt for 127.0.0.1, and server.key; all in `folder`.
+bool MakeTestCertificates(const std::string& folder) {
 #ifndef KVX_OPENSSL_EXE
-  GTEST_SKIP() << "openssl missing";
+  (void)folder;
+  return false;
 #else
-  BrokerProcess keys;
-  const std::string at = keys.Folder() + "/";
   auto openssl = [&](const QStringList& args) {
     QProcess p;
-    p.setWorkingDirectory(QString::fromStdString(at));
+    p.setWorkingDirectory(QString::fromStdString(folder));
     p.start(KVX_OPENSSL_EXE, args);
     return p.waitForFinished(30000) && p.exitCode() == 0;
   };
   for (const char* ca : {"ca", "other"}) {
-    ASSERT_TRUE(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
-                         QString("/CN=KVX test ") + ca, "-keyout", QString(ca) + ".key", "-out",
-                         QString(ca) + ".crt"}));
+    if (!openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                  QString("/CN=KVX test ") + ca, "-keyout", QString(ca) + ".key", "-out",
+                  QString(ca) + ".crt"}))
+      return false;
   }
-  std::ofstream(at + "san.ext") << "subjectAltName=IP:127.0.0.1,DNS:localhost\n";
-  ASSERT_TRUE(openssl({"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout",
-                       "server.key", "-out", "server.csr"}));
-  ASSERT_TRUE(
-      openssl({"x509", "-req", "-in", "server.csr", "-CA", "ca.crt", "-CAkey", "ca.key",
-               "-CAcreateserial", "-days", "2", "-extfile", "san.ext", "-out", "server.crt"}));
+  std::ofstream(folder + "/san.ext") << "subjectAltName=IP:127.0.0.1,DNS:localhost\n";
+  return openssl({"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout",
+                  "server.key", "-out", "server.csr"}) &&
+         openssl({"x509", "-req", "-in", "server.csr", "-CA", "ca.crt", "-CAkey", "ca.key",
+                  "-CAcreateserial", "-days", "2", "-extfile", "san.ext", "-out", "server.crt"});
+#endif
+}
+
+// The broker's lines for a TLS listener on `port` with the certificates of `folder`.
+std::vector<std::string> TlsListener(int port, const std::string& folder) {
+  return {"listener " + std::to_string(port) + " 127.0.0.1", "cafile " + folder + "/ca.crt",
+          "certfile " + folder + "/server.crt", "keyfile " + folder + "/server.key"};
+}
+
+// A test CA signs the broker's certificate for 127.0.0.1; a station that trusts it publishes, one
+// given another CA refuses the broker and says why.
+TEST_F(PublishLinkTest, MqttsChecksTheBrokersCertificate) {
+  BrokerProcess keys;
+  if (!MakeTestCertificates(keys.Folder())) GTEST_SKIP() << "openssl missing or failing";
+  const std::string at = keys.Folder() + "/";
   const int tls_port = FreePort();
-  ASSERT_TRUE(broker.Start({"listener " + std::to_string(tls_port) + " 127.0.0.1",
-                            "cafile " + at + "ca.crt", "certfile " + at + "server.crt",
-                            "keyfile " + at + "server.key"}))
-      << broker.failure;
+  ASSERT_TRUE(broker.Start(TlsListener(tls_port, keys.Folder()))) << broker.failure;
   ASSERT_TRUE(subscriber.Start(broker));
   ASSERT_TRUE(sim.Start(1, 2)) << sim.failure;
 
@@ -391,7 +405,96 @@ TEST_F(PublishLinkTest, MqttsChecksTheBrokersCertificate) {
         << "\r\nCA_FILE=" << at << c.ca << ".crt\r\n";
     ExpectThreeSecondLog("tls-" + std::string(c.ca), c.status, c.message, c.delivered);
   }
-#endif
+}
+
+// The broker restarted under a TLS link: the station reconnects and every second of the log
+// arrives, whether it trusts the broker through CA_FILE or through the system's CAs (here the
+// test CA, given to OpenSSL as the system store).
+TEST_F(PublishLinkTest, MqttsReconnectsAfterTheBrokerRestarts) {
+  BrokerProcess keys;
+  if (!MakeTestCertificates(keys.Folder())) GTEST_SKIP() << "openssl missing or failing";
+  const int tls_port = FreePort();
+  ASSERT_TRUE(broker.Start(TlsListener(tls_port, keys.Folder()))) << broker.failure;
+  ASSERT_TRUE(subscriber.Start(broker));
+  ASSERT_TRUE(sim.Start(1, 2)) << sim.failure;
+
+  const struct {
+    const char* station;
+    bool ca_file;
+  } cases[] = {{"tls-ca-file", true}, {"tls-system", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.station);
+    std::ofstream(sim.Folder() / "Publish.Set")
+        << "BROKER_URL=mqtts://127.0.0.1:" << tls_port << "\r\nSTATION_ID=" << c.station
+        << (c.ca_file ? "\r\nCA_FILE=" + keys.Folder() + "/ca.crt" : std::string()) << "\r\n";
+    CtlRun run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("SSL_CERT_FILE", QString::fromStdString(keys.Folder() + "/ca.crt"));
+    environment.insert("SSL_CERT_DIR", QString::fromStdString(keys.Folder() + "/none"));
+    run.process.setProcessEnvironment(environment);
+    StartCtl(run, sim,
+             {"log", "--seconds", "20", "--out", QString::fromStdString(c.station) + ".csv"});
+    const auto states_heard = [&] {
+      const auto states = StatesByChannel(Split(subscriber.Lines()), c.station);
+      return states.contains(1) ? states.at(1).size() : 0u;
+    };
+    ASSERT_TRUE(WaitFor(15000, [&] { return states_heard() >= 3; }));
+    ASSERT_TRUE(broker.Restart()) << broker.failure;
+    const std::size_t before = states_heard();
+    EndCtl(run, 60000);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(WaitFor(20000, [&] { return states_heard() == 20; }))
+        << states_heard() << " heard, " << before << " before the restart\n"
+        << run.err;
+  }
+}
+
+// Settings that cannot work are refused at the start, each with a message that names the file or
+// host and says what to do; a broker that takes the connection and never answers is named too.
+TEST_F(PublishLinkTest, SettingsThatCannotWorkAreRefusedWithWhatToDo) {
+  // Listens and never accepts: the kernel takes the connection, nothing ever answers on it.
+  const int silent = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), size), 0);
+  ASSERT_EQ(listen(silent, 4), 0);
+  getsockname(silent, reinterpret_cast<sockaddr*>(&address), &size);
+  const std::string silent_at = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  ASSERT_TRUE(sim.Start(1, 2)) << sim.failure;
+  const std::string folder = sim.Folder().string();
+  fs::create_directory(sim.Folder() / "pw-folder");
+  fs::permissions(sim.Folder() / "pw-folder", fs::perms::owner_all);
+  const struct {
+    const char* name;
+    std::string settings;
+    std::string message;
+  } cases[] = {
+      {"silent", "BROKER_URL=mqtt://" + silent_at, "no answer from " + silent_at},
+      {"no-ca", "BROKER_URL=mqtts://127.0.0.1:8883\r\nCA_FILE=" + folder + "/missing.crt",
+       "the CA file " + folder + "/missing.crt"},
+      {"pw-folder",
+       "BROKER_URL=mqtt://127.0.0.1:1883\r\nUSERNAME=kvx\r\nPASSWORD_FILE=" + folder + "/pw-folder",
+       "the password file " + folder + "/pw-folder is a folder"},
+      {"path", "BROKER_URL=mqtt://127.0.0.1:1883/kvx", "has a path"},
+      {"secret", "BROKER_URL=mqtt://kvx:s3cret@127.0.0.1:1883", "PASSWORD_FILE"},
+      {"empty", "BROKER_URL=", "BROKER_URL is empty"},
+      {"twice", "BROKER_URL=mqtt://127.0.0.1:1883\r\nSTATION_ID=a\r\nSTATION_ID=b",
+       "STATION_ID is given twice"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(sim.Folder() / "Publish.Set") << c.settings << "\r\n";
+    CtlRun run;
+    StartCtl(run, sim, {"log", "--seconds", "3", "--out", QString(c.name) + ".csv"});
+    EndCtl(run, 60000);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("s3cret"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Unknown error"), std::string::npos) << run.err;
+  }
+  close(silent);
 }
 
 // kvx-ctl watch prints the table of every station it hears, and of one station when asked.

@@ -72,6 +72,9 @@ TEST(BrokerUrl, ParsesHostAndPortAndRefusesTheRest) {
       {"mqtt://host:70000", false, false, "", 0},
       {"mqtt://host:12x", false, false, "", 0},
       {"mqtt://user@host:1883", false, false, "", 0},
+      {"mqtt://user:pw@host", false, false, "", 0},
+      {"mqtt://host:1883/kvx", false, false, "", 0},
+      {"mqtt://host?x=1", false, false, "", 0},
   };
   for (const Case& c : cases) {
     std::string refusal;

@@ -103,6 +103,23 @@ TEST(AlarmsFile, LoadAndSaveInTheFolder) {
   EXPECT_TRUE(read.Rules[2][kDeviationAlarm].On);
 }
 
+// Each refused file is kept beside the ones refused before, never over them.
+TEST(AlarmsFile, EveryRefusedFileIsKeptUnderANameOfItsOwn) {
+  TempFolder folder;
+  const char* refused[] = {"CH1_NOFLOW=yes\r\n", "CH2_NOFLOW=2\r\n", "TONE=on\r\n"};
+  for (const char* text : refused) {
+    ReplaceFile(folder.path / "Alarms.Set", text);
+    AlarmBoard board;
+    ASSERT_NE(LoadAlarmsFile(board, folder.path), "") << text;
+    SaveAlarmsFile(board, folder.path, true);
+  }
+  EXPECT_EQ(ReadWholeFile(folder.path / "Alarms.Set.bad"), refused[0]);
+  EXPECT_EQ(ReadWholeFile(folder.path / "Alarms.Set.bad.1"), refused[1]);
+  EXPECT_EQ(ReadWholeFile(folder.path / "Alarms.Set.bad.2"), refused[2]);
+  AlarmBoard read;
+  EXPECT_EQ(LoadAlarmsFile(read, folder.path), "");
+}
+
 // The example an operator copies from the user guide: the indented block right after the guide
 // first names the file reads as it says, the no-flow alarm on for every channel and nothing else.
 TEST(AlarmsFile, UserGuideExampleSwitchesNoFlowOnForEveryChannel) {

@@ -27,6 +27,10 @@ TEST(PublishSettingsFile, ReadsEveryKeyAndRefusesAnUnknownOne) {
       // A mistyped key would leave a check or a password out without a word.
       {"BROKER_URL=mqtt://h\r\nCAFILE=/ca.crt\r\n", {}, "unknown entry \"CAFILE=/ca.crt\""},
       {"mqtt://h\r\n", {}, "unknown entry \"mqtt://h\""},
+      // Which of the two would hold is not for the station to guess.
+      {"BROKER_URL=mqtt://a\r\nBROKER_URL=mqtt://b\r\n", {}, "BROKER_URL is given twice"},
+      {"BROKER_URL=\r\nSTATION_ID=x\r\n", {}, "BROKER_URL is empty"},
+      {"STATION_ID=x\r\n", {"", "x", "", "", ""}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -78,6 +82,26 @@ TEST(PublishSettingsFile, APasswordFileOthersCanReadIsRefused) {
   std::string refusal;
   EXPECT_EQ(ReadPasswordFile(folder.path / "missing", refusal), "");
   EXPECT_NE(refusal.find("cannot read the password file"), std::string::npos);
+}
+
+TEST(PublishSettingsFile, ACaFileThatCannotBeUsedIsRefused) {
+  TempFolder folder;
+  WriteBytes(folder.path / "ca.crt", "-----BEGIN CERTIFICATE-----\n");
+  fs::create_directory(folder.path / "certs");
+  const struct {
+    const char* name;
+    const char* refusal;
+  } cases[] = {
+      {"", ""}, {"ca.crt", ""}, {"missing.crt", "does not exist"}, {"certs", "is a folder"}};
+  for (const auto& c : cases) {
+    const std::string file = *c.name ? (folder.path / c.name).string() : "";
+    const std::string refusal = CaFileRefusal(file);
+    EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
+    EXPECT_EQ(refusal.empty(), std::string(c.refusal).empty()) << refusal;
+    if (!refusal.empty()) {
+      EXPECT_NE(refusal.find("the CA file " + file), std::string::npos);
+    }
+  }
 }
 
 }  // namespace
