@@ -13,7 +13,8 @@ std::string PlotOutRefusal(const CtlRequest& request) {
     return "--out " + request.out + " is the same file as " + input->string() +
            ", which the picture is drawn from";
   }
-  return "";
+  const std::string link = LinkRefusal(request.out);
+  return link.empty() ? "" : "--out " + link;
 }
 
 std::string PlotRangeRefusal(const CtlRequest& request, const RunData& run) {

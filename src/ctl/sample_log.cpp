@@ -32,6 +32,10 @@ std::string RunFilesRefusal(const std::filesystem::path& csv,
       return file.string() + " is the same file as " + input->string();
     }
   }
+  for (const std::filesystem::path& file : {csv, events}) {
+    if (std::string refusal = RowsRefusal(file); !refusal.empty()) return refusal;
+    if (std::string link = LinkRefusal(file); !link.empty()) return link;
+  }
   // An event file without its CSV belongs to no earlier run of this name: it is not ours to empty.
   std::error_code ec;
   if (std::filesystem::exists(std::filesystem::symlink_status(events, ec)) &&
@@ -39,8 +43,7 @@ std::string RunFilesRefusal(const std::filesystem::path& csv,
     return events.string() + " is there without " + csv.filename().string() +
            ", so it is no event file of an earlier run; move it away or choose another name";
   }
-  std::string refusal = RowsRefusal(csv);
-  return refusal.empty() ? RowsRefusal(EventFilePath(csv)) : refusal;
+  return "";
 }
 
 void OpenRunFiles(RunFiles& files, const std::filesystem::path& csv) {

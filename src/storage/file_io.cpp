@@ -238,3 +238,9 @@ const std::filesystem::path* SameFileAmong(const std::filesystem::path& file,
   }
   return nullptr;
 }
+
+std::string LinkRefusal(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(file, ec))) return "";
+  return file.string() + " is a link; name the file itself";
+}

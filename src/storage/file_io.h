@@ -54,3 +54,7 @@ void EnsureFolder(const std::filesystem::path& folder);
 // does not exist.
 const std::filesystem::path* SameFileAmong(const std::filesystem::path& file,
                                            const std::vector<std::filesystem::path>& files);
+
+// Why nothing may be written at `file`, empty when it may: a link stands there, and writing would
+// reach whatever it points to.
+std::string LinkRefusal(const std::filesystem::path& file);

@@ -127,6 +127,8 @@ TEST(CtlPlot, NeverWritesOverTheRunItDrawsNorDrawsNothing) {
   fs::create_hard_link(evil, folder / "hard.png");
   fs::create_hard_link(folder / "evil.LOG", folder / "events.svg");
   fs::create_symlink(evil, folder / "link.pdf");
+  WriteBytes(folder / "other.txt", "keep me");
+  fs::create_symlink(folder / "other.txt", folder / "elsewhere.png");
 
   struct Case {
     QStringList args;
@@ -138,6 +140,7 @@ TEST(CtlPlot, NeverWritesOverTheRunItDrawsNorDrawsNothing) {
       {{Text(evil), "--out", Text(folder / "hard.png")}, "is the same file as"},
       {{Text(evil), "--out", Text(folder / "events.svg")}, "is the same file as"},
       {{Text(evil), "--out", Text(folder / "link.pdf")}, "is the same file as"},
+      {{Text(evil), "--out", Text(folder / "elsewhere.png")}, "elsewhere.png is a link"},
       {{Text(evil), "--out", Text(folder / "two.png"), "--channels", "2"},
        "holds no channel 2 (it holds 1)"},
       {{Text(evil), "--out", Text(folder / "two.png"), "--channels", "1,3"}, "holds no channel 3"},
@@ -155,6 +158,7 @@ TEST(CtlPlot, NeverWritesOverTheRunItDrawsNorDrawsNothing) {
     EXPECT_EQ(ReadBytes(folder / "evil.LOG"), events);
   }
   EXPECT_FALSE(fs::exists(folder / "two.png"));
+  EXPECT_EQ(ReadBytes(folder / "other.txt"), "keep me");
 
   const PlotRun drawn = Plot({Text(evil), "--out", Text(folder / "drawn.png"), "--channels", "1"});
   EXPECT_EQ(drawn.status, 0) << drawn.err;

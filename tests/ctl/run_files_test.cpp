@@ -138,4 +138,28 @@ TEST(RunFiles, AnEventFileWithoutItsCsvIsRefusedAndKept) {
   }
 }
 
+// A link planted where the run's CSV or event file goes would take the rows to whatever it points
+// to.
+TEST(RunFiles, ALinkInTheOutsPlaceIsRefusedAndItsTargetKept) {
+#ifdef _WIN32
+  GTEST_SKIP() << "planting links takes a privilege on Windows";
+#endif
+  TempFolder folder;
+  const fs::path target = folder.path / "elsewhere.txt";
+  for (const char* planted : {"run.csv", "run.LOG"}) {
+    SCOPED_TRACE(planted);
+    fs::remove_all(folder.path);
+    fs::create_directories(folder.path);
+    WriteBytes(target, "keep me");
+    WriteBytes(folder.path / "run.csv", "NUM, Time\r\n");
+    fs::remove(folder.path / planted);
+    fs::create_symlink(target, folder.path / planted);
+    const fs::path csv = folder.path / "run.csv";
+    EXPECT_NE(RunFilesRefusal(csv, {}).find(std::string(planted) + " is a link"), std::string::npos)
+        << RunFilesRefusal(csv, {});
+    ExpectRefusedBeforeThePort(folder.path, OnPort3(CtlRequest::Action::Log, csv.string()));
+    EXPECT_EQ(ReadBytes(target), "keep me");
+  }
+}
+
 }  // namespace
