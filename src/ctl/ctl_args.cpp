@@ -24,7 +24,7 @@ const char* const kCtlUsage =
     "  kvx-ctl (--port N | --device PATH) --model M [--baud B] send COMMAND CH [VALUE] [--flow "
     "ON|OFF]\n"
     "      Poll once, then send one command with the channel's scale and unit from that poll\n"
-    "      (nothing is sent without a reply).\n"
+    "      (nothing is sent without a reply, or to a channel the reply shows absent).\n"
     "  kvx-ctl (--port N | --device PATH) --model M [--baud B] log --seconds S --out FILE\n"
     "          [--alarms FILE]\n"
     "      Take one sample per second for S seconds into an all-channel CSV logging file.\n"

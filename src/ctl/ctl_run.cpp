@@ -163,6 +163,11 @@ int RunCtlOnPort(const CtlRequest& r, Station& station, std::ostream& out, std::
       case CtlRequest::Action::Send:
         // The channel's scale comes from this poll.
         PollForTable(station, "; nothing sent");
+        // An absent channel's scale and unit are not known: no frame of it can be right.
+        if (!station.Channels[r.channel].Present) {
+          throw Refused{"channel " + std::to_string(r.channel + 1) +
+                        " is absent at the controller; nothing sent"};
+        }
         if (!SendCommand(station, r)) return kCtlRefused;
         break;
       case CtlRequest::Action::Log: {

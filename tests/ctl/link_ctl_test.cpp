@@ -138,6 +138,15 @@ TEST_P(CtlLinkTest, SendUsesThePolledScaleAndRefusesWhatDoesNotFit) {
   EXPECT_EQ(refused.status, 2);
   EXPECT_EQ(CountOf(refused.err, "\n"), 1) << refused.err;
   EXPECT_EQ(CountOf(SimLog(), "CTRL_SV_SET"), 1);
+
+  // Channel 4 is absent: its scale is not known, so no set value of it can be right.
+  CtlRun absent = Ctl(Port() << "send"
+                             << "SV_SET"
+                             << "4"
+                             << "5");
+  EXPECT_EQ(absent.status, 2);
+  EXPECT_NE(absent.err.find("channel 4 is absent"), std::string::npos) << absent.err;
+  EXPECT_EQ(CountOf(SimLog(), "CTRL_SV_SET"), 1);
 }
 
 TEST_P(CtlLinkTest, LogWritesOneDurableRowPerSecondAndStopsCleanlyOnCtrlC) {
