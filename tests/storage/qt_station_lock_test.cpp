@@ -4,36 +4,40 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
 #include <filesystem>
 #include <functional>
 #include <string>
 
 #include "support/temp_folder.h"
 
-#ifndef _WIN32
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
 namespace fs = std::filesystem;
 
-// The lock a station leaves when it is killed: its process is gone, its lock file stays.
+// The lock a station leaves when it is killed: Qt's own lock file, naming a process that is gone.
 bool LeaveStaleLock(const fs::path& folder) {
-#ifdef _WIN32
-  (void)folder;
-  return false;
-#else
-  const pid_t child = fork();
-  if (child == 0) {
-    QLockFile lock(QString::fromStdString((folder / kStationLockName).string()));
-    _exit(lock.tryLock(0) ? 0 : 1);
-  }
-  int status = 0;
-  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-         WEXITSTATUS(status) == 0 && fs::exists(folder / kStationLockName);
-#endif
+  QProcess gone;
+  gone.start("sleep", {"30"});
+  if (!gone.waitForStarted(5000)) return false;
+  const qint64 pid = gone.processId();
+  gone.kill();
+  gone.waitForFinished(5000);
+
+  TempFolder elsewhere;
+  const QString own = QString::fromStdString((elsewhere.path / kStationLockName).string());
+  QLockFile lock(own);
+  if (!lock.tryLock(0)) return false;
+  QFile file(own);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  QByteArray text = file.readAll();
+  file.close();
+  lock.unlock();
+  // The first line is the holder's process.
+  text.replace(0, text.indexOf('\n'), QByteArray::number(pid));
+  QFile stale(QString::fromStdString((folder / kStationLockName).string()));
+  return stale.open(QIODevice::WriteOnly) && stale.write(text) == text.size();
 }
 
 // A full disk with the lock of a killed station said "Another KVX station is using … (process N)"
