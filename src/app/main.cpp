@@ -65,6 +65,10 @@ int main(int argc, char** argv) {
     platform.ShowMessage(lock.refusal);
     return 1;
   }
+  if (!lock.warning.empty()) {
+    std::fprintf(stderr, "kvx-station: %s\n", lock.warning.c_str());
+    platform.ShowMessage(lock.warning);
+  }
   QtSerialPort port(platform.ProgramFolder());
   Station station(port, platform);
   HistoryViewState history;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <initializer_list>
+#include <string_view>
 #include <utility>
 
 #include "common/number_text.h"
@@ -22,7 +24,7 @@ const char* const kCtlUsage =
     "  kvx-ctl (--port N | --device PATH) --model M [--baud B] send COMMAND CH [VALUE] [--flow "
     "ON|OFF]\n"
     "      Poll once, then send one command with the channel's scale and unit from that poll\n"
-    "      (nothing is sent without a reply).\n"
+    "      (nothing is sent without a reply, or to a channel the reply shows absent).\n"
     "  kvx-ctl (--port N | --device PATH) --model M [--baud B] log --seconds S --out FILE\n"
     "          [--alarms FILE]\n"
     "      Take one sample per second for S seconds into an all-channel CSV logging file.\n"
@@ -50,9 +52,11 @@ const char* const kCtlUsage =
     "                  else /dev/ttyS(N-1)\n"
     "  --device PATH   a serial device path instead of a port number\n"
     "  --baud B        baud rate, default 9600 (no parity, 8 data bits, 1 stop bit)\n"
-    "  --scale S       the channel's decimal scale for SV frames (1, 10, 100, 1000), default 1\n"
+    "  --scale S       frame: the channel's decimal scale for SV_SET and SV_FLOW_SET (1, 10,\n"
+    "                  100 or 1000), default 1; send takes it from its poll\n"
     "  --flow ON|OFF   flow state of SV_FLOW_SET (required for it)\n"
-    "  --unit-code U   the unit a KVX-200 SV_FLOW_SET frame carries, default 0\n"
+    "  --unit-code U   frame: the unit a KVX-200 SV_FLOW_SET frame carries (0, 1 or 2),\n"
+    "                  default 0; send takes it from its poll\n"
     "  --csv, --json   table format of read\n"
     "  --alarms FILE   log and run: watch the channels with the alarm rules of FILE (an\n"
     "                  Alarms.Set); each alarm start and end is told on stderr and written\n"
@@ -75,7 +79,8 @@ const char* const kCtlUsage =
     "CH is the channel as operators number it, 1 to 8. VALUE is the number of SV_SET, FV_SET and\n"
     "SV_FLOW_SET, and the unit code (0 sccm, 1 slpm, 2 per) of UNIT_SET. It must be one number\n"
     "and nothing else: an optional sign, digits with at most one \".\", an optional exponent\n"
-    "(none for FV_SET, whose digits after the \".\" set the decimals).\n"
+    "(none for FV_SET, whose digits after the \".\" set the decimals, at most 3); a negative\n"
+    "one is refused. Each option is given once, and only to an action and command that use it.\n"
     "\n"
     "Errors print one line on stderr and exit with status 2; nothing is sent then.\n";
 
@@ -142,121 +147,216 @@ std::array<bool, kChannelCount> ChannelList(const std::string& text) {
   }
 }
 
+int32_t Number(const std::string& option, const std::string& text, int32_t low, int32_t high) {
+  auto n = WholeNumber(text, low, high);
+  if (!n) {
+    throw Failure{option + " takes a whole number from " + std::to_string(low) + " to " +
+                  std::to_string(high) + ", not \"" + text + "\""};
+  }
+  return *n;
+}
+
+// One of `allowed`, as the protocol knows them.
+int16_t OneOf(const std::string& option, const std::string& text,
+              std::initializer_list<int16_t> allowed, const std::string& shown) {
+  auto n = WholeNumber(text, -32768, 32767);
+  if (!n || std::find(allowed.begin(), allowed.end(), *n) == allowed.end()) {
+    throw Failure{option + " takes " + shown + ", not \"" + text + "\""};
+  }
+  return static_cast<int16_t>(*n);
+}
+
+using Action = CtlRequest::Action;
+
+constexpr unsigned Bit(Action action) {
+  return 1u << static_cast<unsigned>(action);
+}
+
+constexpr unsigned kOnPort =
+    Bit(Action::Read) | Bit(Action::Send) | Bit(Action::Log) | Bit(Action::Run);
+constexpr unsigned kOnLogs = Bit(Action::Log) | Bit(Action::Run);
+
+// Every option once: the actions that take it, what it is told under another, and what it sets.
+struct OptionRule {
+  std::string_view name;
+  bool takes_value;
+  unsigned actions;
+  std::string_view elsewhere;
+  void (*apply)(CtlRequest& r, const std::string& option, const std::string& value);
+};
+
+constexpr std::string_view kPortOptions =
+    "--port, --device and --baud belong to read, send, log and run";
+constexpr std::string_view kFrameOptions =
+    "--scale and --unit-code belong to frame; send takes the channel's own from its poll";
+constexpr std::string_view kPlotOptions = "--from, --to and --size belong to plot";
+constexpr std::string_view kPublishOptions = "--publish and --station-id belong to log and run";
+constexpr std::string_view kWatchOptions =
+    "--broker and --station belong to watch, which needs --broker URL";
+
+const OptionRule kOptions[] = {
+    {"--model", true, Bit(Action::Frame) | kOnPort,
+     "--model belongs to frame, read, send, log and run",
+     [](CtlRequest& r, const std::string& o, const std::string& v) {
+       r.model = static_cast<int16_t>(Number(o, v, 0, 1));
+     }},
+    {"--port", true, kOnPort, kPortOptions,
+     [](CtlRequest& r, const std::string& o, const std::string& v) {
+       r.port = static_cast<int16_t>(Number(o, v, 1, 32767));
+     }},
+    {"--device", true, kOnPort, kPortOptions,
+     [](CtlRequest& r, const std::string&, const std::string& v) { r.device = v; }},
+    {"--baud", true, kOnPort, kPortOptions,
+     [](CtlRequest& r, const std::string& o, const std::string& v) {
+       r.baud = Number(o, v, 50, 4000000);
+     }},
+    {"--scale", true, Bit(Action::Frame), kFrameOptions,
+     [](CtlRequest& r, const std::string& o, const std::string& v) {
+       r.args.scale = OneOf(o, v, {1, 10, 100, 1000}, "1, 10, 100 or 1000");
+     }},
+    {"--unit-code", true, Bit(Action::Frame), kFrameOptions,
+     [](CtlRequest& r, const std::string& o, const std::string& v) {
+       r.args.unit_code = OneOf(o, v, {0, 1, 2}, "0 (sccm), 1 (slpm) or 2 (per)");
+     }},
+    {"--flow", true, Bit(Action::Frame) | Bit(Action::Send),
+     "--flow belongs to SV_FLOW_SET of frame and send",
+     [](CtlRequest& r, const std::string&, const std::string& v) {
+       r.args.flow = Upper(v);
+       if (r.args.flow != "ON" && r.args.flow != "OFF") throw Failure{"--flow takes ON or OFF"};
+     }},
+    {"--csv", false, Bit(Action::Read), "--csv and --json belong to read",
+     [](CtlRequest& r, const std::string&, const std::string&) {
+       if (r.format != CtlRequest::Format::Table) throw Failure{"give --csv or --json, not both"};
+       r.format = CtlRequest::Format::Csv;
+     }},
+    {"--json", false, Bit(Action::Read), "--csv and --json belong to read",
+     [](CtlRequest& r, const std::string&, const std::string&) {
+       if (r.format != CtlRequest::Format::Table) throw Failure{"give --csv or --json, not both"};
+       r.format = CtlRequest::Format::Json;
+     }},
+    {"--seconds", true, kOnLogs, "--seconds belongs to log and run",
+     [](CtlRequest& r, const std::string& o, const std::string& v) {
+       r.seconds = Number(o, v, 1, 2147483647);
+     }},
+    {"--out", true, kOnLogs | Bit(Action::Plot), "--out belongs to log, run and plot",
+     [](CtlRequest& r, const std::string&, const std::string& v) { r.out = v; }},
+    {"--alarms", true, kOnLogs, "--alarms belongs to log and run",
+     [](CtlRequest& r, const std::string&, const std::string& v) { r.alarms = v; }},
+    {"--program", true, Bit(Action::Run), "--program and --channels belong to run",
+     [](CtlRequest& r, const std::string&, const std::string& v) { r.program = v; }},
+    {"--channels", true, Bit(Action::Run) | Bit(Action::Plot),
+     "--program and --channels belong to run (--channels to plot too)",
+     [](CtlRequest& r, const std::string&, const std::string& v) { r.channels = ChannelList(v); }},
+    {"--from", true, Bit(Action::Plot), kPlotOptions,
+     [](CtlRequest& r, const std::string& o, const std::string& v) {
+       r.from = Number(o, v, 0, 2147483647);
+     }},
+    {"--to", true, Bit(Action::Plot), kPlotOptions,
+     [](CtlRequest& r, const std::string& o, const std::string& v) {
+       r.to = Number(o, v, 0, 2147483647);
+     }},
+    {"--size", true, Bit(Action::Plot), kPlotOptions,
+     [](CtlRequest& r, const std::string&, const std::string& size) {
+       const std::size_t x = size.find('x');
+       auto w = WholeNumber(size.substr(0, x), 200, 10000);
+       auto h = x == std::string::npos ? std::nullopt : WholeNumber(size.substr(x + 1), 150, 10000);
+       if (!w || !h) {
+         throw Failure{"--size takes WxH, 200 to 10000 by 150 to 10000 pixels, not \"" + size +
+                       "\""};
+       }
+       r.width = *w;
+       r.height = *h;
+     }},
+    {"--publish", true, kOnLogs, kPublishOptions,
+     [](CtlRequest& r, const std::string&, const std::string& v) { r.publish = v; }},
+    {"--station-id", true, kOnLogs, kPublishOptions,
+     [](CtlRequest& r, const std::string&, const std::string& v) { r.station_id = v; }},
+    {"--broker", true, Bit(Action::Watch), kWatchOptions,
+     [](CtlRequest& r, const std::string&, const std::string& v) { r.broker = v; }},
+    {"--station", true, Bit(Action::Watch), kWatchOptions,
+     [](CtlRequest& r, const std::string&, const std::string& v) { r.station = v; }},
+};
+
+const OptionRule* RuleOf(const std::string& name) {
+  for (const OptionRule& rule : kOptions) {
+    if (rule.name == name) return &rule;
+  }
+  return nullptr;
+}
+
+struct GivenOption {
+  const OptionRule* rule;
+  std::string value;
+};
+
+Action ActionByName(const std::string& name) {
+  constexpr std::pair<std::string_view, Action> kActions[] = {
+      {"frame", Action::Frame}, {"read", Action::Read}, {"send", Action::Send},
+      {"log", Action::Log},     {"run", Action::Run},   {"plot", Action::Plot},
+      {"watch", Action::Watch},
+  };
+  for (const auto& [text, action] : kActions) {
+    if (name == text) return action;
+  }
+  throw Failure{"unknown action \"" + name + "\"; see --help"};
+}
+
+// The options a command frame carries beyond its channel and value: each only where it is used.
+void CheckFrameOptions(const CtlRequest& r, const std::vector<GivenOption>& given) {
+  for (const GivenOption& g : given) {
+    const std::string_view name = g.rule->name;
+    const bool scaled = r.command == Command::SV_SET || r.command == Command::SV_FLOW_SET;
+    if (name == "--scale" && !scaled) {
+      throw Failure{"--scale belongs to SV_SET and SV_FLOW_SET (FV_SET's decimals are typed)"};
+    }
+    if (name == "--unit-code" && (r.command != Command::SV_FLOW_SET || r.model != 0)) {
+      throw Failure{"--unit-code belongs to SV_FLOW_SET of the KVX-200 family (--model 0)"};
+    }
+    if (name == "--flow" && r.command != Command::SV_FLOW_SET) {
+      throw Failure{"--flow belongs to SV_FLOW_SET"};
+    }
+  }
+}
+
 }  // namespace
 
 CtlParse ParseCtlArgs(const std::vector<std::string>& args) {
   CtlRequest r;
   std::vector<std::string> positional;
-  bool have_flow = false;
+  std::vector<GivenOption> given;
   try {
     for (std::size_t i = 0; i < args.size(); ++i) {
       const std::string& a = args[i];
-      auto next = [&]() -> const std::string& {
-        if (i + 1 >= args.size()) throw Failure{a + " needs a value"};
-        return args[++i];
-      };
-      auto number = [&](int32_t low, int32_t high) {
-        const std::string& text = next();
-        auto n = WholeNumber(text, low, high);
-        if (!n) {
-          throw Failure{a + " takes a whole number from " + std::to_string(low) + " to " +
-                        std::to_string(high) + ", not \"" + text + "\""};
-        }
-        return *n;
-      };
-      if (a == "--help" || a == "-h") {
-        return {CtlRequest{}, ""};
-      } else if (a == "--model") {
-        r.model = static_cast<int16_t>(number(0, 1));
-      } else if (a == "--port") {
-        r.port = static_cast<int16_t>(number(1, 32767));
-      } else if (a == "--device") {
-        r.device = next();
-      } else if (a == "--baud") {
-        r.baud = number(50, 4000000);
-      } else if (a == "--scale") {
-        r.args.scale = static_cast<int16_t>(number(-32768, 32767));
-      } else if (a == "--unit-code") {
-        r.args.unit_code = static_cast<int16_t>(number(-32768, 32767));
-      } else if (a == "--flow") {
-        r.args.flow = Upper(next());
-        if (r.args.flow != "ON" && r.args.flow != "OFF") throw Failure{"--flow takes ON or OFF"};
-        have_flow = true;
-      } else if (a == "--csv") {
-        r.format = CtlRequest::Format::Csv;
-      } else if (a == "--json") {
-        r.format = CtlRequest::Format::Json;
-      } else if (a == "--seconds") {
-        r.seconds = number(1, 2147483647);
-      } else if (a == "--out") {
-        r.out = next();
-      } else if (a == "--alarms") {
-        r.alarms = next();
-      } else if (a == "--program") {
-        r.program = next();
-      } else if (a == "--channels") {
-        r.channels = ChannelList(next());
-      } else if (a == "--from") {
-        r.from = number(0, 2147483647);
-      } else if (a == "--to") {
-        r.to = number(0, 2147483647);
-      } else if (a == "--size") {
-        const std::string& size = next();
-        const std::size_t x = size.find('x');
-        auto w = WholeNumber(size.substr(0, x), 200, 10000);
-        auto h =
-            x == std::string::npos ? std::nullopt : WholeNumber(size.substr(x + 1), 150, 10000);
-        if (!w || !h) {
-          throw Failure{"--size takes WxH, 200 to 10000 by 150 to 10000 pixels, not \"" + size +
-                        "\""};
-        }
-        r.width = *w;
-        r.height = *h;
-      } else if (a == "--publish") {
-        r.publish = next();
-      } else if (a == "--station-id") {
-        r.station_id = next();
-      } else if (a == "--broker") {
-        r.broker = next();
-      } else if (a == "--station") {
-        r.station = next();
-      } else if (a.starts_with("--")) {
-        throw Failure{"unknown option " + a};
-      } else {
+      if (a == "--help" || a == "-h") return {CtlRequest{}, ""};
+      if (!a.starts_with("--")) {
         positional.push_back(a);
+        continue;
       }
+      const OptionRule* rule = RuleOf(a);
+      if (!rule) throw Failure{"unknown option " + a};
+      for (const GivenOption& g : given) {
+        if (g.rule == rule) throw Failure{a + " is given twice"};
+      }
+      std::string value;
+      if (rule->takes_value) {
+        if (i + 1 >= args.size()) throw Failure{a + " needs a value"};
+        value = args[++i];
+      }
+      given.push_back({rule, value});
     }
 
     if (positional.empty()) {
       throw Failure{"no action given (frame, read, send, log, run, plot or watch); see --help"};
     }
     const std::string action = positional[0];
-    if (action == "frame") {
-      r.action = CtlRequest::Action::Frame;
-    } else if (action == "read") {
-      r.action = CtlRequest::Action::Read;
-    } else if (action == "send") {
-      r.action = CtlRequest::Action::Send;
-    } else if (action == "log") {
-      r.action = CtlRequest::Action::Log;
-    } else if (action == "run") {
-      r.action = CtlRequest::Action::Run;
-    } else if (action == "plot") {
-      r.action = CtlRequest::Action::Plot;
-    } else if (action == "watch") {
-      r.action = CtlRequest::Action::Watch;
-    } else {
-      throw Failure{"unknown action \"" + action + "\"; see --help"};
+    r.action = ActionByName(action);
+    for (const GivenOption& g : given) {
+      if ((g.rule->actions & Bit(r.action)) == 0) throw Failure{std::string(g.rule->elsewhere)};
+      g.rule->apply(r, std::string(g.rule->name), g.value);
     }
-    const bool watch = r.action == CtlRequest::Action::Watch;
-    if (watch != !r.broker.empty() || (!watch && !r.station.empty())) {
-      throw Failure{"--broker and --station belong to watch, which needs --broker URL"};
-    }
-    const bool logs = r.action == CtlRequest::Action::Log || r.action == CtlRequest::Action::Run;
-    if (!logs && (!r.publish.empty() || !r.station_id.empty())) {
-      throw Failure{"--publish and --station-id belong to log and run"};
-    }
-    if (r.action == CtlRequest::Action::Plot) {
+    const bool watch = r.action == Action::Watch;
+    if (watch && r.broker.empty()) throw Failure{std::string(kWatchOptions)};
+    if (r.action == Action::Plot) {
       if (positional.size() < 2) throw Failure{"plot needs the CSV file of a saved run"};
       if (positional.size() > 2) throw Failure{"unexpected \"" + positional[2] + "\""};
       r.csv = positional[1];
@@ -265,16 +365,13 @@ CtlParse ParseCtlArgs(const std::vector<std::string>& args) {
       if (r.from && *r.from >= *r.to) throw Failure{"--from must be before --to"};
       return {r, ""};
     }
-    if (r.from || r.to || r.width != 1200 || r.height != 600) {
-      throw Failure{"--from, --to and --size belong to plot"};
-    }
     if (watch) {
       if (positional.size() > 1) throw Failure{"unexpected \"" + positional[1] + "\""};
       return {r, ""};
     }
     if (r.model < 0) throw Failure{"--model 0 or 1 is required"};
 
-    bool commands = r.action == CtlRequest::Action::Frame || r.action == CtlRequest::Action::Send;
+    bool commands = r.action == Action::Frame || r.action == Action::Send;
     if (commands) {
       if (positional.size() < 2) throw Failure{"no command given"};
       auto command = CommandByName(positional[1]);
@@ -282,9 +379,10 @@ CtlParse ParseCtlArgs(const std::vector<std::string>& args) {
       r.command = *command;
       bool request =
           r.command == Command::REQUEST_ALL_DATA || r.command == Command::REQUEST_CH_DATA;
-      if (request && r.action == CtlRequest::Action::Send) {
+      if (request && r.action == Action::Send) {
         throw Failure{"send takes a CTRL_ command; use read to poll"};
       }
+      CheckFrameOptions(r, given);
       std::size_t next = 2;
       if (r.command != Command::REQUEST_ALL_DATA) {
         if (positional.size() <= next) throw Failure{"no channel given (1 to 8)"};
@@ -297,16 +395,15 @@ CtlParse ParseCtlArgs(const std::vector<std::string>& args) {
         if (positional.size() <= next) throw Failure{"no value given"};
         const std::string& value = positional[next++];
         if (r.command == Command::UNIT_SET) {
-          auto unit = WholeNumber(value, -32768, 32767);
-          if (!unit) throw Failure{"unit code must be a whole number, not \"" + value + "\""};
-          r.args.unit = static_cast<int16_t>(*unit);
+          r.args.unit =
+              OneOf("the unit code of UNIT_SET", value, {0, 1, 2}, "0 (sccm), 1 (slpm) or 2 (per)");
         } else {
           std::string refusal = ValueRefusal(r.command, value);
           if (!refusal.empty()) throw Failure{refusal};
           r.args.value = value;
         }
       }
-      if (r.command == Command::SV_FLOW_SET && !have_flow) {
+      if (r.command == Command::SV_FLOW_SET && r.args.flow.empty()) {
         throw Failure{"SV_FLOW_SET needs --flow ON or --flow OFF"};
       }
       if (positional.size() > next) throw Failure{"unexpected \"" + positional[next] + "\""};
@@ -314,21 +411,15 @@ CtlParse ParseCtlArgs(const std::vector<std::string>& args) {
       throw Failure{"unexpected \"" + positional[1] + "\""};
     }
 
-    if (r.action != CtlRequest::Action::Frame) {
+    if (r.action != Action::Frame) {
       if ((r.port == 0) == r.device.empty()) throw Failure{"give either --port N or --device PATH"};
     }
-    const bool run = r.action == CtlRequest::Action::Run;
-    if (r.action == CtlRequest::Action::Log || run) {
+    const bool run = r.action == Action::Run;
+    if (r.action == Action::Log || run) {
       if (r.seconds <= 0) throw Failure{action + " needs --seconds S"};
       if (r.out.empty()) throw Failure{action + " needs --out FILE"};
     }
     if (run && r.program.empty()) throw Failure{"run needs --program FILE"};
-    if (!r.alarms.empty() && r.action != CtlRequest::Action::Log && !run) {
-      throw Failure{"--alarms belongs to log and run"};
-    }
-    if (!run && (!r.program.empty() || r.channels)) {
-      throw Failure{"--program and --channels belong to run"};
-    }
   } catch (const Failure& f) {
     return {std::nullopt, f.text};
   }

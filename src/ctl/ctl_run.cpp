@@ -11,6 +11,7 @@
 #include "ctl/program_run.h"
 #include "ctl/reply_poll.h"
 #include "ctl/sample_log.h"
+#include "ctl/strict_value.h"
 #include "protocol/frames.h"
 #include "protocol/serial_device.h"
 #include "protocol/serial_settings.h"
@@ -24,6 +25,13 @@ namespace {
 struct Refused {
   std::string text;
 };
+
+// The frame of `r`'s command with `args`. A value that does not fit raises RunTimeError, and so
+// does a negative one, which the builders would round to 0 when it is small.
+std::optional<Bytes> CheckedFrame(int16_t model, const CtlRequest& r, const CommandArgs& args) {
+  if (IsBelowZero(args.value)) throw RunTimeError{kErrOverflow, "Overflow"};
+  return BuildFrame(model, r.command, r.channel, args);
+}
 
 void OpenPort(Station& station, const CtlRequest& r) {
   station.MODEL_NO = r.model;
@@ -58,7 +66,7 @@ bool SendCommand(Station& station, const CtlRequest& r) {
   args.scale = ch.Scale;
   args.unit_code = ch.UnitCode;
   try {
-    BuildFrame(station.MODEL_NO, r.command, r.channel, args);
+    CheckedFrame(station.MODEL_NO, r, args);
   } catch (const RunTimeError& e) {
     throw Refused{std::string(CommandName(r.command)) + ": value out of range (" + e.description +
                   ")"};
@@ -116,7 +124,7 @@ void WatchAlarms(Station& station, const CtlRequest& r, std::ostream& err) {
 
 int RunCtlFrame(const CtlRequest& r, std::ostream& out, std::ostream& err) {
   try {
-    auto frame = BuildFrame(r.model, r.command, r.channel, r.args);
+    auto frame = CheckedFrame(r.model, r, r.args);
     if (!frame) {
       err << "kvx-ctl: no frame shape for model " << r.model << "\n";
       return kCtlRefused;
@@ -155,6 +163,11 @@ int RunCtlOnPort(const CtlRequest& r, Station& station, std::ostream& out, std::
       case CtlRequest::Action::Send:
         // The channel's scale comes from this poll.
         PollForTable(station, "; nothing sent");
+        // An absent channel's scale and unit are not known: no frame of it can be right.
+        if (!station.Channels[r.channel].Present) {
+          throw Refused{"channel " + std::to_string(r.channel + 1) +
+                        " is absent at the controller; nothing sent"};
+        }
         if (!SendCommand(station, r)) return kCtlRefused;
         break;
       case CtlRequest::Action::Log: {

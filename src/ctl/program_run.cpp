@@ -6,6 +6,7 @@
 #include "common/number_text.h"
 #include "common/run_time_error.h"
 #include "ctl/sample_log.h"
+#include "ctl/strict_value.h"
 #include "history_view/program_schedule.h"
 #include "polling/program_hold.h"
 #include "protocol/frames.h"
@@ -35,7 +36,13 @@ std::string ProgramRefusal(const Station& station, const ProgramTable& programs,
       args.unit_code = channel.UnitCode;
       std::string problem;
       try {
-        if (!BuildFrame(station.MODEL_NO, Command::SV_FLOW_SET, c, args)) problem = "no frame";
+        if (!channel.Present) {
+          problem = "the channel is absent at the controller";
+        } else if (IsBelowZero(args.value)) {
+          problem = "below 0";
+        } else if (!BuildFrame(station.MODEL_NO, Command::SV_FLOW_SET, c, args)) {
+          problem = "no frame";
+        }
       } catch (const RunTimeError& e) {
         problem = e.description;
       }

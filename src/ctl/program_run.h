@@ -21,8 +21,8 @@ struct Station;
 void ReadProgramFile(ProgramTable& programs, const std::filesystem::path& file);
 
 // The first step of the `selected` channels' programs that no frame can carry at the channel's
-// scale in the table ("CH1 step 3 (0:00:06, SV 100000): Overflow"), or empty when every step can
-// go.
+// scale in the table ("CH1 step 3 (0:00:06, SV 100000): Overflow"), a negative SV, or a step of a
+// channel the table shows absent; empty when every step can go.
 std::string ProgramRefusal(const Station& station, const ProgramTable& programs,
                            const std::array<bool, kChannelCount>& selected);
 

@@ -3,11 +3,16 @@
 
 #include "common/run_time_error.h"
 #include "ctl/ctl_run.h"
+#include "ctl/plot_refusal.h"
 #include "review/qt_plot_export.h"
 #include "review/run_events.h"
 #include "review/run_file.h"
 
 int RunCtlPlot(const CtlRequest& request, std::ostream& out, std::ostream& err) {
+  if (const std::string refusal = PlotOutRefusal(request); !refusal.empty()) {
+    err << "kvx-ctl: " << refusal << "\n";
+    return kCtlRefused;
+  }
   std::optional<RunData> run;
   try {
     run = ReadRunFile(request.csv);
@@ -16,6 +21,10 @@ int RunCtlPlot(const CtlRequest& request, std::ostream& out, std::ostream& err) 
     return kCtlRefused;
   } catch (const RunTimeError& e) {
     err << "kvx-ctl: " << request.csv << ": " << e.description << " (" << e.number << ")\n";
+    return kCtlRefused;
+  }
+  if (const std::string refusal = PlotRangeRefusal(request, *run); !refusal.empty()) {
+    err << "kvx-ctl: " << refusal << "\n";
     return kCtlRefused;
   }
   const std::string note = SkippedRowsNote(*run);

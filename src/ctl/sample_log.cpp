@@ -5,6 +5,7 @@
 #include "station/log_events.h"
 #include "station/station.h"
 #include "storage/data_logging_file.h"
+#include "storage/file_io.h"
 #include "storage/logging_journal.h"
 #include "storage/logging_store.h"
 
@@ -23,19 +24,26 @@ void AppendNewEvents(Station& station, RunFiles& files, std::size_t& written) {
 
 std::string RunFilesRefusal(const std::filesystem::path& csv,
                             const std::vector<std::filesystem::path>& inputs) {
-  if (EventFilePath(csv) == csv) return csv.string() + " is where its event file would go";
-  for (const std::filesystem::path& file : {csv, EventFilePath(csv)}) {
-    // Device and inode: a hard link or "./" names the same file, and writing it would empty the
-    // input it is read from.
-    for (const std::filesystem::path& input : inputs) {
-      std::error_code ec;
-      if (std::filesystem::equivalent(file, input, ec) && !ec) {
-        return file.string() + " is the same file as " + input.string();
-      }
+  const std::filesystem::path events = EventFilePath(csv);
+  if (events == csv) return csv.string() + " is where its event file would go";
+  for (const std::filesystem::path& file : {csv, events}) {
+    // Writing it would empty the input it is read from.
+    if (const std::filesystem::path* input = SameFileAmong(file, inputs)) {
+      return file.string() + " is the same file as " + input->string();
     }
   }
-  std::string refusal = RowsRefusal(csv);
-  return refusal.empty() ? RowsRefusal(EventFilePath(csv)) : refusal;
+  for (const std::filesystem::path& file : {csv, events}) {
+    if (std::string refusal = RowsRefusal(file); !refusal.empty()) return refusal;
+    if (std::string link = LinkRefusal(file); !link.empty()) return link;
+  }
+  // An event file without its CSV belongs to no earlier run of this name: it is not ours to empty.
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::symlink_status(events, ec)) &&
+      !std::filesystem::exists(std::filesystem::symlink_status(csv, ec))) {
+    return events.string() + " is there without " + csv.filename().string() +
+           ", so it is no event file of an earlier run; move it away or choose another name";
+  }
+  return "";
 }
 
 void OpenRunFiles(RunFiles& files, const std::filesystem::path& csv) {

@@ -25,7 +25,8 @@ struct RunFiles {
 
 // Why the run's files cannot be `csv` and its event file, empty when they can: either of them is
 // no regular file, or is the very file of one of `inputs` (the program, the serial device) under
-// whatever name, a link or another spelling of its path.
+// whatever name, a link or another spelling of its path, or a link stands in its place, or the
+// event file is there without the CSV (no earlier run of this name left it).
 std::string RunFilesRefusal(const std::filesystem::path& csv,
                             const std::vector<std::filesystem::path>& inputs);
 void OpenRunFiles(RunFiles& files, const std::filesystem::path& csv);

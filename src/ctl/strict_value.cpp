@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ctl/strict_value.h"
 
+#include "common/number_text.h"
+
 namespace {
 
 bool IsDigit(char c) {
@@ -40,5 +42,14 @@ std::string ValueRefusal(Command command, std::string_view text) {
   if (command == Command::FV_SET && text.find_first_of("eE") != std::string_view::npos) {
     return "FV_SET takes its VALUE without an exponent, not " + shown;
   }
+  // Decimals past the third have no code: the frame would carry every digit as a whole number.
+  const std::size_t point = text.rfind('.');
+  if (command == Command::FV_SET && point != std::string_view::npos && text.size() - point > 4) {
+    return "FV_SET takes at most 3 decimals, not " + shown;
+  }
   return "";
+}
+
+bool IsBelowZero(std::string_view text) {
+  return text.starts_with('-') && TextToNumber(text) != 0;
 }

@@ -15,3 +15,6 @@ bool IsStrictNumber(std::string_view text);
 
 // Why `text` cannot be the VALUE of `command`; empty when it can.
 std::string ValueRefusal(Command command, std::string_view text);
+
+// True for a negative VALUE. The frames carry none, and rounding would turn a small one into 0.
+bool IsBelowZero(std::string_view text);

@@ -167,12 +167,17 @@ double ValueAtY(const PlotView& view, double y) {
 void FitAll(PlotView& view, const RunData& run) {
   double low = INFINITY;
   double high = -INFINITY;
+  view.off_axis = 0;
   for (std::size_t c = 0; c < run.channels.size(); ++c) {
     if (!view.channel_shown[run.channels[c]]) continue;
     for (const std::vector<double>* column : {&run.pv[c], &run.sv[c]}) {
       if (column == &run.sv[c] && !view.sv_shown) continue;
       for (double v : *column) {
         if (std::isnan(v)) continue;
+        if (std::abs(v) > kValueAxisLimit) {
+          ++view.off_axis;
+          continue;
+        }
         low = std::min(low, v);
         high = std::max(high, v);
       }
@@ -256,6 +261,13 @@ void DrawRunPlot(Canvas& canvas, const RunData& run, const RunEvents& events, co
                 "CH" + std::to_string(channel + 1), colour);
   }
   DrawMarks(canvas, view, area, events.commands);
+  if (view.off_axis > 0) {
+    const std::string limit = NumberText(kValueAxisLimit);
+    const std::string note = std::to_string(view.off_axis) +
+                             (view.off_axis == 1 ? " value" : " values") + " beyond -" + limit +
+                             ".." + limit + " drawn at the edge";
+    canvas.Text(area.right - 8 - 7 * static_cast<int>(note.size()), area.top + 2, note, kLabel);
+  }
   if (view.cursor) {
     const int x = Round(XOfSample(view, *view.cursor));
     if (x >= area.left && x < area.right) canvas.Line(x, area.top, x, area.bottom, kCursor);

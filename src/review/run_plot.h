@@ -27,7 +27,11 @@ struct PlotView {
   TimeAxis axis = TimeAxis::Elapsed;
   std::optional<SampleSpan> selection;
   std::optional<double> cursor;  // a sample
+  // Values FitAll left off the value axis: beyond ±kValueAxisLimit no axis spans them all.
+  std::size_t off_axis = 0;
 };
+
+inline constexpr double kValueAxisLimit = 1e300;
 
 // The plot area inside the picture: the axes' labels take the rest.
 struct PlotArea {
@@ -43,7 +47,8 @@ double SampleAtX(const PlotView& view, double x);
 double XOfSample(const PlotView& view, double sample);
 double ValueAtY(const PlotView& view, double y);
 
-// Every sample across the plot area and every shown value between bottom and top.
+// Every sample across the plot area and every shown value between bottom and top; values beyond
+// ±kValueAxisLimit are counted in `off_axis` instead, and the picture notes them.
 void FitAll(PlotView& view, const RunData& run);
 // Samples per pixel times `factor`, the sample under x staying under x.
 void ZoomAbout(PlotView& view, double x, double factor);

@@ -229,3 +229,18 @@ void EnsureFolder(const std::filesystem::path& folder) {
   if (std::filesystem::is_directory(folder, ec)) return;
   if (!std::filesystem::create_directory(folder, ec) && ec) throw FileError(ec.value(), false);
 }
+
+const std::filesystem::path* SameFileAmong(const std::filesystem::path& file,
+                                           const std::vector<std::filesystem::path>& files) {
+  for (const std::filesystem::path& other : files) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(file, other, ec) && !ec) return &other;
+  }
+  return nullptr;
+}
+
+std::string LinkRefusal(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(file, ec))) return "";
+  return file.string() + " is a link; name the file itself";
+}

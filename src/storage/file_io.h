@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/run_time_error.h"
 
@@ -47,3 +48,13 @@ void ReplaceFile(const std::filesystem::path& target, std::string_view content,
 
 // Creates `folder` unless it exists; its parent must exist.
 void EnsureFolder(const std::filesystem::path& folder);
+
+// The one of `files` that is the very file `file` names, under whatever name: a hard link, a link
+// or another spelling of its path (device and inode, not text). Nullptr when none is, or `file`
+// does not exist.
+const std::filesystem::path* SameFileAmong(const std::filesystem::path& file,
+                                           const std::vector<std::filesystem::path>& files);
+
+// Why nothing may be written at `file`, empty when it may: a link stands there, and writing would
+// reach whatever it points to.
+std::string LinkRefusal(const std::filesystem::path& file);

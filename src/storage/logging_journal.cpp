@@ -2,6 +2,7 @@
 #include "storage/logging_journal.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <system_error>
@@ -95,17 +96,27 @@ void WriteEventFile(const std::vector<LogEvent>& events, const fs::path& csv) {
   ReplaceFile(EventFilePath(csv), text);
 }
 
-fs::path RecoveredName(std::string_view name, std::string_view stamp) {
-  return "[" + std::string(name) + "]" + std::string(stamp) + " recovered.CSV";
+// `stem` + `suffix` in `folder`, else the first of `stem` 2, 3, ... + `suffix` that is free, so
+// nothing the station keeps replaces a file already there. A name is taken also when a file of it
+// with `also` in place of `suffix` is there (a recovered file's event file).
+fs::path FreePath(const fs::path& folder, const std::string& stem, std::string_view suffix,
+                  std::string_view also = {}) {
+  auto taken = [&](const std::string& name) {
+    return Present(folder / (name + std::string(suffix))) ||
+           (!also.empty() && Present(folder / (name + std::string(also))));
+  };
+  std::string name = stem;
+  for (int k = 2; taken(name); ++k) name = stem + " " + std::to_string(k);
+  return folder / (name + std::string(suffix));
 }
 
 // The recovered logging file and its event file: in the year's folder where the station saves,
 // else in the program folder itself. Raises the error of the last place tried.
 fs::path WriteRecovered(Station& station, const LoggingBuffer& log, std::string_view name,
                         const std::vector<LogEvent>& events) {
-  const fs::path file = RecoveredName(name, log.StartStamp);
+  const std::string stem = "[" + std::string(name) + "]" + log.StartStamp + " recovered";
   auto write_in = [&](const fs::path& folder) {
-    const fs::path path = (folder / file).make_preferred();
+    const fs::path path = FreePath(folder, stem, ".CSV", ".LOG").make_preferred();
     WriteDataLoggingFile(log, name, path);
     WriteEventFile(events, path);
     return path;
@@ -121,6 +132,7 @@ struct JournalContent {
   std::string name;
   LoggingBuffer log;
   std::vector<LogEvent> events;
+  int unreadable = 0;  // whole lines that did not read
 };
 
 std::vector<std::string_view> Fields(std::string_view line) {
@@ -142,8 +154,103 @@ LocalTime ReadLocalTime(std::string_view text) {
   return t;
 }
 
-// Samples must follow each other from 0; a line cut short by the end of the program, or anything
-// else that does not read, ends the samples there. Events are taken wherever they read.
+// The local time of sample n of a run started at `stamp` ("2026-12-15 09_30_00"): one a second.
+LocalTime TimeOfSample(std::string_view stamp, int32_t n) {
+  using namespace std::chrono;
+  LocalTime t;
+  std::sscanf(std::string(stamp).c_str(), "%d-%d-%d %d_%d_%d", &t.year, &t.month, &t.day, &t.hour,
+              &t.minute, &t.second);
+  const sys_days day = year_month_day{year{t.year}, month{static_cast<unsigned>(t.month)},
+                                      std::chrono::day{static_cast<unsigned>(t.day)}};
+  const sys_seconds at = day + hours{t.hour} + minutes{t.minute} + seconds{t.second} + seconds{n};
+  const sys_days at_day = floor<days>(at);
+  const year_month_day date{at_day};
+  const hh_mm_ss<seconds> clock{at - at_day};
+  return {static_cast<int>(date.year()),
+          static_cast<int>(static_cast<unsigned>(date.month())),
+          static_cast<int>(static_cast<unsigned>(date.day())),
+          static_cast<int>(clock.hours().count()),
+          static_cast<int>(clock.minutes().count()),
+          static_cast<int>(clock.seconds().count())};
+}
+
+// The shortest line a sample can be: "S,n", sixteen one-digit values and the line end. A stretch of
+// unreadable text can have held no more samples than fit in it.
+constexpr std::size_t kShortestSampleLine = 3 + 16 * 2 + 2;
+
+// Unreadable lines since the last sample that read.
+struct DamagedStretch {
+  int first_line = 0;
+  int last_line = 0;
+  int lines = 0;
+  std::size_t bytes = 0;
+
+  // How many seconds it can have held.
+  std::size_t Seconds() const {
+    return bytes / kShortestSampleLine + static_cast<std::size_t>(lines);
+  }
+};
+
+std::string LinesText(const DamagedStretch& stretch) {
+  return stretch.lines == 1 ? "line " + std::to_string(stretch.first_line)
+                            : "lines " + std::to_string(stretch.first_line) + " to " +
+                                  std::to_string(stretch.last_line);
+}
+
+int32_t LatestSample(const LoggingBuffer& log) {
+  return std::max<int32_t>(0, static_cast<int32_t>(log.PvSamples.size()) - 1);
+}
+
+// An event of the recovery itself, at `sample`: "Logging.journal: line 7 could not be read".
+void NoteJournalEvent(JournalContent& content, const std::string& journal, int32_t sample,
+                      const std::string& text) {
+  content.events.push_back(
+      {sample, TimeOfSample(content.log.StartStamp, sample), journal + ": " + text});
+}
+
+// One line: a sample that follows the samples read (its seconds since the last one that read
+// filled in), or an event. False when it does not read.
+bool ReadJournalLine(std::string_view line, JournalContent& content, DamagedStretch& damaged,
+                     const std::string& journal) {
+  const std::vector<std::string_view> f = Fields(line);
+  LoggingBuffer& log = content.log;
+  try {
+    if (f.size() == 4 && f[0] == "E") {
+      content.events.push_back({StrictToInt32(f[1]), ReadLocalTime(f[2]), std::string(f[3])});
+      return true;
+    }
+    if (f.size() != 18 || f[0] != "S") return false;
+    const int64_t n = StrictToInt32(f[1]);
+    const auto next = static_cast<int64_t>(log.PvSamples.size());
+    if (n < next || static_cast<std::size_t>(n - next) > damaged.Seconds()) return false;
+    LogSample sv{}, pv{};
+    for (std::size_t c = 0; c < 8; ++c) {
+      sv[c] = StrictToNumber(f[2 + 2 * c]);
+      pv[c] = StrictToNumber(f[3 + 2 * c]);
+    }
+    // A second that did not read repeats the values before it, as one without a report does.
+    for (int64_t k = next; k < n; ++k) {
+      log.SvSamples.push_back(log.SvSamples.empty() ? LogSample{} : log.SvSamples.back());
+      log.PvSamples.push_back(log.PvSamples.empty() ? LogSample{} : log.PvSamples.back());
+      NoteJournalEvent(content, journal, static_cast<int32_t>(k),
+                       "sample " + std::to_string(k) + " could not be read: values repeated");
+    }
+    if (damaged.lines > 0 && n == next) {
+      NoteJournalEvent(content, journal, LatestSample(log),
+                       LinesText(damaged) + " could not be read");
+    }
+    damaged = DamagedStretch{};
+    log.SvSamples.push_back(sv);
+    log.PvSamples.push_back(pv);
+    return true;
+  } catch (const RunTimeError&) {
+    return false;
+  }
+}
+
+// Every line that reads is kept, wherever it stands. A line that does not is counted, its seconds
+// keep their places, and the event file names them. A last line without its line end is the write
+// that the end of the program cut short: no damage, and not read.
 std::optional<JournalContent> ReadJournal(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::string line;
@@ -158,35 +265,28 @@ std::optional<JournalContent> ReadJournal(const fs::path& path) {
   content.log.StartStamp = head[2];
   content.log.PvSamples.clear();
   content.log.SvSamples.clear();
-  bool samples_end = false;
-  while (std::getline(in, line)) {
-    if (!line.ends_with('\r')) break;
-    line.pop_back();
-    const std::vector<std::string_view> f = Fields(line);
-    try {
-      if (f.size() == 18 && f[0] == "S" && !samples_end) {
-        if (StrictToInt32(f[1]) != static_cast<int32_t>(content.log.PvSamples.size())) {
-          samples_end = true;
-          continue;
-        }
-        LogSample sv{}, pv{};
-        for (std::size_t c = 0; c < 8; ++c) {
-          sv[c] = StrictToNumber(f[2 + 2 * c]);
-          pv[c] = StrictToNumber(f[3 + 2 * c]);
-        }
-        content.log.SvSamples.push_back(sv);
-        content.log.PvSamples.push_back(pv);
-      } else if (f.size() == 4 && f[0] == "E") {
-        content.events.push_back({StrictToInt32(f[1]), ReadLocalTime(f[2]), std::string(f[3])});
-      }
-    } catch (const RunTimeError&) {
-      samples_end = samples_end || f[0] == "S";
-    }
+  const std::string journal = path.filename().string();
+  DamagedStretch damaged;
+  for (int number = 2; std::getline(in, line); ++number) {
+    const bool whole = line.ends_with('\r');
+    if (!whole && in.eof()) break;
+    if (whole) line.pop_back();
+    if (whole && ReadJournalLine(line, content, damaged, journal)) continue;
+    if (damaged.lines == 0) damaged.first_line = number;
+    damaged.last_line = number;
+    ++damaged.lines;
+    damaged.bytes += line.size() + 2;
+    ++content.unreadable;
   }
-  content.log.SampleCount = static_cast<int32_t>(content.log.PvSamples.size());
-  if (content.log.PvSamples.empty()) {
-    content.log.PvSamples.push_back({});
-    content.log.SvSamples.push_back({});
+  LoggingBuffer& log = content.log;
+  if (damaged.lines > 0) {
+    NoteJournalEvent(content, journal, LatestSample(log),
+                     LinesText(damaged) + " could not be read");
+  }
+  log.SampleCount = static_cast<int32_t>(log.PvSamples.size());
+  if (log.PvSamples.empty()) {
+    log.PvSamples.push_back({});
+    log.SvSamples.push_back({});
   }
   return content;
 }
@@ -207,12 +307,21 @@ bool IsAsideJournal(const fs::path& path) {
 
 // A name no file holds yet, so setting a journal aside never replaces another one.
 fs::path AsidePath(const fs::path& folder, const JournalContent& content) {
-  const std::string stem = std::string(kAsidePrefix) + content.name + "]" + content.log.StartStamp;
-  fs::path path = folder / (stem + std::string(kAsideSuffix));
-  for (int k = 2; Present(path); ++k) {
-    path = folder / (stem + " " + std::to_string(k) + std::string(kAsideSuffix));
-  }
-  return path;
+  return FreePath(folder, std::string(kAsidePrefix) + content.name + "]" + content.log.StartStamp,
+                  kAsideSuffix);
+}
+
+// Where a journal that did not read whole is kept: "Logging.journal.bad", "Logging.journal 2.bad".
+fs::path BadPath(const fs::path& journal) {
+  return FreePath(journal.parent_path(), journal.filename().string(), ".bad");
+}
+
+std::string DamagedText(int lines, const fs::path& journal, const fs::path& kept) {
+  return std::to_string(lines) + (lines == 1 ? " line of " : " lines of ") +
+         journal.filename().string() + " could not be read; each second " +
+         (lines == 1 ? "it" : "they") +
+         " held repeats the values before it, as the event file says. The journal is kept as " +
+         kept.string() + ".";
 }
 
 std::string NotRecoveredText(const RunTimeError& error) {
@@ -227,8 +336,7 @@ std::string RecoverJournal(Station& station, const fs::path& path, bool set_asid
   std::optional<JournalContent> content = ReadJournal(path);
   if (!content) {
     // Not ours to read; kept aside so it neither blocks nor repeats at every start.
-    fs::path bad = path;
-    bad += ".bad";
+    const fs::path bad = BadPath(path);
     fs::rename(path, bad, ec);
     AppendLabel1Line(station,
                      path.filename().string() + ": unreadable, kept as " + bad.filename().string());
@@ -236,8 +344,15 @@ std::string RecoverJournal(Station& station, const fs::path& path, bool set_asid
   }
   try {
     const fs::path kept = WriteRecovered(station, content->log, content->name, content->events);
-    fs::remove(path, ec);
-    return RecoveredText(kept);
+    if (content->unreadable == 0) {
+      fs::remove(path, ec);
+      return RecoveredText(kept);
+    }
+    // What did not read is no one's to throw away.
+    const fs::path bad = BadPath(path);
+    fs::rename(path, bad, ec);
+    return RecoveredText(kept) + std::string(kCrLf) +
+           DamagedText(content->unreadable, path, ec ? path : bad);
   } catch (const RunTimeError& error) {
     AppendLabel1Line(station, path.filename().string() + " " + ShortErrMessage(error));
     if (!set_aside) {

@@ -16,12 +16,14 @@ inline constexpr const char* kStationLockName = "kvx-station.lock";
 struct StationLock {
   std::unique_ptr<QLockFile> lock;  // held while the station runs
   std::string refusal;              // why the station must not start, empty when it may
+  std::string warning;              // why it starts without the lock, for the operator
 };
 
 // Takes the folder's lock for this station. Held by another live station: no lock and the
 // refusal "Another KVX station is using <folder> (process N)", with no file touched. A lock that
-// cannot be made at all (a folder that cannot be written) lets the station start without one:
-// its saves report that folder themselves.
+// cannot be made (a full folder, one that cannot be written), also where a station that has ended
+// left its lock, lets the station start without one; the warning names what is wrong with the
+// folder and what to do, never a process that is not running.
 StationLock LockProgramFolder(const std::filesystem::path& folder);
 
 // The process of a live station holding `folder`, 0 when none does.

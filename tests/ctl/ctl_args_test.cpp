@@ -79,6 +79,58 @@ TEST(CtlArgs, RefusesBadInvocationsWithOneLine) {
   }
 }
 
+// `send UNIT_SET 1 7` used to send unit byte 07, which no controller knows, and exit 0. Every value
+// and option is taken only within the protocol's ranges and only where it is used; an option given
+// twice is a script's mistake, not a choice of the last one.
+TEST(CtlArgs, NothingOutsideTheProtocolIsTaken) {
+  struct Case {
+    const char* line;
+    const char* error_part;  // empty: taken
+  } cases[] = {
+      {"--port 1 --model 1 send UNIT_SET 1 7", "0 (sccm), 1 (slpm) or 2 (per), not \"7\""},
+      {"--port 1 --model 1 send UNIT_SET 1 -1", "not \"-1\""},
+      {"frame --model 0 UNIT_SET 1 3", "not \"3\""},
+      {"frame --model 1 UNIT_SET 1 2", ""},
+      {"frame --model 0 SV_FLOW_SET 1 5 --flow ON --unit-code 9", "--unit-code takes 0 (sccm)"},
+      {"frame --model 0 SV_FLOW_SET 1 5 --flow ON --unit-code 2", ""},
+      {"frame --model 1 SV_FLOW_SET 1 5 --flow ON --unit-code 1", "KVX-200 family"},
+      {"frame --model 0 SV_SET 1 5 --unit-code 1", "--unit-code belongs to SV_FLOW_SET"},
+      {"frame --model 1 SV_SET 1 5 --scale 5", "--scale takes 1, 10, 100 or 1000, not \"5\""},
+      {"frame --model 1 SV_SET 1 5 --scale 0", "not \"0\""},
+      {"frame --model 1 SV_SET 1 5 --scale 1000", ""},
+      {"frame --model 1 FV_SET 1 100.0 --scale 10", "--scale belongs to SV_SET and SV_FLOW_SET"},
+      {"frame --model 1 SAFE_ON 1 --flow ON", "--flow belongs to SV_FLOW_SET"},
+      {"--port 1 --model 1 send SV_SET 3 5 --scale 10", "send takes the channel's own"},
+      {"--port 1 --model 1 send SV_FLOW_SET 3 5 --flow ON --unit-code 1", "--unit-code belong"},
+      {"--port 1 --model 1 read --csv --json", "--csv or --json, not both"},
+      {"--port 1 --model 1 read --json --json", "--json is given twice"},
+      {"--port 1 --port 2 --model 1 read", "--port is given twice"},
+      {"--port 1 --model 1 --model 0 read", "--model is given twice"},
+      {"--port 1 --model 1 log --seconds 5 --seconds 9 --out a", "--seconds is given twice"},
+      {"--port 1 --model 1 log --seconds 5 --out a --out b", "--out is given twice"},
+      {"frame --model 1 SV_FLOW_SET 1 5 --flow ON --flow OFF", "--flow is given twice"},
+      {"plot a.CSV --out a.png --channels 1 --channels 2", "--channels is given twice"},
+      {"frame --port 1 --model 1 SAFE_ON 1", "--port, --device and --baud belong to read"},
+      {"frame --model 1 --baud 19200 SAFE_ON 1", "--port, --device and --baud belong to read"},
+      {"plot a.CSV --out a.png --model 1", "--model belongs to frame"},
+      {"watch --broker mqtt://h --port 1", "--port, --device and --baud belong to read"},
+      {"--port 1 --model 1 read --seconds 5", "--seconds belongs to log and run"},
+      {"--port 1 --model 1 read --out a.csv", "--out belongs to log, run and plot"},
+      {"frame --model 1 FV_SET 1 1.2345", "FV_SET takes at most 3 decimals, not \"1.2345\""},
+      {"frame --model 1 FV_SET 1 1.234", ""},
+  };
+  for (const auto& c : cases) {
+    CtlParse p = ParseCtlArgs(Words(c.line));
+    if (*c.error_part == '\0') {
+      EXPECT_TRUE(p.request.has_value()) << c.line << " -> " << p.error;
+      continue;
+    }
+    EXPECT_FALSE(p.request.has_value()) << c.line;
+    EXPECT_NE(p.error.find(c.error_part), std::string::npos) << c.line << " -> " << p.error;
+    EXPECT_EQ(p.error.find('\n'), std::string::npos) << c.line;
+  }
+}
+
 TEST(CtlArgs, ReadsCommandsAsOperatorsTypeThem) {
   CtlParse p = ParseCtlArgs(Words("frame --model 0 ctrl_sv_flow_set 3 50.0 --flow on --scale 10"));
   ASSERT_TRUE(p.request) << p.error;

@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSvgRenderer>
+#include <algorithm>
+#include <filesystem>
 
 #include "review/saved_run.h"
 
@@ -99,6 +101,68 @@ TEST(CtlPlot, BadFilesAndPlacesFailWithOneLine) {
     EXPECT_EQ(run.status, c.status) << c.args.join(' ').toStdString();
     EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
   }
+}
+
+// `plot evil.png --out evil.png` drew a logging file named like a picture over itself. The run and
+// its event file are never the output, under any name; a picture that would show nothing of the
+// run is refused instead of written empty.
+TEST(CtlPlot, NeverWritesOverTheRunItDrawsNorDrawsNothing) {
+#ifndef KVX_CTL_EXE
+  GTEST_SKIP() << "kvx-ctl is not built";
+#endif
+  SavedRun saved;
+  OpenLoggingRun(saved.station, "CH1");
+  saved.Take(
+      30, [](int32_t, int) { return 5.0; }, [](int32_t n, int) { return 4.0 + n % 3; });
+  NoteLogEvent(saved.station, "CTRL_FLOW_OFF CH1");
+  std::optional<std::filesystem::path> recovered = KeepUnsavedRun(saved.station).file;
+  ASSERT_TRUE(recovered);
+  namespace fs = std::filesystem;
+  const fs::path& folder = saved.folder.path;
+  const fs::path evil = folder / "evil.png";
+  fs::copy_file(*recovered, evil);
+  fs::copy_file(EventFilePath(*recovered), folder / "evil.LOG");
+  const std::string run = ReadBytes(evil);
+  const std::string events = ReadBytes(folder / "evil.LOG");
+  fs::create_hard_link(evil, folder / "hard.png");
+  fs::create_hard_link(folder / "evil.LOG", folder / "events.svg");
+  fs::create_symlink(evil, folder / "link.pdf");
+  WriteBytes(folder / "other.txt", "keep me");
+  fs::create_symlink(folder / "other.txt", folder / "elsewhere.png");
+
+  struct Case {
+    QStringList args;
+    const char* err;
+  };
+  const std::vector<Case> cases = {
+      {{Text(evil), "--out", Text(evil)}, "is the same file as"},
+      {{Text(evil), "--out", Text(folder / "." / "evil.png")}, "is the same file as"},
+      {{Text(evil), "--out", Text(folder / "hard.png")}, "is the same file as"},
+      {{Text(evil), "--out", Text(folder / "events.svg")}, "is the same file as"},
+      {{Text(evil), "--out", Text(folder / "link.pdf")}, "is the same file as"},
+      {{Text(evil), "--out", Text(folder / "elsewhere.png")}, "elsewhere.png is a link"},
+      {{Text(evil), "--out", Text(folder / "two.png"), "--channels", "2"},
+       "holds no channel 2 (it holds 1)"},
+      {{Text(evil), "--out", Text(folder / "two.png"), "--channels", "1,3"}, "holds no channel 3"},
+      {{Text(evil), "--out", Text(folder / "two.png"), "--from", "30", "--to", "40"},
+       "--from 30 is past the last sample of evil.png (29)"},
+  };
+  for (const Case& c : cases) {
+    const PlotRun plot = Plot(c.args);
+    EXPECT_EQ(plot.status, 2) << c.args.join(' ').toStdString();
+    EXPECT_NE(plot.err.find(c.err), std::string::npos) << plot.err;
+    // Qt may say something of the machine first; kvx-ctl itself says one line.
+    const std::string ours = plot.err.substr(std::min(plot.err.find("kvx-ctl: "), plot.err.size()));
+    EXPECT_EQ(std::count(ours.begin(), ours.end(), '\n'), 1) << plot.err;
+    EXPECT_EQ(ReadBytes(evil), run);
+    EXPECT_EQ(ReadBytes(folder / "evil.LOG"), events);
+  }
+  EXPECT_FALSE(fs::exists(folder / "two.png"));
+  EXPECT_EQ(ReadBytes(folder / "other.txt"), "keep me");
+
+  const PlotRun drawn = Plot({Text(evil), "--out", Text(folder / "drawn.png"), "--channels", "1"});
+  EXPECT_EQ(drawn.status, 0) << drawn.err;
+  EXPECT_EQ(QImage(Text(folder / "drawn.png")).size(), QSize(1200, 600));
 }
 
 }  // namespace

@@ -117,6 +117,37 @@ TEST_P(CtlRunLinkTest, AProgramWithAStepItCannotSendIsRefusedWholeBeforeAnything
   EXPECT_FALSE(fs::exists(sim.Folder() / "run.csv"));
 }
 
+// A negative SV used to round to 0 and go out, and a channel absent at the controller got its
+// steps built from a scale nobody reported.
+TEST_P(CtlRunLinkTest, AStepOfAnAbsentChannelOrBelowZeroIsRefusedBeforeAnythingIsSent) {
+  const struct Case {
+    int channel;  // index; channel 4 (index 3) is absent at the simulator
+    double sv;
+    const char* told;
+  } cases[] = {
+      {2, -0.4, "CH3 step 1 (0:00:01, SV -0.4): below 0"},
+      {3, 5, "CH4 step 1 (0:00:01, SV 5): the channel is absent at the controller"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.told);
+    TestPlatform platform;
+    platform.folder = sim.Folder();
+    FakeSerialPort port{&platform};
+    Station station{port, platform};
+    station.Programs[c.channel][0] = {
+        .HH = 0, .MM = 0, .SS = 1, .SV = c.sv, .FL = "ON", .LO = false};
+    SaveTimerSetFile(station);
+    Start({"--program", "TimerSetting.Set", "--channels", QString::number(c.channel + 1),
+           "--seconds", "5", "--out", "run.csv"});
+    ASSERT_TRUE(ctl.waitForFinished(10000));
+    EXPECT_EQ(ctl.exitCode(), 2);
+    const std::string err = ctl.readAllStandardError().toStdString();
+    EXPECT_NE(err.find(c.told), std::string::npos) << err;
+    EXPECT_TRUE(sim.LogLinesWith("CTRL_SV_FLOW_SET").empty());
+    EXPECT_FALSE(fs::exists(sim.Folder() / "run.csv"));
+  }
+}
+
 // A step looped every second on one channel does not starve another: channel 3's step at 0:00:03
 // goes out in its second, and channel 1 goes on looping around it.
 TEST_P(CtlRunLinkTest, AFastLoopLeavesTheOtherChannelsStepsTheirSeconds) {

@@ -138,6 +138,15 @@ TEST_P(CtlLinkTest, SendUsesThePolledScaleAndRefusesWhatDoesNotFit) {
   EXPECT_EQ(refused.status, 2);
   EXPECT_EQ(CountOf(refused.err, "\n"), 1) << refused.err;
   EXPECT_EQ(CountOf(SimLog(), "CTRL_SV_SET"), 1);
+
+  // Channel 4 is absent: its scale is not known, so no set value of it can be right.
+  CtlRun absent = Ctl(Port() << "send"
+                             << "SV_SET"
+                             << "4"
+                             << "5");
+  EXPECT_EQ(absent.status, 2);
+  EXPECT_NE(absent.err.find("channel 4 is absent"), std::string::npos) << absent.err;
+  EXPECT_EQ(CountOf(SimLog(), "CTRL_SV_SET"), 1);
 }
 
 TEST_P(CtlLinkTest, LogWritesOneDurableRowPerSecondAndStopsCleanlyOnCtrlC) {
@@ -207,6 +216,23 @@ TEST_P(CtlLinkTest, PortProblemsAndBadArgumentsFailWithOneLineAndSendNothing) {
               << "3"
               << "1 5 0",
        "VALUE must be one number"},
+      // A unit byte no controller knows used to go out, and kvx-ctl ended well.
+      {Port() << "send"
+              << "UNIT_SET"
+              << "1"
+              << "7",
+       "not \"7\""},
+      {Port() << "read"
+              << "--csv"
+              << "--json",
+       "not both"},
+      {Port() << "send"
+              << "SV_SET"
+              << "3"
+              << "5"
+              << "--scale"
+              << "10",
+       "--scale"},
   };
   for (const auto& c : cases) {
     CtlRun run = Ctl(c.args);
@@ -214,7 +240,9 @@ TEST_P(CtlLinkTest, PortProblemsAndBadArgumentsFailWithOneLineAndSendNothing) {
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_EQ(CountOf(run.err, "\n"), 1) << run.err;
   }
-  EXPECT_EQ(CountOf(SimLog(), "accepted"), 0) << SimLog();
+  for (const char* heard : {"accepted", "ignored", "rejected"}) {
+    EXPECT_EQ(CountOf(SimLog(), heard), 0) << SimLog();
+  }
 
 #ifdef KVX_CTL_EXE
   // A port another program holds is busy.
@@ -309,6 +337,13 @@ TEST_P(CtlLinkTest, FramePrintsTheWorkedFramesWithoutAPort) {
   CtlRun too_big = Ctl({"frame", "--model", "1", "SV_SET", "1", "65536"});
   EXPECT_EQ(too_big.status, 2);
   EXPECT_EQ(too_big.out, "");
+  // A small negative value used to round to a set value of 0 and go out.
+  for (const char* negative : {"-0.4", "-3"}) {
+    CtlRun below = Ctl({"frame", "--model", "1", "SV_SET", "1", negative});
+    EXPECT_EQ(below.status, 2) << negative;
+    EXPECT_EQ(below.out, "") << negative;
+  }
+  EXPECT_EQ(Ctl({"frame", "--model", "1", "SV_SET", "1", "-0"}).out, "02 00 A0 \n00 00 A0 03 \n");
   EXPECT_EQ(CountOf(SimLog(), "accepted"), 0);
 }
 

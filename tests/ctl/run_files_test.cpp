@@ -22,6 +22,31 @@ namespace fs = std::filesystem;
 
 constexpr const char* kProgram = "[Channel-0]\r\nTimerCH0(0)HH=0\r\n";
 
+// A one-second `action` on port 3 of `folder` into `out`.
+CtlRequest OnPort3(CtlRequest::Action action, const std::string& out) {
+  CtlRequest request;
+  request.action = action;
+  request.model = 1;
+  request.port = 3;
+  request.seconds = 1;
+  request.out = out;
+  return request;
+}
+
+// `request` is refused for its --out before the port is opened: nothing sent.
+void ExpectRefusedBeforeThePort(const fs::path& folder, const CtlRequest& request) {
+  TestPlatform platform;
+  platform.folder = folder;
+  FakeSerialPort port{&platform};
+  Station station{port, platform};
+  std::ostringstream out, err;
+  const std::atomic<bool> stop{false};
+  EXPECT_EQ(RunCtlOnPort(request, station, out, err, stop), kCtlRefused);
+  EXPECT_NE(err.str().find("--out "), std::string::npos) << err.str();
+  EXPECT_TRUE(port.sent.empty());
+  EXPECT_FALSE(port.PortOpen());
+}
+
 // `run --program recipe.Set --out recipe.Set` used to turn the program into a CSV and end well.
 // The inputs are compared as files, not as spellings: no name of an input is taken as --out.
 TEST(RunFiles, AnOutThatIsAnInputUnderAnyNameIsRefusedAndNothingIsTouched) {
@@ -64,31 +89,76 @@ TEST(RunFiles, AnOutThatIsAnInputUnderAnyNameIsRefusedAndNothingIsTouched) {
 #else
     fs::create_symlink(device, folder.path / "COM3");
 #endif
-    TestPlatform platform;
-    platform.folder = folder.path;
-    FakeSerialPort port{&platform};
-    Station station{port, platform};
-    CtlRequest request;
-    request.action = CtlRequest::Action::Run;
-    request.model = 1;
-    request.port = 3;
-    request.seconds = 1;
+    CtlRequest request = OnPort3(CtlRequest::Action::Run, c.arrange());
     request.program = program.string();
-    request.out = c.arrange();
     const std::string refusal = RunFilesRefusal(request.out, {folder.path / "COM3", program});
     if (*c.refusal_part == '\0') {
       EXPECT_EQ(refusal, "");
       continue;
     }
     EXPECT_NE(refusal.find(c.refusal_part), std::string::npos) << refusal;
-    std::ostringstream out, err;
-    const std::atomic<bool> stop{false};
-    EXPECT_EQ(RunCtlOnPort(request, station, out, err, stop), kCtlRefused);
-    EXPECT_NE(err.str().find("--out "), std::string::npos) << err.str();
-    EXPECT_TRUE(port.sent.empty());
-    EXPECT_FALSE(port.PortOpen());
+    ExpectRefusedBeforeThePort(folder.path, request);
     EXPECT_EQ(ReadBytes(program), kProgram);
     EXPECT_EQ(ReadBytes(device), "");
+  }
+}
+
+// `log --out new.csv` used to empty a new.LOG that no run of that name had left. An event file
+// beside its CSV is an earlier run's and goes with it; one alone is not ours.
+TEST(RunFiles, AnEventFileWithoutItsCsvIsRefusedAndKept) {
+  TempFolder folder;
+  const fs::path csv = folder.path / "new.csv";
+  const fs::path events = folder.path / "new.LOG";
+  const struct Case {
+    const char* name;
+    bool csv_there;
+    bool events_there;
+    bool refused;
+  } cases[] = {
+      {"an event file alone", false, true, true},
+      {"an earlier run of this name", true, true, false},
+      {"a CSV alone", true, false, false},
+      {"a new name", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(csv);
+    fs::remove(events);
+    if (c.csv_there) WriteBytes(csv, "NUM, Time\r\n");
+    if (c.events_there) WriteBytes(events, "notes of something else\r\n");
+    const std::string refusal = RunFilesRefusal(csv, {});
+    if (!c.refused) {
+      EXPECT_EQ(refusal, "");
+      continue;
+    }
+    EXPECT_NE(refusal.find("new.LOG is there without new.csv"), std::string::npos) << refusal;
+    ExpectRefusedBeforeThePort(folder.path, OnPort3(CtlRequest::Action::Log, csv.string()));
+    EXPECT_EQ(ReadBytes(events), "notes of something else\r\n");
+    EXPECT_FALSE(fs::exists(csv));
+  }
+}
+
+// A link planted where the run's CSV or event file goes would take the rows to whatever it points
+// to.
+TEST(RunFiles, ALinkInTheOutsPlaceIsRefusedAndItsTargetKept) {
+#ifdef _WIN32
+  GTEST_SKIP() << "planting links takes a privilege on Windows";
+#endif
+  TempFolder folder;
+  const fs::path target = folder.path / "elsewhere.txt";
+  for (const char* planted : {"run.csv", "run.LOG"}) {
+    SCOPED_TRACE(planted);
+    fs::remove_all(folder.path);
+    fs::create_directories(folder.path);
+    WriteBytes(target, "keep me");
+    WriteBytes(folder.path / "run.csv", "NUM, Time\r\n");
+    fs::remove(folder.path / planted);
+    fs::create_symlink(target, folder.path / planted);
+    const fs::path csv = folder.path / "run.csv";
+    EXPECT_NE(RunFilesRefusal(csv, {}).find(std::string(planted) + " is a link"), std::string::npos)
+        << RunFilesRefusal(csv, {});
+    ExpectRefusedBeforeThePort(folder.path, OnPort3(CtlRequest::Action::Log, csv.string()));
+    EXPECT_EQ(ReadBytes(target), "keep me");
   }
 }
 

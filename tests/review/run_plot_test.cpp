@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "support/recording_canvas.h"
 
 namespace {
@@ -88,6 +92,29 @@ TEST(RunPlot, FitAllShowsEveryShownValueAndSample) {
   d.run.sv[0][0] = 1000;
   FitAll(d.view, d.run);
   EXPECT_NEAR(d.view.high, 92.5, 1e-12) << "a hidden SV line takes no room";
+}
+
+// A file holding 1e308 and -1e308 used to leave no value axis at all: their span is no number.
+TEST(RunPlot, ValuesBeyondAnyAxisAreNotedAndTheRestKeepTheirAxis) {
+  DrawnRun d;
+  d.run.pv[0][10] = 1e308;
+  d.run.sv[0][20] = -1e308;
+  FitAll(d.view, d.run);
+  EXPECT_NEAR(d.view.low, 40 - 0.5, 1e-12);
+  EXPECT_NEAR(d.view.high, 50 + 0.5, 1e-12);
+  EXPECT_EQ(d.view.off_axis, 2u);
+  DrawRunPlot(d.canvas, d.run, d.events, d.view);
+  std::vector<std::string> texts;
+  for (const auto& call : d.canvas.Of(RecordingCanvas::Kind::Text)) texts.push_back(call.text);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "45"), texts.end()) << "a value axis";
+  EXPECT_NE(
+      std::find(texts.begin(), texts.end(), "2 values beyond -1E+300..1E+300 drawn at the edge"),
+      texts.end());
+
+  d.run.pv[0][10] = 40;
+  d.run.sv[0][20] = 50;
+  FitAll(d.view, d.run);
+  EXPECT_EQ(d.view.off_axis, 0u) << "a new fit counts afresh";
 }
 
 }  // namespace

@@ -149,6 +149,150 @@ TEST_F(JournalTest, AJournalLeftBehindBecomesARecoveredFileWithItsEvents) {
   EXPECT_EQ(RecoverLeftJournals(restarted), "") << "told once";
 }
 
+// Twenty seconds of all-channel logging left behind; channel 1 holds SV 50 and PV n + 0.5.
+struct DamagedJournalTest : JournalTest {
+  LoggingBuffer logged;
+  std::string journal;
+
+  void SetUp() override {
+    JournalTest::SetUp();
+    OpenLoggingRun(station, "ALL");
+    station.Channels[0].SV = 50;
+    for (int n = 0; n < 20; ++n) {
+      station.Channels[0].PV = n + 0.5;
+      AppendSample(station);
+      ++station.Logging.SampleCount;
+      platform.Sleep(1000);
+      JournalLoggingRun(station);
+    }
+    logged = station.Logging;
+    journal = ReadBytes(JournalPath(station));
+  }
+};
+
+// One damaged line used to end the recovery there: samples 5 to 19 of a journal with "S,5,5X," were
+// lost with the journal, and the box said all had been recovered.
+TEST_F(DamagedJournalTest, ADamagedLineCostsThatLineAlone) {
+  const struct Case {
+    const char* name;
+    const char* from;  // the journal's text, and what it became
+    const char* to;
+    std::vector<int> repeated;  // the seconds whose rows repeat the row before
+    bool last_lost;             // the last second is gone with its line
+    const char* event;          // in the event file
+  } cases[] = {
+      {"a damaged value",
+       "S,5,50,",
+       "S,5,5X,",
+       {5},
+       false,
+       "5,0:00:05,2026-12-15 09:30:05,Logging.journal: sample 5 could not be read: values "
+       "repeated\r\n"},
+      {"a damaged sample number",
+       "S,5,50,",
+       "S,#,50,",
+       {5},
+       false,
+       "Logging.journal: sample 5 could not be read"},
+      {"a sample number far ahead",
+       "S,5,50,",
+       "S,500000000,50,",
+       {5},
+       false,
+       "Logging.journal: sample 5 could not be read"},
+      {"two lines run into one",
+       "\r\nS,6,",
+       "S,6,",
+       {5, 6},
+       false,
+       "Logging.journal: sample 6 could not be read"},
+      {"a damaged event",
+       "E,0,2026-12",
+       "E,0,2026-1X",
+       {},
+       false,
+       "0,0:00:00,2026-12-15 09:30:00,Logging.journal: line 3 could not be read\r\n"},
+      {"the last whole line damaged",
+       "S,19,50,",
+       "S,19,5X,",
+       {},
+       true,
+       "18,0:00:18,2026-12-15 09:30:18,Logging.journal: line 22 could not be read\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder.path / "DATA" / "2026");
+    fs::create_directories(folder.path / "DATA" / "2026");
+    for (const fs::directory_entry& e : fs::directory_iterator(folder.path)) {
+      if (e.path().filename().string().starts_with("Logging")) fs::remove(e.path());
+    }
+    std::string damaged = journal;
+    damaged.replace(damaged.find(c.from), std::string(c.from).size(), c.to);
+    WriteBytes(JournalPath(station), damaged);
+
+    TestPlatform next_start;
+    next_start.folder = folder.path;
+    FakeSerialPort next_port{&next_start};
+    Station restarted{next_port, next_start};
+    const std::string told = RecoverLeftJournals(restarted);
+
+    LoggingBuffer want = logged;
+    for (int n : c.repeated) {
+      want.SvSamples[n] = want.SvSamples[n - 1];
+      want.PvSamples[n] = want.PvSamples[n - 1];
+    }
+    if (c.last_lost) {
+      want.SvSamples.pop_back();
+      want.PvSamples.pop_back();
+    }
+    EXPECT_EQ(ReadBytes(Recovered("ALL")), SavedCsv(want, "ALL"));
+    EXPECT_NE(ReadBytes(EventFilePath(Recovered("ALL"))).find(c.event), std::string::npos)
+        << ReadBytes(EventFilePath(Recovered("ALL")));
+    fs::path bad = JournalPath(station);
+    bad += ".bad";
+    EXPECT_EQ(told,
+              RecoveredText(Recovered("ALL")) +
+                  "\r\n1 line of Logging.journal could not be read; each second it held repeats "
+                  "the values before it, as the event file says. The journal is kept as " +
+                  bad.string() + ".");
+    EXPECT_EQ(ReadBytes(bad), damaged) << "what could not be read is not thrown away";
+    EXPECT_FALSE(fs::exists(JournalPath(station)));
+  }
+}
+
+// A line cut short at the end is the write a power loss stopped: the seconds before it are whole,
+// nothing is damaged, and the journal goes once they are in the recovered file.
+TEST_F(DamagedJournalTest, ALineCutShortAtTheEndIsNoDamage) {
+  WriteBytes(JournalPath(station), journal + "S,20,50,20.");
+  EXPECT_EQ(RecoverLeftJournals(station), RecoveredText(Recovered("ALL")));
+  EXPECT_EQ(ReadBytes(Recovered("ALL")), SavedCsv(logged, "ALL"));
+  EXPECT_FALSE(fs::exists(JournalPath(station)));
+}
+
+// A recovered file used to replace a file of its name, and a journal that did not read replaced an
+// earlier one kept as .bad. Each takes a name of its own instead.
+TEST_F(DamagedJournalTest, ARecoveredFileNeverReplacesAnother) {
+  WriteBytes(Recovered("ALL"), "an earlier recovery");
+  fs::path log = EventFilePath(Recovered("ALL"));
+  log.replace_filename(std::string("[ALL]") + kStamp + " recovered 2.LOG");
+  WriteBytes(log, "an event file alone");
+  WriteBytes(JournalPath(station), journal);
+  const fs::path third =
+      folder.path / "DATA" / "2026" / (std::string("[ALL]") + kStamp + " recovered 3.CSV");
+  EXPECT_EQ(RecoverLeftJournals(station), RecoveredText(third));
+  EXPECT_EQ(ReadBytes(third), SavedCsv(logged, "ALL"));
+  EXPECT_EQ(ReadBytes(Recovered("ALL")), "an earlier recovery");
+  EXPECT_EQ(ReadBytes(log), "an event file alone");
+
+  fs::path bad = JournalPath(station);
+  bad += ".bad";
+  WriteBytes(bad, "kept from before");
+  WriteBytes(JournalPath(station), "not a journal");
+  EXPECT_EQ(RecoverLeftJournals(station), "");
+  EXPECT_EQ(ReadBytes(bad), "kept from before");
+  EXPECT_EQ(ReadBytes(folder.path / "Logging.journal 2.bad"), "not a journal");
+}
+
 TEST_F(JournalTest, AJournalThatNamesNoRunOfOursIsSetAside) {
   const struct {
     const char* name;
@@ -168,6 +312,7 @@ TEST_F(JournalTest, AJournalThatNamesNoRunOfOursIsSetAside) {
     aside += ".bad";
     EXPECT_EQ(ReadBytes(aside), c.text);
     EXPECT_TRUE(fs::is_empty(folder.path / "DATA" / "2026"));
+    fs::remove(aside);
   }
 }
 
