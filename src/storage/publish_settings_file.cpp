@@ -32,19 +32,6 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-// The file's lines: unlike MainSetting.Set's items they do not end at a comma, which paths may
-// hold.
-std::vector<std::string_view> Lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find_first_of("\r\n");
-    lines.push_back(text.substr(0, end));
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
-}
-
 // A value in double quotes keeps its blanks.
 std::string_view Unquoted(std::string_view value) {
   if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
@@ -57,7 +44,7 @@ std::string_view Unquoted(std::string_view value) {
 
 PublishSettings ApplyPublishSettingText(std::string_view text, std::string& refusal) {
   PublishSettings settings;
-  for (std::string_view item : Lines(text)) {
+  for (std::string_view item : SplitLines(text)) {
     item = Trimmed(item);
     // Section lines as in MainSetting.Set, and blank lines.
     if (item.empty() || item.front() == '[') continue;

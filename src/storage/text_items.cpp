@@ -49,3 +49,15 @@ std::optional<std::pair<std::string_view, std::string_view>> SplitKeyValue(std::
   if (equal == std::string_view::npos) return std::nullopt;
   return std::pair{item.substr(0, equal), item.substr(equal + 1)};
 }
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find_first_of("\r\n");
+    lines.push_back(text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    const std::size_t next = text.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1;
+    text.remove_prefix(next);
+  }
+  return lines;
+}

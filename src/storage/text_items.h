@@ -13,3 +13,7 @@ std::vector<std::string_view> SplitItems(std::string_view text);
 
 // An item "key=value" split at its first "=" (later ones stay in the value); none without an "=".
 std::optional<std::pair<std::string_view, std::string_view>> SplitKeyValue(std::string_view item);
+
+// The lines of a text, ended by CR, LF or CR LF; unlike items they do not end at a comma, which
+// paths may hold. The views point into `text`.
+std::vector<std::string_view> SplitLines(std::string_view text);

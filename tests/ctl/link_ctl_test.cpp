@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 #include <csignal>
 #include <filesystem>
@@ -12,6 +13,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <grp.h>
+#include <unistd.h>
 
 #include "storage/logging_journal.h"
 #include "storage/qt_station_lock.h"
@@ -230,9 +234,53 @@ TEST_P(CtlLinkTest, PortProblemsAndBadArgumentsFailWithOneLineAndSendNothing) {
   while (!fs::exists(sim.Folder() / "held.csv") && !deadline.hasExpired()) QThread::msleep(50);
   CtlRun busy = Ctl(Port() << "read");
   EXPECT_EQ(busy.status, 2);
-  EXPECT_NE(busy.err.find("Port already open"), std::string::npos) << busy.err;
+  EXPECT_NE(busy.err.find("Port already open; "), std::string::npos) << busy.err;
+  EXPECT_NE(
+      busy.err.find("is in use by process " + std::to_string(holder.processId()) + " (kvx-ctl)"),
+      std::string::npos)
+      << busy.err;
   holder.terminate();
   holder.waitForFinished(5000);
+#endif
+}
+
+// A device the user may not open says which group opens it, run as a user of no group.
+TEST_P(CtlLinkTest, ADeviceThisUserMayNotOpenNamesItsGroup) {
+#ifdef KVX_CTL_EXE
+  const QString setpriv = QStandardPaths::findExecutable("setpriv");
+  if (::geteuid() != 0 || setpriv.isEmpty() || !::getgrnam("dialout")) {
+    GTEST_SKIP() << "needs root, setpriv and the group dialout to act as another user";
+  }
+  const fs::path device = fs::canonical(sim.Folder() / "COM2");
+  const struct {
+    gid_t group;
+    fs::perms perms;
+    std::string says;
+  } cases[] = {
+      {0, fs::perms::owner_read | fs::perms::owner_write,
+       "which no group may open: ask the administrator to give it to the group dialout."},
+      {::getgrnam("dialout")->gr_gid,
+       fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+           fs::perms::group_write,
+       "which belongs to the group dialout: add the user to it (sudo usermod -aG dialout $USER)"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(::chown(device.c_str(), 0, c.group), 0);
+    fs::permissions(device, c.perms);
+    QProcess ctl;
+    ctl.setWorkingDirectory("/");
+    ctl.start(setpriv, QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", KVX_CTL_EXE,
+                                   "--device", QString::fromStdString(device.string()), "--model",
+                                   QString::number(GetParam()), "read"});
+    ASSERT_TRUE(ctl.waitForFinished(15000));
+    const std::string err = ctl.readAllStandardError().toStdString();
+    EXPECT_EQ(ctl.exitCode(), 2) << err;
+    EXPECT_NE(err.find("Permission denied on " + device.string() + "; This user may not open " +
+                       device.string() + " (port 1), " + c.says),
+              std::string::npos)
+        << err;
+  }
+  EXPECT_EQ(CountOf(SimLog(), "accepted"), 0) << SimLog();
 #endif
 }
 

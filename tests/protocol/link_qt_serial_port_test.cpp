@@ -119,27 +119,56 @@ TEST_F(LinkTest, AStalledLineFailsTheWriteAndKeepsThePort) {
   EXPECT_EQ(pty_.Read(2, 500), Bytes{0x02});
 }
 
+// The error's own text comes first; the next line names the device the number reached and what
+// to do about it.
 TEST_F(LinkTest, OpenFailsForPortsWithoutDevice) {
   Link(8, Folder() / "unplugged");
   QTemporaryDir not_a_tty;
-  Link(9, fs::path(not_a_tty.path().toStdString()));
+  const fs::path folder_device = not_a_tty.path().toStdString();
+  Link(9, folder_device);
+  const fs::path adapter = "/dev/serial/by-id/usb-FTDI_FT232R_kvx-test-gone-if00-port0";
   const struct {
     int port;
     int number;
-  } cases[] = {{0, 8002}, {-1, 8002}, {-32768, 8002}, {8, 8002}, {9, 8012}};
+    std::string description;
+  } cases[] = {
+      {0, 8002,
+       "Invalid port number\r\nPort 0 names no device: pick the port the controller is "
+       "cabled to."},
+      {-1, 8002, "Invalid port number\r\nPort -1 names no device"},
+      {-32768, 8002, "Invalid port number\r\n"},
+      {8, 8002,
+       "Invalid port number\r\n" + (Folder() / "COM8").string() + " links to " +
+           (Folder() / "unplugged").string() +
+           ", which is not there: plug the adapter in, or mend or remove the link."},
+      {9, 8012, "Cannot open " + folder_device.string() + " (port 9): "},
+      {12, 8002,
+       "Invalid port number\r\nPort 12 is the adapter " + adapter.string() +
+           ", which is not plugged in: plug it in, or pick the port its device is shown "
+           "at."},
+      {13, 8002,
+       "Invalid port number\r\nThere is no /dev/kvx-test-no-ttyS12 for port 13: plug "
+       "the adapter in, or pick the port its device is shown at."},
+  };
   for (const auto& c : cases) {
     QtSerialPort serial(Folder());
+    serial.SetRouter([&](int16_t port) {
+      if (port == 12) return PortRoute{adapter, PortRouteKind::kAssigned};
+      if (port == 13) return PortRoute{"/dev/kvx-test-no-ttyS12", PortRouteKind::kSystem};
+      return RoutePort(Folder(), port);
+    });
     serial.SetCommPort(static_cast<int16_t>(c.port));
-    EXPECT_EQ(ErrorNumber([&] { serial.SetPortOpen(true); }), c.number) << c.port;
+    try {
+      serial.SetPortOpen(true);
+      ADD_FAILURE() << "port " << c.port << " opened";
+    } catch (const RunTimeError& error) {
+      EXPECT_EQ(error.number, c.number) << c.port;
+      EXPECT_EQ(error.description.rfind(c.description, 0), 0u) << error.description;
+    }
     EXPECT_FALSE(serial.PortOpen()) << c.port;
   }
-  try {
-    QtSerialPort serial(Folder());
-    serial.SetPortOpen(true);  // port 0 until set
-    ADD_FAILURE() << "port 0 opened";
-  } catch (const RunTimeError& error) {
-    EXPECT_EQ(error.description, "Invalid port number");
-  }
+  QtSerialPort serial(Folder());
+  EXPECT_EQ(ErrorNumber([&] { serial.SetPortOpen(true); }), 8002) << "port 0 until set";
 }
 
 TEST_F(LinkTest, OperationsOnAClosedPortFailWith8018) {
@@ -176,7 +205,14 @@ TEST_F(LinkTest, APortInUseIsBusy) {
       ADD_FAILURE() << "opened twice through COM" << port;
     } catch (const RunTimeError& error) {
       EXPECT_EQ(error.number, 8005) << port;
-      EXPECT_EQ(error.description, "Port already open") << port;
+      // The holder's lock names it, here this very process.
+      EXPECT_EQ(error.description, "Port already open\r\n" +
+                                       fs::canonical(pty_.slave_path).string() + " (port " +
+                                       std::to_string(port) + ") is in use by process " +
+                                       std::to_string(QCoreApplication::applicationPid()) + " (" +
+                                       QCoreApplication::applicationName().left(15).toStdString() +
+                                       "): close its port there first, or pick another port.")
+          << port;
     }
     EXPECT_FALSE(second.PortOpen());
   }
