@@ -54,6 +54,8 @@ class Frm_Main : public QWidget {
   QLabel* Label_Name;
   // The status line: the publisher's state and the alarms' count.
   QLabel* Lab_Status;
+  // The device the port in Combo1 reaches.
+  QLabel* Lab_Device;
   QtTraceBox* Text_Debug2;
   QtTraceBox* Text_Debug;
   QLabel* Label1;
@@ -63,6 +65,10 @@ class Frm_Main : public QWidget {
 
   // Shows the Channel Monitor; wired by main() so this window needs no monitor header.
   std::function<void()> ShowMonitor = [] {};
+  // What port n reaches, looked up afresh (adapters come and go); wired by main().
+  std::function<std::string(int port)> PortDevice = [](int) { return std::string(); };
+  // Shows in Lab_Device what the port in Combo1 reaches now.
+  void ShowPortDevice();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -81,6 +87,7 @@ class Frm_Main : public QWidget {
   QImage surface_;
   QtCanvas drawing_{&surface_, this};
   QTimer trace_refresh_;
+  QTimer device_refresh_;
   bool watching_port_ = false;
   int announced_losses_ = 0;
 };

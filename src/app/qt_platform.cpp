@@ -13,6 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <numbers>
+#include <utility>
+
+#include "common/messages.h"
 
 namespace {
 
@@ -52,9 +55,10 @@ bool Installed(const QString& executable_folder) {
 void QtPlatform::ShowMessage(const std::string& text) {
   ShowFolded(
       folding_, text,
-      [](const std::string& shown) {
-        QMessageBox::information(QApplication::activeWindow(), "KVX", QString::fromStdString(shown),
-                                 QMessageBox::Ok);
+      [this](const std::string& shown) {
+        QMessageBox::information(QApplication::activeWindow(),
+                                 QString::fromStdString(WindowTitle("KVX", station_name_)),
+                                 QString::fromStdString(shown), QMessageBox::Ok);
       },
       trace);
 }
@@ -101,6 +105,11 @@ std::filesystem::path QtPlatform::ProgramFolder() {
     folder_ = QDir(path).filesystemPath();
   }
   return *folder_;
+}
+
+void QtPlatform::SetProgramFolder(std::filesystem::path folder, std::string station_name) {
+  folder_ = std::move(folder);
+  station_name_ = std::move(station_name);
 }
 
 void QtPlatform::EndProgram() {

@@ -284,6 +284,57 @@ TEST_P(CtlLinkTest, ADeviceThisUserMayNotOpenNamesItsGroup) {
 #endif
 }
 
+// With --folder, kvx-ctl started anywhere reads that station's files: its port links, its
+// Publish.Set and its Alarms.Set; a folder that is not there is refused before any port opens.
+TEST_P(CtlLinkTest, FolderNamesTheStationWhoseFilesAreRead) {
+  TempFolder elsewhere;
+  const QString folder = sim.FolderText();
+  const auto in_elsewhere = [&](const QStringList& args) {
+#ifdef KVX_CTL_EXE
+    QProcess ctl;
+    ctl.setWorkingDirectory(QString::fromStdString(elsewhere.path.string()));
+    ctl.start(KVX_CTL_EXE, args);
+    EXPECT_TRUE(ctl.waitForFinished(15000)) << args.join(' ').toStdString();
+    return CtlRun{ctl.exitCode(), ctl.readAllStandardOutput().toStdString(),
+                  ctl.readAllStandardError().toStdString()};
+#else
+    (void)args;
+    return CtlRun{};
+#endif
+  };
+  const QStringList log = {"log", "--seconds", "1", "--out",
+                           QString::fromStdString((elsewhere.path / "run.csv").string())};
+
+  CtlRun read = in_elsewhere(QStringList{"--folder", folder} << Port() << "read");
+  EXPECT_EQ(read.status, 0) << read.err;
+  EXPECT_NE(read.out.find("CH"), std::string::npos) << read.out;
+
+  const struct {
+    const char* file;
+    const char* text;
+    std::string says;
+  } cases[] = {
+      {"Publish.Set", "BROKER=mqtt://127.0.0.1\n", "Publish.Set: unknown entry \"BROKER"},
+      {"Alarms.Set", "CH1_NOFLOW=2\n",
+       "cannot use " + (sim.Folder() / "Alarms.Set").string() + ": "},
+  };
+  for (const auto& c : cases) {
+    WriteBytes(sim.Folder() / c.file, c.text);
+    CtlRun refused = in_elsewhere(QStringList{"--folder", folder} << Port() << log);
+    EXPECT_EQ(refused.status, 2) << c.file;
+    EXPECT_NE(refused.err.find(c.says), std::string::npos) << refused.err;
+    EXPECT_EQ(CountOf(refused.err, "\n"), 1) << refused.err;
+    fs::remove(sim.Folder() / c.file);
+  }
+
+  CtlRun missing = in_elsewhere(QStringList{"--folder", "bay9"} << Port() << "read");
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err,
+            "kvx-ctl: --folder: the folder bay9 does not exist; make it first (mkdir -p bay9) if a "
+            "new station belongs there\n");
+  EXPECT_EQ(CountOf(SimLog(), "SAFE"), 0) << SimLog();
+}
+
 // A controller that does not answer used to give a table of zeros and rows of zeros with status 0.
 TEST_P(CtlLinkTest, SilenceIsToldAndNothingIsSentOnIt) {
   SimProcess silent;
