@@ -43,12 +43,12 @@ and timer programs of every channel. Qt's own options (-platform, -style, ...) a
 well.
 
 Files:
-  The program folder is the folder of the executable when it is writable and the program is not
-  installed, else the per-user data folder ~/.local/share/KVX ($XDG_DATA_HOME/KVX). It holds
-  MainSetting.Set (the port, baud rate and model chosen last), TimerSetting.Set (the History
-  View's timer programs), TimerSetting_Single.Set (the single channel view's programs),
-  Logging.journal (samples not yet saved, recovered at the next start) and the saved CSV
-  logging files in DATA/YEAR.
+  The program folder is DIR of --folder DIR; without it, the folder of the executable when it is
+  writable and the program is not installed, else the per-user data folder ~/.local/share/KVX
+  ($XDG_DATA_HOME/KVX). It holds MainSetting.Set (the port, baud rate and model chosen last),
+  TimerSetting.Set (the History View's timer programs), TimerSetting_Single.Set (the single
+  channel view's programs), Logging.journal (samples not yet saved, recovered at the next start)
+  and the saved CSV logging files in DATA/YEAR.
 
   Ports: the station gives every USB serial adapter it finds a port number of its own and keeps
   it in Ports.Set, by the adapter's /dev/serial/by-id name, so an adapter keeps its number when
