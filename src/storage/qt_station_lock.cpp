@@ -5,6 +5,8 @@
 #include <array>
 #include <string_view>
 
+#include "storage/ports_file.h"
+
 namespace {
 
 QString LockPath(const std::filesystem::path& folder) {
@@ -52,9 +54,9 @@ qint64 StationHolding(const std::filesystem::path& folder) {
 }
 
 std::string StationFileRefusal(const std::filesystem::path& file) {
-  constexpr std::array<std::string_view, 5> kStationFiles = {"Logging.journal", kStationLockName,
-                                                             "MainSetting.Set", "TimerSetting.Set",
-                                                             "TimerSetting_Single.Set"};
+  constexpr std::array<std::string_view, 6> kStationFiles = {
+      "Logging.journal",  kStationLockName,          "MainSetting.Set",
+      "TimerSetting.Set", "TimerSetting_Single.Set", kPortsFileName};
   const std::filesystem::path absolute = std::filesystem::absolute(file).lexically_normal();
   const std::string name = absolute.filename().string();
   bool station_file = false;

@@ -481,32 +481,40 @@ TEST(CtlLogAcrossAPull, TheEventFileNamesEachSecondWithoutAReportAndThePull) {
 }
 
 // kvx-ctl writes no journal and takes no lock, but it must not write over the files of a station
-// that runs in the folder of its --out: the journal it is appending to, its lock, its settings.
+// that runs in the folder of its --out: the journal it is appending to, its lock, its settings,
+// its port numbers.
 TEST(CtlBesideAStation, RefusesAnOutThatARunningStationHolds) {
 #ifndef KVX_CTL_EXE
   GTEST_SKIP() << "kvx-ctl is not built";
 #else
   TempFolder folder;
-  const fs::path journal = folder.path / "Logging.journal";
-  WriteBytes(journal, "KVX-JOURNAL,CH1,2026-12-15 09_30_00\r\n");
+  const struct {
+    const char* name;
+    const char* bytes;
+  } files[] = {{"Logging.journal", "KVX-JOURNAL,CH1,2026-12-15 09_30_00\r\n"},
+               {"Ports.Set", "COM3=/dev/serial/by-id/usb-FTDI_FT232R_A50285BI-if00-port0\r\n"}};
   for (const bool held : {true, false}) {
-    SCOPED_TRACE(held ? "a station holds the folder" : "no station does");
-    StationLock lock;
-    if (held) lock = LockProgramFolder(folder.path);
-    ASSERT_EQ(lock.lock != nullptr, held);
-    QProcess ctl;
-    ctl.setWorkingDirectory(QString::fromStdString(folder.path.string()));
-    ctl.start(KVX_CTL_EXE, {"--port", "9", "--model", "1", "log", "--seconds", "1", "--out",
-                            QString::fromStdString(journal.string())});
-    ASSERT_TRUE(ctl.waitForFinished(15000));
-    EXPECT_EQ(ctl.exitCode(), 2);
-    const std::string err = ctl.readAllStandardError().toStdString();
-    const std::string refusal = "--out " + journal.string() +
-                                " is a file of the KVX station running in " + folder.path.string() +
-                                " (process " + std::to_string(QCoreApplication::applicationPid()) +
-                                ")";
-    EXPECT_EQ(err.find(refusal) != std::string::npos, held) << err;
-    EXPECT_EQ(ReadBytes(journal), "KVX-JOURNAL,CH1,2026-12-15 09_30_00\r\n");
+    for (const auto& file : files) {
+      SCOPED_TRACE(held ? "a station holds the folder" : "no station does");
+      const fs::path journal = folder.path / file.name;
+      WriteBytes(journal, file.bytes);
+      StationLock lock;
+      if (held) lock = LockProgramFolder(folder.path);
+      ASSERT_EQ(lock.lock != nullptr, held);
+      QProcess ctl;
+      ctl.setWorkingDirectory(QString::fromStdString(folder.path.string()));
+      ctl.start(KVX_CTL_EXE, {"--port", "9", "--model", "1", "log", "--seconds", "1", "--out",
+                              QString::fromStdString(journal.string())});
+      ASSERT_TRUE(ctl.waitForFinished(15000));
+      EXPECT_EQ(ctl.exitCode(), 2);
+      const std::string err = ctl.readAllStandardError().toStdString();
+      const std::string refusal = "--out " + journal.string() +
+                                  " is a file of the KVX station running in " +
+                                  folder.path.string() + " (process " +
+                                  std::to_string(QCoreApplication::applicationPid()) + ")";
+      EXPECT_EQ(err.find(refusal) != std::string::npos, held) << err;
+      EXPECT_EQ(ReadBytes(journal), file.bytes);
+    }
   }
 #endif
 }
