@@ -82,12 +82,12 @@ std::string MissingDeviceText(const PortRoute& route, int port) {
              ", which is not there: plug the adapter in, or mend or remove the link.";
     case PortRouteKind::kAssigned:
       return "Port " + std::to_string(port) + " is the adapter " + route.path.string() +
-             ", which is not plugged in: plug it in, or pick the port its device is shown at.";
+             ", which is not plugged in: plug it in, or pick the port the station shows for it.";
     case PortRouteKind::kSystem:
       break;
   }
   return "There is no " + route.path.string() + " for " + PortText(port) +
-         ": plug the adapter in, or pick the port its device is shown at.";
+         ": plug the adapter in, or pick the port the station shows for it.";
 }
 
 // Serial devices are opened through their group (dialout on most systems); a device no group
@@ -99,8 +99,7 @@ std::string AccessAdvice(const std::string& device, const std::string& where) {
   if (!group.empty() && group != "root" && (info.permissions() & group_rw) == group_rw) {
     return "This user may not open " + where + ", which belongs to the group " + group +
            ": add the user to it (sudo usermod -aG " + group +
-           " $USER), then log out and in "
-           "again.";
+           " $USER), then log out and in again.";
   }
   return "This user may not open " + where +
          ", which no group may open: ask the administrator to give it to the group dialout.";
@@ -108,6 +107,10 @@ std::string AccessAdvice(const std::string& device, const std::string& where) {
 
 RunTimeError WithDetail(int number, const std::string& first_line, const std::string& detail) {
   return {number, first_line + std::string(kCrLf) + detail};
+}
+
+RunTimeError NoDevice(const PortRoute& route, int port) {
+  return WithDetail(kErrInvalidPortNumber, kNoPortText, MissingDeviceText(route, port));
 }
 
 }  // namespace
@@ -158,14 +161,14 @@ void QtSerialPort::Open() {
   const PortRoute route = router_(port_number_);
   const std::filesystem::path& path = route.path;
   if (path.empty()) {
-    throw WithDetail(kErrInvalidPortNumber, kNoPortText, MissingDeviceText(route, port_number_));
+    throw NoDevice(route, port_number_);
   }
 #ifdef Q_OS_UNIX
   // The link's target names the lock, so a port reached through a link and directly stays one port.
   std::error_code error;
   const std::filesystem::path device = std::filesystem::canonical(path, error);
   if (error) {
-    throw WithDetail(kErrInvalidPortNumber, kNoPortText, MissingDeviceText(route, port_number_));
+    throw NoDevice(route, port_number_);
   }
 #else
   const std::filesystem::path& device = path;
@@ -193,7 +196,7 @@ void QtSerialPort::RaiseOpenFailure(const PortRoute& route, const std::string& d
   };
   switch (port_.error()) {
     case QSerialPort::DeviceNotFoundError:
-      throw WithDetail(kErrInvalidPortNumber, kNoPortText, MissingDeviceText(route, port_number_));
+      throw NoDevice(route, port_number_);
     case QSerialPort::OpenError:
       throw busy();
     case QSerialPort::PermissionError: {

@@ -144,11 +144,10 @@ TEST_F(LinkTest, OpenFailsForPortsWithoutDevice) {
       {9, 8012, "Cannot open " + folder_device.string() + " (port 9): "},
       {12, 8002,
        "Invalid port number\r\nPort 12 is the adapter " + adapter.string() +
-           ", which is not plugged in: plug it in, or pick the port its device is shown "
-           "at."},
+           ", which is not plugged in: plug it in, or pick the port the station shows for it."},
       {13, 8002,
        "Invalid port number\r\nThere is no /dev/kvx-test-no-ttyS12 for port 13: plug "
-       "the adapter in, or pick the port its device is shown at."},
+       "the adapter in, or pick the port the station shows for it."},
   };
   for (const auto& c : cases) {
     QtSerialPort serial(Folder());
