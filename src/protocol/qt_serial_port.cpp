@@ -90,6 +90,7 @@ std::string MissingDeviceText(const PortRoute& route, int port) {
          ": plug the adapter in, or pick the port the station shows for it.";
 }
 
+#ifdef Q_OS_UNIX
 // Serial devices are opened through their group (dialout on most systems); a device no group
 // may open needs its administrator.
 std::string AccessAdvice(const std::string& device, const std::string& where) {
@@ -104,6 +105,7 @@ std::string AccessAdvice(const std::string& device, const std::string& where) {
   return "This user may not open " + where +
          ", which no group may open: ask the administrator to give it to the group dialout.";
 }
+#endif
 
 RunTimeError WithDetail(int number, const std::string& first_line, const std::string& detail) {
   return {number, first_line + std::string(kCrLf) + detail};

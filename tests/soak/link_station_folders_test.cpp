@@ -3,6 +3,7 @@
 
 #include <QDate>
 #include <QProcess>
+#include <QSysInfo>
 #include <algorithm>
 #include <filesystem>
 #include <set>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/qt_broker_process.h"
 #include "support/qt_driver_report.h"
 #include "support/qt_sim_process.h"
 #include "support/qt_wait_for.h"
@@ -75,6 +77,13 @@ TEST_F(StationFoldersTest, TwoStationsPollTheirOwnControllersWithTheirOwnFiles) 
   ASSERT_TRUE(sims[0].Start(1, 1)) << sims[0].failure;
   ASSERT_TRUE(sims[1].Start(0, 1)) << sims[1].failure;
   const fs::path bays[] = {Bay("bay1", sims[0], 1), Bay("bay2", sims[1], 0)};
+  // Both publish to one broker with no STATION_ID of their own.
+  BrokerProcess broker;
+  SubscriberProcess subscriber;
+  ASSERT_TRUE(broker.Start()) << broker.failure;
+  ASSERT_TRUE(subscriber.Start(broker, "kvx/+/status"));
+  for (const fs::path& bay : bays)
+    WriteBytes(bay / "Publish.Set", "BROKER_URL=" + broker.Url() + "\r\n");
   const fs::path logs[] = {reports.path / "bay1.log", reports.path / "bay2.log"};
   const std::set<std::string> root_before = Names(root.path);
 
@@ -119,6 +128,17 @@ TEST_F(StationFoldersTest, TwoStationsPollTheirOwnControllersWithTheirOwnFiles) 
         << settings;
   }
   EXPECT_EQ(Names(root.path), root_before);
+
+  // Each under its own id: the host name and its folder's name.
+  const std::string host = QSysInfo::machineHostName().toStdString();
+  for (const char* bay : {"bay1", "bay2"}) {
+    const std::string topic = "kvx/" + host + "-" + bay + "/status {\"state\":\"online\"";
+    EXPECT_TRUE(WaitFor(10000, [&] {
+      const std::vector<std::string> lines = subscriber.Lines();
+      return std::any_of(lines.begin(), lines.end(),
+                         [&](const std::string& line) { return line.starts_with(topic); });
+    })) << topic;
+  }
 
   // A third station on bay1, reached through a link, is the first one's folder and is refused.
   fs::create_directory_symlink(bays[0], root.path / "bay1-link");
