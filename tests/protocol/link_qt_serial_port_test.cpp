@@ -11,7 +11,9 @@
 #include <string>
 
 #include "protocol/qt_serial_port.h"
+#include "storage/ports_file.h"
 #include "support/pty_pair.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -168,6 +170,64 @@ TEST_F(LinkTest, OpenFailsForPortsWithoutDevice) {
   }
   QtSerialPort serial(Folder());
   EXPECT_EQ(ErrorNumber([&] { serial.SetPortOpen(true); }), 8002) << "port 0 until set";
+}
+
+// An adapter the station numbered is reached by its number through the name that stays with it,
+// told as not plugged in while it is away, and reached again when it comes back on another line.
+TEST_F(LinkTest, ANumberedAdapterIsReachedAndKeepsItsNumberWhenPluggedInAgain) {
+  QTemporaryDir machine;
+  PortsBook book;
+  book.folder = Folder();
+  book.devices.by_id = machine.path().toStdString() + "/by-id";
+  book.devices.dev = machine.path().toStdString() + "/dev";
+  book.devices.sys_tty = machine.path().toStdString() + "/sys";
+  fs::create_directories(book.devices.by_id);
+  const fs::path adapter = book.devices.by_id / "usb-FTDI_FT232R_A50285BI-if00-port0";
+  auto line = std::make_unique<PtyPair>();
+  fs::create_symlink(line->slave_path, adapter);
+  ASSERT_EQ(OpenPortsBook(book), "");
+
+  QtSerialPort serial(Folder());
+  serial.SetRouter([&](int16_t port) {
+    EXPECT_EQ(RefreshPorts(book), "");
+    return RouteOf(book, port);
+  });
+  serial.SetCommPort(1);
+  serial.SetSettings(" 9600,n,8,1");
+  serial.SetPortOpen(true);
+  EXPECT_EQ(ReadBytes(Folder() / "Ports.Set"), "COM1=" + adapter.string() + "\r\n");
+  serial.Output({0x02, 0x00, 0x4D, 0x4D, 0x03});
+  EXPECT_EQ(line->Read(5, 2000), (Bytes{0x02, 0x00, 0x4D, 0x4D, 0x03}));
+  serial.SetPortOpen(false);
+
+  fs::remove(adapter);
+  line.reset();
+  try {
+    serial.SetPortOpen(true);
+    ADD_FAILURE() << "an unplugged adapter opened";
+  } catch (const RunTimeError& error) {
+    EXPECT_EQ(error.description, "Invalid port number\r\nPort 1 is the adapter " +
+                                     adapter.string() +
+                                     ", which is not plugged in: plug it in, or pick the port the "
+                                     "station shows for it.");
+  }
+
+  PtyPair again;
+  fs::create_symlink(again.slave_path, adapter);
+  serial.SetPortOpen(true);
+  serial.Output({0x55});
+  EXPECT_EQ(again.Read(1, 2000), Bytes{0x55});
+  EXPECT_EQ(ReadBytes(Folder() / "Ports.Set"), "COM1=" + adapter.string() + "\r\n");
+
+  // Pulled out while open and plugged in again: the port comes back by itself under its number.
+  fs::remove(adapter);
+  again.CloseMaster();
+  EXPECT_FALSE(serial.PortOpen());
+  PtyPair third;
+  fs::create_symlink(third.slave_path, adapter);
+  EXPECT_TRUE(serial.PortOpen());
+  serial.Output({0x56});
+  EXPECT_EQ(third.Read(1, 2000), Bytes{0x56});
 }
 
 TEST_F(LinkTest, OperationsOnAClosedPortFailWith8018) {
