@@ -28,12 +28,17 @@ fs::path Canonical(const fs::path& path) {
   return error ? fs::path{} : target;
 }
 
+// A name that could not stand on one line of Ports.Set.
+bool HasLineEnd(const fs::path& path) {
+  return path.string().find_first_of("\r\n") != std::string::npos;
+}
+
 // The entries of a folder; none when it is missing or cannot be read.
 std::vector<fs::path> Entries(const fs::path& folder) {
   std::vector<fs::path> entries;
   std::error_code error;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    entries.push_back(it->path());
+    if (!HasLineEnd(it->path())) entries.push_back(it->path());
   }
   return entries;
 }

@@ -108,6 +108,17 @@ TEST_F(PortsFileTest, AdaptersKeepTheirNumbersWhenPluggedInAgain) {
   }
   Unplug("ttyUSB3", "usb-FTDI_FT232R_A50285BI-if00-port0");
   EXPECT_EQ(RouteText(RouteOf(again, 4)), "usb-FTDI_FT232R_A50285BI-if00-port0, not plugged in");
+
+  // A name with a line end would write a line of its own into the file: the adapter is named by
+  // its /dev name instead.
+  Plug("ttyUSB5", "usb-odd\r\nCOM9=x");
+  EXPECT_EQ(RefreshPorts(again), "");
+  EXPECT_EQ(again.assigned.at(7), book.devices.dev / "ttyUSB5");
+  EXPECT_EQ(ReadBytes(File()).find("COM9"), std::string::npos);
+  PortsBook reread;
+  reread.folder = book.folder;
+  EXPECT_EQ(OpenPortsBook(reread), "");
+  EXPECT_EQ(reread.assigned, again.assigned);
 }
 
 // A Ports.Set that does not read as ours is named with its line and entry, and left as it is
