@@ -34,6 +34,10 @@ fs::path SerialDevicePath(const fs::path& program_folder, int port) {
 }
 
 std::string RouteText(const PortRoute& route) {
+#ifdef _WIN32
+  // Windows' own COMn is no file to look at.
+  if (route.kind == PortRouteKind::kSystem) return route.path.string();
+#endif
   std::error_code error;
   const fs::path target = fs::canonical(route.path, error);
   const bool there = !error;
