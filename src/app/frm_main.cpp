@@ -24,6 +24,7 @@
 #include "ui_layout/main_layout.h"
 #include "widgets/qt_pictures.h"
 #include "widgets/qt_placement.h"
+#include "widgets/qt_window_title.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ Frm_Main::Frm_Main(Station& station, QWidget* parent)
       Timer_Beep([this] { Timer_Beep_Timer(); }, this),
       Timer1([] {}, this),
       station_(station) {
-  setWindowTitle("KVX-1000");
+  SetStationTitle(this, station_, "KVX-1000");
   setFixedSize(kMainWidth, kMainHeight);
   surface_ = MainBackgroundPicture(kMainWidth, kMainHeight)
                  .toImage()
@@ -159,6 +160,15 @@ Frm_Main::Frm_Main(Station& station, QWidget* parent)
   Lab_Status->setAlignment(Qt::AlignCenter);
   Lab_Status->setGeometry(16, 300, 769, 17);
 
+  Lab_Device = new QLabel(this);
+  Lab_Device->setFont(Font("Tahoma", 9));
+  Lab_Device->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  SetForeColor(Lab_Device, kLabelColour);
+  connect(Combo1, &QComboBox::currentTextChanged, this, [this] { ShowPortDevice(); });
+  // An adapter plugged in while the window is up shows (and gets its number) without a click.
+  connect(&device_refresh_, &QTimer::timeout, this, [this] { ShowPortDevice(); });
+  device_refresh_.start(2000);
+
   Text_Debug2 = new QtTraceBox(this);
   Text_Debug2->setGeometry(16, 16, 300, 90);
   Text_Debug = new QtTraceBox(this);
@@ -211,6 +221,7 @@ void Frm_Main::Form_Load() {
   for (int port = 0; port <= kPortListLast; ++port) Combo1->addItem(QString::number(port));
   for (int16_t model : {0, 1}) Combo2->addItem(QString::fromStdString(FamilyName(model)));
   SelectStoredEntries();
+  ShowPortDevice();
   if (const std::string recovered = RecoverLeftJournals(station_); !recovered.empty()) {
     station_.platform.ShowMessage(recovered);
   }
@@ -301,7 +312,7 @@ void Frm_Main::OpenPort() {
 }
 
 void Frm_Main::ShowModel() {
-  setWindowTitle(Combo2->currentText());
+  SetStationTitle(this, station_, Combo2->currentText());
   ShowModelElsewhere();
 }
 
@@ -389,6 +400,18 @@ void Frm_Main::Timer_Port_Timer() {
   watching_port_ = false;
 }
 
+void Frm_Main::ShowPortDevice() {
+  std::string line;
+  try {
+    const int port = ToInt16(TextToNumber(Combo1->currentText().toStdString()));
+    const std::string device = PortDevice(port);
+    if (!device.empty()) line = "COM" + std::to_string(port) + ": " + device;
+  } catch (const RunTimeError&) {
+    // A typed number no port can have; "Port Open" says so.
+  }
+  SyncText(Lab_Device, line);
+}
+
 void Frm_Main::SyncTraces() {
   Text_Debug->SetTrace(station_.Text_Debug);
   Text_Debug2->SetTrace(station_.Text_Debug2);
@@ -435,6 +458,7 @@ void Frm_Main::Form_Resize() {
   Place(Lab_Ver, layout.Lab_Ver);
   Place(Combo1, layout.Combo1);
   Place(Combo2, layout.Combo2);
+  Place(Lab_Device, layout.Lab_Device);
   for (int i = 0; i < 3; ++i) {
     Place(BT_BOX[i], layout.BT_BOX[i]);
     Place(BT[i], layout.BT[i]);

@@ -55,6 +55,8 @@ class Frm_Main : public QWidget {
   QLabel* Label_Name;
   // The status line: the publisher's state and the alarms' count.
   QLabel* Lab_Status;
+  // The device the port in Combo1 reaches.
+  QLabel* Lab_Device;
   QtTraceBox* Text_Debug2;
   QtTraceBox* Text_Debug;
   QLabel* Label1;
@@ -71,6 +73,11 @@ class Frm_Main : public QWidget {
   void ShowModel();
   // The controller answered as `model`: asks the operator, and with a yes becomes that family.
   void OfferModel(int16_t model);
+
+  // What port n reaches, looked up afresh (adapters come and go); wired by main().
+  std::function<std::string(int port)> PortDevice = [](int) { return std::string(); };
+  // Shows in Lab_Device what the port in Combo1 reaches now.
+  void ShowPortDevice();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -89,6 +96,7 @@ class Frm_Main : public QWidget {
   QImage surface_;
   QtCanvas drawing_{&surface_, this};
   QTimer trace_refresh_;
+  QTimer device_refresh_;
   bool watching_port_ = false;
   int announced_losses_ = 0;
 };

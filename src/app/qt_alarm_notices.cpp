@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "app/qt_alarm_notices.h"
 
+#include "common/messages.h"
 #include "station/station.h"
 #include "widgets/qt_pictures.h"
 
 QtAlarmNotices::QtAlarmNotices(Station& station, QObject* parent)
     : QObject(parent), station_(station) {
   Tray.setIcon(QIcon(LogoPicture()));
-  Tray.setToolTip("KVX Station");
+  Tray.setToolTip(QString::fromStdString(WindowTitle("KVX Station", station.StationName)));
   if (QSystemTrayIcon::isSystemTrayAvailable()) Tray.show();
   ToneTimer.setInterval(kToneEveryMs);
   connect(&ToneTimer, &QTimer::timeout, this, [this] { ToneTick(); });
@@ -16,8 +17,8 @@ QtAlarmNotices::QtAlarmNotices(Station& station, QObject* parent)
 
 void QtAlarmNotices::Told(const AlarmChange& change) {
   if (!change.started || !Tray.isVisible()) return;
-  Tray.showMessage("KVX alarm", QString::fromStdString(AlarmEventText(change)),
-                   QSystemTrayIcon::Warning);
+  Tray.showMessage(QString::fromStdString(WindowTitle("KVX alarm", station_.StationName)),
+                   QString::fromStdString(AlarmEventText(change)), QSystemTrayIcon::Warning);
 }
 
 void QtAlarmNotices::ToneTick() {

@@ -13,6 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <numbers>
+#include <utility>
+
+#include "common/messages.h"
 
 namespace {
 
@@ -36,8 +39,8 @@ QByteArray SineTone(int hz, int ms) {
   return pcm;
 }
 
-void InformationBox(const std::string& text) {
-  QMessageBox::information(QApplication::activeWindow(), "KVX", QString::fromStdString(text),
+void InformationBox(const QString& title, const std::string& text) {
+  QMessageBox::information(QApplication::activeWindow(), title, QString::fromStdString(text),
                            QMessageBox::Ok);
 }
 
@@ -55,7 +58,9 @@ bool Installed(const QString& executable_folder) {
 }  // namespace
 
 void QtPlatform::ShowMessage(const std::string& text) {
-  ShowFolded(folding_, text, InformationBox, trace);
+  ShowFolded(
+      folding_, text, [this](const std::string& shown) { InformationBox(BoxTitle(), shown); },
+      trace);
 }
 
 // Messages that come while the question is up are folded as under any box. A question cannot wait
@@ -65,12 +70,12 @@ bool QtPlatform::Ask(const std::string& question) {
   bool yes = false;
   const auto box = [&](const std::string& shown) {
     if (asked) {
-      InformationBox(shown);
+      InformationBox(BoxTitle(), shown);
       return;
     }
     asked = true;
-    yes = QMessageBox::question(QApplication::activeWindow(), "KVX", QString::fromStdString(shown),
-                                QMessageBox::Yes | QMessageBox::No,
+    yes = QMessageBox::question(QApplication::activeWindow(), BoxTitle(),
+                                QString::fromStdString(shown), QMessageBox::Yes | QMessageBox::No,
                                 QMessageBox::Yes) == QMessageBox::Yes;
   };
   if (folding_.box_up) {
@@ -123,6 +128,15 @@ std::filesystem::path QtPlatform::ProgramFolder() {
     folder_ = QDir(path).filesystemPath();
   }
   return *folder_;
+}
+
+QString QtPlatform::BoxTitle() const {
+  return QString::fromStdString(WindowTitle("KVX", station_name_));
+}
+
+void QtPlatform::SetProgramFolder(std::filesystem::path folder, std::string station_name) {
+  folder_ = std::move(folder);
+  station_name_ = std::move(station_name);
 }
 
 void QtPlatform::EndProgram() {

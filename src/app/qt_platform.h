@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QString>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -22,10 +23,16 @@ class QtPlatform : public Platform {
   std::filesystem::path ProgramFolder() override;
   [[noreturn]] void EndProgram() override;
 
+  // A station started with --folder keeps its files there, and its boxes carry the folder's name.
+  void SetProgramFolder(std::filesystem::path folder, std::string station_name);
+
   // Takes the trace line of a message folded under an open box; main points it at Label1.
   std::function<void(const std::string&)> trace = [](const std::string&) {};
 
  private:
+  QString BoxTitle() const;
+
   std::optional<std::filesystem::path> folder_;
+  std::string station_name_;
   MessageFolding folding_;
 };

@@ -30,6 +30,7 @@
 #include "widgets/qt_control_content.h"
 #include "widgets/qt_pictures.h"
 #include "widgets/qt_placement.h"
+#include "widgets/qt_window_title.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ Frm_Channel_View::Frm_Channel_View(Station& station, ChannelViewState& state, QW
       Timer_Logging([this] { Run([this] { Timer_Logging_Timer(); }); }, this),
       Timer_Receive([this] { Run([this] { Timer_Receive_Timer(); }); }, this),
       Timer_SUM([this] { Run([this] { Timer_SUM_Timer(); }); }, this) {
-  setWindowTitle("Single Channel View");
+  SetStationTitle(this, station, "Single Channel View");
   setMinimumSize(kChannelViewMinWidth, kChannelViewMinHeight);
   BuildControls();
   Form_Load();

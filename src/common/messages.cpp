@@ -13,6 +13,12 @@ std::string ShortErrMessage(const RunTimeError& error) {
   return "ERR:" + std::to_string(error.number) + "/" + error.description;
 }
 
+std::string WindowTitle(std::string_view base, std::string_view station_name) {
+  std::string title(base);
+  if (!station_name.empty()) title.append(" \u2014 ").append(station_name);
+  return title;
+}
+
 std::string PortClosedMessage(std::string_view command) {
   return "[" + std::string(command) + "] Port Closed";
 }

@@ -30,7 +30,7 @@ LocalTime CliPlatform::Now() {
 }
 
 std::filesystem::path CliPlatform::ProgramFolder() {
-  return std::filesystem::current_path();
+  return folder_.empty() ? std::filesystem::current_path() : folder_;
 }
 
 void CliPlatform::EndProgram() {

@@ -3,6 +3,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "station/platform.h"
@@ -11,7 +12,9 @@
 // them, waits really wait, and there is no window to process or tone to sound.
 class CliPlatform : public Platform {
  public:
-  explicit CliPlatform(std::ostream& err) : err_(err) {}
+  // Without a folder, the current one.
+  CliPlatform(std::ostream& err, std::filesystem::path folder)
+      : err_(err), folder_(std::move(folder)) {}
 
   void ShowMessage(const std::string& text) override;
   void Sleep(int ms) override;
@@ -25,4 +28,5 @@ class CliPlatform : public Platform {
 
  private:
   std::ostream& err_;
+  std::filesystem::path folder_;
 };

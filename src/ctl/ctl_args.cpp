@@ -49,8 +49,11 @@ const char* const kCtlUsage =
     "Options:\n"
     "  --model M       0 for the KVX-200 family, 1 for the KVX-1000 family\n"
     "  --port N        serial port N: the link COMN in the current folder when it exists,\n"
-    "                  else /dev/ttyS(N-1)\n"
+    "                  else the adapter Ports.Set there gives N, else /dev/ttyS(N-1)\n"
     "  --device PATH   a serial device path instead of a port number\n"
+    "  --folder DIR    read a station's files from its folder DIR instead of the current one:\n"
+    "                  its COMN links and Ports.Set for --port, its Publish.Set, and for log\n"
+    "                  and run its Alarms.Set when --alarms gives none\n"
     "  --baud B        baud rate, default 9600 (no parity, 8 data bits, 1 stop bit)\n"
     "  --scale S       frame: the channel's decimal scale for SV_SET and SV_FLOW_SET (1, 10,\n"
     "                  100 or 1000), default 1; send takes it from its poll\n"
@@ -70,6 +73,7 @@ const char* const kCtlUsage =
     "                  (mqtt://host:port or mqtts://host:port); Publish.Set in the current\n"
     "                  folder may name it, with USERNAME, PASSWORD_FILE and CA_FILE\n"
     "  --station-id ID log and run: the station's name in the topics, default the host name\n"
+    "                  (with --folder DIR: the host name, \"-\" and the folder's name)\n"
     "  --broker URL    watch: the broker to listen to\n"
     "  --station ID    watch: only this station\n"
     "\n"
@@ -206,6 +210,9 @@ const OptionRule kOptions[] = {
      }},
     {"--device", true, kOnPort, kPortOptions,
      [](CtlRequest& r, const std::string&, const std::string& v) { r.device = v; }},
+    {"--folder", true, kOnPort | Bit(Action::Watch),
+     "--folder belongs to read, send, log, run and watch",
+     [](CtlRequest& r, const std::string&, const std::string& v) { r.folder = v; }},
     {"--baud", true, kOnPort, kPortOptions,
      [](CtlRequest& r, const std::string& o, const std::string& v) {
        r.baud = Number(o, v, 50, 4000000);

@@ -19,6 +19,7 @@ struct CtlRequest {
   int16_t model = -1;
   int16_t port = 0;    // --port N
   std::string device;  // --device PATH
+  std::string folder;  // --folder DIR: the station folder of the files read, else the current one
   int32_t baud = 9600;
   Command command = Command::SAFE_ON;
   int16_t channel = 0;  // 0 to 7 inside; operators type 1 to 8

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,11 @@
 #include "publish/mqtt_watch.h"
 #include "publish/publish_messages.h"
 #include "station/station.h"
+#include "storage/alarms_file.h"
+#include "storage/ports_file.h"
 #include "storage/publish_settings_file.h"
 #include "storage/qt_station_lock.h"
+#include "storage/station_folder.h"
 
 namespace {
 
@@ -49,13 +53,13 @@ struct DeviceFolder {
 // How long a finished log waits for the broker to take what is still queued.
 constexpr auto kFlushWait = std::chrono::seconds(10);
 
-// log and run publish when --publish or Publish.Set in the current folder names a broker.
+// log and run publish when --publish or Publish.Set in the station folder names a broker.
 std::unique_ptr<Publishing> PublishingOf(const CtlRequest& request, Station& station,
                                          std::string& refusal) {
   const bool logs =
       request.action == CtlRequest::Action::Log || request.action == CtlRequest::Action::Run;
   if (!logs) return nullptr;
-  PublishSettings settings = LoadPublishSettingFile(std::filesystem::current_path(), refusal);
+  PublishSettings settings = LoadPublishSettingFile(station.platform.ProgramFolder(), refusal);
   if (!refusal.empty()) return nullptr;
   if (!request.publish.empty()) settings.BROKER_URL = request.publish;
   if (!request.station_id.empty()) settings.STATION_ID = request.station_id;
@@ -76,7 +80,7 @@ int main(int argc, char** argv) {
     std::cerr << "kvx-ctl: " << parse.error << "\n";
     return kCtlRefused;
   }
-  const CtlRequest& request = *parse.request;
+  CtlRequest request = *parse.request;
   if (request.action == CtlRequest::Action::Plot) {
     // Pictures are drawn without a display, the same on a desktop as on a server.
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -106,11 +110,37 @@ int main(int argc, char** argv) {
   if (request.action == CtlRequest::Action::Watch) {
     return WatchBroker(request.broker, request.station, std::cout, std::cerr, g_stop);
   }
+  std::optional<StationFolder> folder;
+  if (!request.folder.empty()) {
+    std::string refusal;
+    folder = CheckStationFolder(request.folder, refusal);
+    if (!folder) {
+      std::cerr << "kvx-ctl: --folder: " << refusal << "\n";
+      return kCtlRefused;
+    }
+    const std::filesystem::path alarms = folder->path / kAlarmsFileName;
+    const bool logs =
+        request.action == CtlRequest::Action::Log || request.action == CtlRequest::Action::Run;
+    std::error_code ec;
+    if (logs && request.alarms.empty() && std::filesystem::exists(alarms, ec)) {
+      request.alarms = alarms.string();
+    }
+  }
   try {
     DeviceFolder device(request.device);
-    CliPlatform platform(std::cerr);
+    CliPlatform platform(std::cerr, folder ? folder->path : std::filesystem::path{});
     QtSerialPort port(device.folder.empty() ? platform.ProgramFolder() : device.folder);
+    // The numbers the station gave its adapters; kvx-ctl reads them and never writes the file.
+    PortsBook ports;
+    ports.folder = platform.ProgramFolder();
+    if (device.folder.empty()) {
+      if (const std::string problem = OpenPortsBook(ports); !problem.empty()) {
+        std::cerr << "kvx-ctl: " << problem << "\n";
+      }
+      port.SetRouter([&ports](int16_t number) { return RouteOf(ports, number); });
+    }
     Station station(port, platform);
+    if (folder) station.StationName = folder->name;
     std::string refusal;
     std::unique_ptr<Publishing> publishing = PublishingOf(request, station, refusal);
     if (!refusal.empty()) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "alarms/alarm_follower.h"
+#include "common/messages.h"
 #include "common/run_time_error.h"
 #include "ctl/ctl_table.h"
 #include "ctl/program_run.h"
@@ -33,6 +34,14 @@ std::optional<Bytes> CheckedFrame(int16_t model, const CtlRequest& r, const Comm
   return BuildFrame(model, r.command, r.channel, args);
 }
 
+// A failure's lines joined, so that kvx-ctl still says it on one line.
+std::string OneLine(std::string text) {
+  for (std::size_t at; (at = text.find(kCrLf)) != std::string::npos;) {
+    text.replace(at, kCrLf.size(), "; ");
+  }
+  return text;
+}
+
 void OpenPort(Station& station, const CtlRequest& r) {
   station.MODEL_NO = r.model;
   station.COM_BAUD_RATE = r.baud;
@@ -42,7 +51,8 @@ void OpenPort(Station& station, const CtlRequest& r) {
     station.MSComm1.SetPortOpen(true);
     station.PortWanted = true;
   } catch (const RunTimeError& e) {
-    throw Refused{"cannot open the port: " + e.description + " (" + std::to_string(e.number) + ")"};
+    throw Refused{"cannot open the port: " + OneLine(e.description) + " (" +
+                  std::to_string(e.number) + ")"};
   }
 }
 

@@ -31,6 +31,7 @@
 #include "widgets/qt_fonts.h"
 #include "widgets/qt_pictures.h"
 #include "widgets/qt_placement.h"
+#include "widgets/qt_window_title.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ Frm_History_View::Frm_History_View(Station& station, HistoryViewState& state, QW
 }
 
 void Frm_History_View::BuildControls() {
-  setWindowTitle("History View");
+  SetStationTitle(this, station, "History View");
   Surface = new QtPictureBox(this);
   Surface->SetBackColor(kWindowBack);
   Surface->setFocusPolicy(Qt::ClickFocus);

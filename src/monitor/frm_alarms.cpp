@@ -7,6 +7,7 @@
 
 #include "alarms/alarm_evaluation.h"
 #include "station/station.h"
+#include "widgets/qt_window_title.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ int DecimalsFor(double level, int fewest) {
 
 Frm_Alarms::Frm_Alarms(Station& station, int channel, QWidget* parent)
     : QDialog(parent), station(station), Channel(channel) {
-  setWindowTitle("Alarms");
+  SetStationTitle(this, station, "Alarms");
   auto* grid = new QGridLayout;
   Label_CH = new QLabel(QString("Channel - %1").arg(channel + 1));
   grid->addWidget(Label_CH, 0, 0);

@@ -33,6 +33,7 @@
 #include "widgets/qt_fonts.h"
 #include "widgets/qt_pictures.h"
 #include "widgets/qt_placement.h"
+#include "widgets/qt_window_title.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ Frm_Channel_Monitor::~Frm_Channel_Monitor() {
 }
 
 void Frm_Channel_Monitor::BuildControls() {
-  setWindowTitle("Channel Monitor");
+  SetStationTitle(this, station, "Channel Monitor");
   Surface = new QtPictureBox(this);
   Surface->SetBackColor({255, 255, 255});
 

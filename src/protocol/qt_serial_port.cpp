@@ -2,11 +2,13 @@
 #include "protocol/qt_serial_port.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <array>
 #include <system_error>
 #include <utility>
 
-#include "protocol/serial_device.h"
+#include "common/messages.h"
+#include "protocol/device_scan.h"
 
 #ifdef Q_OS_UNIX
 #include <poll.h>
@@ -34,6 +36,9 @@ bool DeviceGoneError(QSerialPort::SerialPortError error) {
          error == QSerialPort::WriteError;
 }
 
+constexpr const char* kNoPortText = "Invalid port number";
+constexpr const char* kBusyText = "Port already open";
+
 bool Apply(QSerialPort& port, const SerialSettings& settings) {
   return port.setBaudRate(settings.baud) &&
          port.setParity(kParities[static_cast<size_t>(settings.parity)]) &&
@@ -60,10 +65,61 @@ class CallScope {
   bool& flag_;
 };
 
+std::string PortText(int port) {
+  return "port " + std::to_string(port);
+}
+
+// The second line of a failure to open: what the number reached and what to do.
+std::string MissingDeviceText(const PortRoute& route, int port) {
+  std::error_code error;
+  switch (route.kind) {
+    case PortRouteKind::kNone:
+      return "Port " + std::to_string(port) +
+             " names no device: pick the port the controller is cabled to.";
+    case PortRouteKind::kLink:
+      return route.path.string() + " links to " +
+             std::filesystem::read_symlink(route.path, error).string() +
+             ", which is not there: plug the adapter in, or mend or remove the link.";
+    case PortRouteKind::kAssigned:
+      return "Port " + std::to_string(port) + " is the adapter " + route.path.string() +
+             ", which is not plugged in: plug it in, or pick the port the station shows for it.";
+    case PortRouteKind::kSystem:
+      break;
+  }
+  return "There is no " + route.path.string() + " for " + PortText(port) +
+         ": plug the adapter in, or pick the port the station shows for it.";
+}
+
+#ifdef Q_OS_UNIX
+// Serial devices are opened through their group (dialout on most systems); a device no group
+// may open needs its administrator.
+std::string AccessAdvice(const std::string& device, const std::string& where) {
+  const QFileInfo info(QString::fromStdString(device));
+  const std::string group = info.group().toStdString();
+  const auto group_rw = QFileDevice::ReadGroup | QFileDevice::WriteGroup;
+  if (!group.empty() && group != "root" && (info.permissions() & group_rw) == group_rw) {
+    return "This user may not open " + where + ", which belongs to the group " + group +
+           ": add the user to it (sudo usermod -aG " + group +
+           " $USER), then log out and in again.";
+  }
+  return "This user may not open " + where +
+         ", which no group may open: ask the administrator to give it to the group dialout.";
+}
+#endif
+
+RunTimeError WithDetail(int number, const std::string& first_line, const std::string& detail) {
+  return {number, first_line + std::string(kCrLf) + detail};
+}
+
+RunTimeError NoDevice(const PortRoute& route, int port) {
+  return WithDetail(kErrInvalidPortNumber, kNoPortText, MissingDeviceText(route, port));
+}
+
 }  // namespace
 
 QtSerialPort::QtSerialPort(std::filesystem::path program_folder)
-    : program_folder_(std::move(program_folder)) {
+    : router_(
+          [folder = std::move(program_folder)](int16_t port) { return RoutePort(folder, port); }) {
   // The event loop may see the device go between calls; a hung-up notifier would keep firing.
   QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
                    [this](QSerialPort::SerialPortError error) {
@@ -103,15 +159,19 @@ void QtSerialPort::CloseLost() {
 }
 
 void QtSerialPort::Open() {
-  if (port_.isOpen()) throw RunTimeError{kErrPortBusy, "Port already open"};
-  const RunTimeError no_port{kErrInvalidPortNumber, "Invalid port number"};
-  const std::filesystem::path path = SerialDevicePath(program_folder_, port_number_);
-  if (path.empty()) throw no_port;
+  if (port_.isOpen()) throw RunTimeError{kErrPortBusy, kBusyText};
+  const PortRoute route = router_(port_number_);
+  const std::filesystem::path& path = route.path;
+  if (path.empty()) {
+    throw NoDevice(route, port_number_);
+  }
 #ifdef Q_OS_UNIX
   // The link's target names the lock, so a port reached through a link and directly stays one port.
   std::error_code error;
   const std::filesystem::path device = std::filesystem::canonical(path, error);
-  if (error) throw no_port;
+  if (error) {
+    throw NoDevice(route, port_number_);
+  }
 #else
   const std::filesystem::path& device = path;
 #endif
@@ -124,25 +184,37 @@ void QtSerialPort::Open() {
     opened_path_ = path;
     return;
   }
+  RaiseOpenFailure(route, name);
+}
 
+void QtSerialPort::RaiseOpenFailure(const PortRoute& route, const std::string& device) {
   const std::string reason = port_.errorString().toStdString();
+  const std::string where = device + " (" + PortText(port_number_) + ")";
+  const auto busy = [&] {
+    const std::string holder = DeviceHolder(device, DeviceFolders{});
+    return WithDetail(kErrPortBusy, kBusyText,
+                      where + " is in use by " + (holder.empty() ? "another program" : holder) +
+                          ": close its port there first, or pick another port.");
+  };
   switch (port_.error()) {
     case QSerialPort::DeviceNotFoundError:
-      throw no_port;
+      throw NoDevice(route, port_number_);
     case QSerialPort::OpenError:
-      throw RunTimeError{kErrPortBusy, "Port already open"};
-    case QSerialPort::PermissionError:
+      throw busy();
+    case QSerialPort::PermissionError: {
 #ifdef Q_OS_UNIX
       // Qt reports a held lock like a denied device; the file's rights tell them apart.
-      if (::access(name.c_str(), R_OK | W_OK) != 0) {
-        throw RunTimeError{kErrPortAccessDenied, "Permission denied on " + name};
+      if (::access(device.c_str(), R_OK | W_OK) != 0) {
+        throw WithDetail(kErrPortAccessDenied, "Permission denied on " + device,
+                         AccessAdvice(device, where));
       }
 #endif
-      throw RunTimeError{kErrPortBusy, "Port already open"};
+      throw busy();
+    }
     case QSerialPort::UnsupportedOperationError:
       throw RunTimeError{kErrCommState, "Could not set comm state: " + reason};
     default:
-      throw RunTimeError{kErrPortCannotOpen, "Cannot open " + name + ": " + reason};
+      throw RunTimeError{kErrPortCannotOpen, "Cannot open " + where + ": " + reason};
   }
 }
 
@@ -150,7 +222,7 @@ bool QtSerialPort::PortOpen() {
   if (port_.isOpen() && DeviceLost()) CloseLost();
   // A port the operator opened comes back by itself when its device returns (cable plugged in
   // again), but only under the same name: a vanished link must not fall back to /dev/ttyS(N-1).
-  if (lost_ && SerialDevicePath(program_folder_, port_number_) == opened_path_) {
+  if (lost_ && router_(port_number_).path == opened_path_) {
     try {
       Open();
       lost_ = false;

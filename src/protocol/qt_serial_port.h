@@ -3,8 +3,10 @@
 
 #include <QSerialPort>
 #include <filesystem>
+#include <functional>
 #include <string>
 
+#include "protocol/serial_device.h"
 #include "protocol/serial_settings.h"
 #include "station/serial_port.h"
 
@@ -22,10 +24,15 @@ inline constexpr int kErrWriteFailed = 8025;        // device lost or stalled wh
 // SerialPort on QSerialPort. Everything happens inside the calls, so callers that block between
 // frames never wait for the event loop. A device that goes away (a pulled cable, a simulator that
 // quit) closes the port: PortOpen() then answers false and nothing is sent, until the device is
-// back and PortOpen() has opened it again.
+// back and PortOpen() has opened it again. A failure to open says, after the error's own text,
+// which device the number reached and what to do.
 class QtSerialPort : public SerialPort {
  public:
   explicit QtSerialPort(std::filesystem::path program_folder);
+
+  // Where a port number leads; by default the links of the program folder, else the system's port.
+  using Router = std::function<PortRoute(int16_t port)>;
+  void SetRouter(Router router) { router_ = std::move(router); }
 
   void SetCommPort(int16_t port) override;
   int16_t CommPort() const override { return port_number_; }
@@ -38,6 +45,7 @@ class QtSerialPort : public SerialPort {
 
  private:
   void Open();
+  [[noreturn]] void RaiseOpenFailure(const PortRoute& route, const std::string& device);
   void ApplySettings();
   void RequireOpen() const;
   void TakeInWaitingBytes();
@@ -46,7 +54,7 @@ class QtSerialPort : public SerialPort {
   [[noreturn]] void CloseAndRaise(int number, const char* what);
   void CloseLost();
 
-  std::filesystem::path program_folder_;
+  Router router_;
   int16_t port_number_ = 0;
   SerialSettings settings_;
   QSerialPort port_;

@@ -46,15 +46,20 @@ void SetUpTls(mosquitto* mosq, const std::string& ca_file) {
   mosquitto_int_option(mosq, MOSQ_OPT_SSL_CTX_WITH_DEFAULTS, 0);
 }
 
-std::string DefaultStationId() {
+std::string DefaultStationId(std::string_view station_name) {
 #ifdef _WIN32
-  const char* name = std::getenv("COMPUTERNAME");
-  return name && *name ? name : "station";
+  const char* host = std::getenv("COMPUTERNAME");
+  std::string id = host && *host ? host : "station";
 #else
-  char name[256] = {};
-  if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "station";
-  return name;
+  char host[256] = {};
+  std::string id = gethostname(host, sizeof host - 1) == 0 && host[0] != '\0' ? host : "station";
 #endif
+  if (station_name.empty()) return id;
+  std::string suffix(station_name);
+  for (char& c : suffix) {
+    if (c == '/' || c == '+' || c == '#' || static_cast<unsigned char>(c) < 0x20) c = '_';
+  }
+  return id + "-" + suffix;
 }
 
 MqttClient::MqttClient(MqttClientSettings settings, MessageQueue& queue)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "publish/broker_url.h"
@@ -103,5 +104,7 @@ class MqttClient {
 // system's CAs when that is empty, at the first connect and at every reconnect.
 void SetUpTls(mosquitto* mosq, const std::string& ca_file);
 
-// The station ID when Publish.Set names none: the host name.
-std::string DefaultStationId();
+// The station ID when Publish.Set names none: the host name, and for a station on a folder of its
+// own "-" and the folder's name, so two stations of one PC never publish under one ID. Characters
+// topics cannot hold become "_".
+std::string DefaultStationId(std::string_view station_name = {});

@@ -123,6 +123,10 @@ struct Station {
   std::string PublishStatus;
   std::string AlarmStatus;
 
+  // The folder's name of a station started with --folder, empty for the default folder: every
+  // window title, the tray and the default station id carry it.
+  std::string StationName;
+
   // The alarm rules and where each channel's alarms stand (Alarms.Set; moved on by the alarms'
   // report follower).
   AlarmBoard Alarms;

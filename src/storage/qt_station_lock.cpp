@@ -22,6 +22,8 @@
 #include <unistd.h>
 #endif
 
+#include "storage/ports_file.h"
+
 namespace {
 
 // A process on this machine that still runs; one named by a lock made on another machine is
@@ -132,9 +134,9 @@ qint64 StationHolding(const std::filesystem::path& folder) {
 }
 
 std::string StationFileRefusal(const std::filesystem::path& file) {
-  constexpr std::array<std::string_view, 5> kStationFiles = {"Logging.journal", kStationLockName,
-                                                             "MainSetting.Set", "TimerSetting.Set",
-                                                             "TimerSetting_Single.Set"};
+  constexpr std::array<std::string_view, 6> kStationFiles = {
+      "Logging.journal",  kStationLockName,          "MainSetting.Set",
+      "TimerSetting.Set", "TimerSetting_Single.Set", kPortsFileName};
   const std::filesystem::path absolute = std::filesystem::absolute(file).lexically_normal();
   const std::string name = absolute.filename().string();
   bool station_file = false;

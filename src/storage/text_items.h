@@ -13,6 +13,7 @@
 std::vector<std::string_view> SplitItems(std::string_view text);
 
 // The lines of `text`, each without its line end (CR LF, LF or CR); a blank line is an empty one.
+// Unlike items they do not end at a comma, which paths may hold.
 std::vector<std::string_view> SplitLines(std::string_view text);
 
 // An item "key=value" split at its first "=" (later ones stay in the value); none without an "=".

@@ -42,5 +42,9 @@ MainWindowLayout LayoutMainWindow(const MainLayoutInput& in) {
   out.Combo1 = At(in.Combo1, out.BT_BOX[0].left - in.Combo1.width - 10, out.BT_BOX[0].top + 2);
   out.Combo2 = At(in.Combo2, in.Combo2.left, -50);
   out.Label[2] = At(in.Label[2], out.Label[0].left, out.Combo2.top + 4);
+
+  constexpr int kDeviceLeft = 16;
+  out.Lab_Device = {kDeviceLeft, out.Label[0].top - 24,
+                    out.BT_BOX[0].left + out.BT_BOX[0].width - kDeviceLeft, 17};
   return out;
 }

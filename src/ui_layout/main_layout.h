@@ -24,6 +24,9 @@ struct MainWindowLayout {
   ControlRect Lab_Ver;
   ControlRect Combo1;
   ControlRect Combo2;
+  // The device the picked port reaches: a line above the port controls, ending where the "Port
+  // Open" button ends, clear of everything else.
+  ControlRect Lab_Device;
 };
 
 MainWindowLayout LayoutMainWindow(const MainLayoutInput& in);

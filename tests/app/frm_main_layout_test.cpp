@@ -57,6 +57,16 @@ TEST_F(MainLayoutTest, ControlsSitWhereTheLayoutPutsThem) {
   EXPECT_EQ(form.Text[1]->geometry(), QRect(-2, 2, 69, 20));
   EXPECT_LT(form.Combo2->y() + form.Combo2->height(), 0) << "the model list is out of sight";
   EXPECT_LT(form.Label[2]->y() + form.Label[2]->height(), 0);
+
+  // The port's device line ends with the button and overlaps nothing that shows.
+  const QRect device = form.Lab_Device->geometry();
+  EXPECT_EQ(device.right(), form.BT_BOX[0]->geometry().right());
+  for (QWidget* shown : std::initializer_list<QWidget*>{
+           form.BT_BOX[0], form.BT_BOX[1], form.BT_BOX[2], form.Combo1, form.Label[0], form.Lab_Ver,
+           form.Label_Name, form.Lab_Status}) {
+    EXPECT_FALSE(device.intersects(shown->geometry().adjusted(-1, -1, 1, 1)))
+        << shown->metaObject()->className() << " at " << shown->x() << "," << shown->y();
+  }
 }
 
 TEST_F(MainLayoutTest, FramesAreDrawnRoundButtonBoxesAndTheHiddenTextBoxes) {

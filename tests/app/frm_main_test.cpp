@@ -273,6 +273,28 @@ TEST_F(FrmMainTest, ASecondClickDuringTheSequenceStartsNothing) {
   EXPECT_EQ(monitors_shown, 1);
 }
 
+// The line above the port list follows what is picked or typed; a text no port can have shows
+// nothing rather than ending the program from inside the list's signal.
+TEST_F(FrmMainTest, TheDeviceLineShowsWhatThePickedPortReaches) {
+  std::vector<int> asked;
+  form.PortDevice = [&](int port) {
+    asked.push_back(port);
+    return port == 0 ? std::string("no port") : port == 3 ? std::string("usb-FTDI (ttyUSB0)") : "";
+  };
+  form.Form_Load();
+  EXPECT_EQ(form.Lab_Device->text(), "COM0: no port");
+  const struct {
+    const char* typed;
+    const char* shown;
+  } cases[] = {{"3", "COM3: usb-FTDI (ttyUSB0)"},   {"4", ""},     {"2.5", ""},
+               {"3.4", "COM3: usb-FTDI (ttyUSB0)"}, {"40000", ""}, {"abc", "COM0: no port"}};
+  for (const auto& c : cases) {
+    form.Combo1->setEditText(c.typed);
+    EXPECT_EQ(form.Lab_Device->text().toStdString(), c.shown) << c.typed;
+  }
+  EXPECT_TRUE(platform.messages.empty());
+}
+
 TEST_F(FrmMainTest, AFailedOpenReportsRestoresTheButtonAndSavesNothing) {
   struct Case {
     std::string typed;

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 #include <csignal>
 #include <filesystem>
@@ -12,6 +13,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <grp.h>
+#include <unistd.h>
 
 #include "storage/logging_journal.h"
 #include "storage/qt_station_lock.h"
@@ -258,10 +262,105 @@ TEST_P(CtlLinkTest, PortProblemsAndBadArgumentsFailWithOneLineAndSendNothing) {
   while (!fs::exists(sim.Folder() / "held.csv") && !deadline.hasExpired()) QThread::msleep(50);
   CtlRun busy = Ctl(Port() << "read");
   EXPECT_EQ(busy.status, 2);
-  EXPECT_NE(busy.err.find("Port already open"), std::string::npos) << busy.err;
+  EXPECT_NE(busy.err.find("Port already open; "), std::string::npos) << busy.err;
+  EXPECT_NE(
+      busy.err.find("is in use by process " + std::to_string(holder.processId()) + " (kvx-ctl)"),
+      std::string::npos)
+      << busy.err;
   holder.terminate();
   holder.waitForFinished(5000);
 #endif
+}
+
+// A device the user may not open says which group opens it, run as a user of no group.
+TEST_P(CtlLinkTest, ADeviceThisUserMayNotOpenNamesItsGroup) {
+#ifdef KVX_CTL_EXE
+  const QString setpriv = QStandardPaths::findExecutable("setpriv");
+  if (::geteuid() != 0 || setpriv.isEmpty() || !::getgrnam("dialout")) {
+    GTEST_SKIP() << "needs root, setpriv and the group dialout to act as another user";
+  }
+  const fs::path device = fs::canonical(sim.Folder() / "COM2");
+  const struct {
+    gid_t group;
+    fs::perms perms;
+    std::string says;
+  } cases[] = {
+      {0, fs::perms::owner_read | fs::perms::owner_write,
+       "which no group may open: ask the administrator to give it to the group dialout."},
+      {::getgrnam("dialout")->gr_gid,
+       fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+           fs::perms::group_write,
+       "which belongs to the group dialout: add the user to it (sudo usermod -aG dialout $USER)"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(::chown(device.c_str(), 0, c.group), 0);
+    fs::permissions(device, c.perms);
+    QProcess ctl;
+    ctl.setWorkingDirectory("/");
+    ctl.start(setpriv, QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", KVX_CTL_EXE,
+                                   "--device", QString::fromStdString(device.string()), "--model",
+                                   QString::number(GetParam()), "read"});
+    ASSERT_TRUE(ctl.waitForFinished(15000));
+    const std::string err = ctl.readAllStandardError().toStdString();
+    EXPECT_EQ(ctl.exitCode(), 2) << err;
+    EXPECT_NE(err.find("Permission denied on " + device.string() + "; This user may not open " +
+                       device.string() + " (port 1), " + c.says),
+              std::string::npos)
+        << err;
+  }
+  EXPECT_EQ(CountOf(SimLog(), "accepted"), 0) << SimLog();
+#endif
+}
+
+// With --folder, kvx-ctl started anywhere reads that station's files: its port links, its
+// Publish.Set and its Alarms.Set; a folder that is not there is refused before any port opens.
+TEST_P(CtlLinkTest, FolderNamesTheStationWhoseFilesAreRead) {
+  TempFolder elsewhere;
+  const QString folder = sim.FolderText();
+  const auto in_elsewhere = [&](const QStringList& args) {
+#ifdef KVX_CTL_EXE
+    QProcess ctl;
+    ctl.setWorkingDirectory(QString::fromStdString(elsewhere.path.string()));
+    ctl.start(KVX_CTL_EXE, args);
+    EXPECT_TRUE(ctl.waitForFinished(15000)) << args.join(' ').toStdString();
+    return CtlRun{ctl.exitCode(), ctl.readAllStandardOutput().toStdString(),
+                  ctl.readAllStandardError().toStdString()};
+#else
+    (void)args;
+    return CtlRun{};
+#endif
+  };
+  const QStringList log = {"log", "--seconds", "1", "--out",
+                           QString::fromStdString((elsewhere.path / "run.csv").string())};
+
+  CtlRun read = in_elsewhere(QStringList{"--folder", folder} << Port() << "read");
+  EXPECT_EQ(read.status, 0) << read.err;
+  EXPECT_NE(read.out.find("CH"), std::string::npos) << read.out;
+
+  const struct {
+    const char* file;
+    const char* text;
+    std::string says;
+  } cases[] = {
+      {"Publish.Set", "BROKER=mqtt://127.0.0.1\n", "Publish.Set: unknown entry \"BROKER"},
+      {"Alarms.Set", "CH1_NOFLOW=2\n",
+       "cannot use " + (sim.Folder() / "Alarms.Set").string() + ": "},
+  };
+  for (const auto& c : cases) {
+    WriteBytes(sim.Folder() / c.file, c.text);
+    CtlRun refused = in_elsewhere(QStringList{"--folder", folder} << Port() << log);
+    EXPECT_EQ(refused.status, 2) << c.file;
+    EXPECT_NE(refused.err.find(c.says), std::string::npos) << refused.err;
+    EXPECT_EQ(CountOf(refused.err, "\n"), 1) << refused.err;
+    fs::remove(sim.Folder() / c.file);
+  }
+
+  CtlRun missing = in_elsewhere(QStringList{"--folder", "bay9"} << Port() << "read");
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err,
+            "kvx-ctl: --folder: the folder bay9 does not exist; make it first (mkdir -p bay9) if a "
+            "new station belongs there\n");
+  EXPECT_EQ(CountOf(SimLog(), "SAFE"), 0) << SimLog();
 }
 
 // A controller that does not answer used to give a table of zeros and rows of zeros with status 0.
@@ -417,32 +516,40 @@ TEST(CtlLogAcrossAPull, TheEventFileNamesEachSecondWithoutAReportAndThePull) {
 }
 
 // kvx-ctl writes no journal and takes no lock, but it must not write over the files of a station
-// that runs in the folder of its --out: the journal it is appending to, its lock, its settings.
+// that runs in the folder of its --out: the journal it is appending to, its lock, its settings,
+// its port numbers.
 TEST(CtlBesideAStation, RefusesAnOutThatARunningStationHolds) {
 #ifndef KVX_CTL_EXE
   GTEST_SKIP() << "kvx-ctl is not built";
 #else
   TempFolder folder;
-  const fs::path journal = folder.path / "Logging.journal";
-  WriteBytes(journal, "KVX-JOURNAL,CH1,2026-12-15 09_30_00\r\n");
+  const struct {
+    const char* name;
+    const char* bytes;
+  } files[] = {{"Logging.journal", "KVX-JOURNAL,CH1,2026-12-15 09_30_00\r\n"},
+               {"Ports.Set", "COM3=/dev/serial/by-id/usb-FTDI_FT232R_A50285BI-if00-port0\r\n"}};
   for (const bool held : {true, false}) {
-    SCOPED_TRACE(held ? "a station holds the folder" : "no station does");
-    StationLock lock;
-    if (held) lock = LockProgramFolder(folder.path);
-    ASSERT_EQ(lock.lock != nullptr, held);
-    QProcess ctl;
-    ctl.setWorkingDirectory(QString::fromStdString(folder.path.string()));
-    ctl.start(KVX_CTL_EXE, {"--port", "9", "--model", "1", "log", "--seconds", "1", "--out",
-                            QString::fromStdString(journal.string())});
-    ASSERT_TRUE(ctl.waitForFinished(15000));
-    EXPECT_EQ(ctl.exitCode(), 2);
-    const std::string err = ctl.readAllStandardError().toStdString();
-    const std::string refusal = "--out " + journal.string() +
-                                " is a file of the KVX station running in " + folder.path.string() +
-                                " (process " + std::to_string(QCoreApplication::applicationPid()) +
-                                ")";
-    EXPECT_EQ(err.find(refusal) != std::string::npos, held) << err;
-    EXPECT_EQ(ReadBytes(journal), "KVX-JOURNAL,CH1,2026-12-15 09_30_00\r\n");
+    for (const auto& file : files) {
+      SCOPED_TRACE(held ? "a station holds the folder" : "no station does");
+      const fs::path journal = folder.path / file.name;
+      WriteBytes(journal, file.bytes);
+      StationLock lock;
+      if (held) lock = LockProgramFolder(folder.path);
+      ASSERT_EQ(lock.lock != nullptr, held);
+      QProcess ctl;
+      ctl.setWorkingDirectory(QString::fromStdString(folder.path.string()));
+      ctl.start(KVX_CTL_EXE, {"--port", "9", "--model", "1", "log", "--seconds", "1", "--out",
+                              QString::fromStdString(journal.string())});
+      ASSERT_TRUE(ctl.waitForFinished(15000));
+      EXPECT_EQ(ctl.exitCode(), 2);
+      const std::string err = ctl.readAllStandardError().toStdString();
+      const std::string refusal = "--out " + journal.string() +
+                                  " is a file of the KVX station running in " +
+                                  folder.path.string() + " (process " +
+                                  std::to_string(QCoreApplication::applicationPid()) + ")";
+      EXPECT_EQ(err.find(refusal) != std::string::npos, held) << err;
+      EXPECT_EQ(ReadBytes(journal), file.bytes);
+    }
   }
 #endif
 }

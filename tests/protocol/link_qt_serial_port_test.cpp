@@ -11,7 +11,9 @@
 #include <string>
 
 #include "protocol/qt_serial_port.h"
+#include "storage/ports_file.h"
 #include "support/pty_pair.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -119,27 +121,113 @@ TEST_F(LinkTest, AStalledLineFailsTheWriteAndKeepsThePort) {
   EXPECT_EQ(pty_.Read(2, 500), Bytes{0x02});
 }
 
+// The error's own text comes first; the next line names the device the number reached and what
+// to do about it.
 TEST_F(LinkTest, OpenFailsForPortsWithoutDevice) {
   Link(8, Folder() / "unplugged");
   QTemporaryDir not_a_tty;
-  Link(9, fs::path(not_a_tty.path().toStdString()));
+  const fs::path folder_device = not_a_tty.path().toStdString();
+  Link(9, folder_device);
+  const fs::path adapter = "/dev/serial/by-id/usb-FTDI_FT232R_kvx-test-gone-if00-port0";
   const struct {
     int port;
     int number;
-  } cases[] = {{0, 8002}, {-1, 8002}, {-32768, 8002}, {8, 8002}, {9, 8012}};
+    std::string description;
+  } cases[] = {
+      {0, 8002,
+       "Invalid port number\r\nPort 0 names no device: pick the port the controller is "
+       "cabled to."},
+      {-1, 8002, "Invalid port number\r\nPort -1 names no device"},
+      {-32768, 8002, "Invalid port number\r\n"},
+      {8, 8002,
+       "Invalid port number\r\n" + (Folder() / "COM8").string() + " links to " +
+           (Folder() / "unplugged").string() +
+           ", which is not there: plug the adapter in, or mend or remove the link."},
+      {9, 8012, "Cannot open " + folder_device.string() + " (port 9): "},
+      {12, 8002,
+       "Invalid port number\r\nPort 12 is the adapter " + adapter.string() +
+           ", which is not plugged in: plug it in, or pick the port the station shows for it."},
+      {13, 8002,
+       "Invalid port number\r\nThere is no /dev/kvx-test-no-ttyS12 for port 13: plug "
+       "the adapter in, or pick the port the station shows for it."},
+  };
   for (const auto& c : cases) {
     QtSerialPort serial(Folder());
+    serial.SetRouter([&](int16_t port) {
+      if (port == 12) return PortRoute{adapter, PortRouteKind::kAssigned};
+      if (port == 13) return PortRoute{"/dev/kvx-test-no-ttyS12", PortRouteKind::kSystem};
+      return RoutePort(Folder(), port);
+    });
     serial.SetCommPort(static_cast<int16_t>(c.port));
-    EXPECT_EQ(ErrorNumber([&] { serial.SetPortOpen(true); }), c.number) << c.port;
+    try {
+      serial.SetPortOpen(true);
+      ADD_FAILURE() << "port " << c.port << " opened";
+    } catch (const RunTimeError& error) {
+      EXPECT_EQ(error.number, c.number) << c.port;
+      EXPECT_EQ(error.description.rfind(c.description, 0), 0u) << error.description;
+    }
     EXPECT_FALSE(serial.PortOpen()) << c.port;
   }
+  QtSerialPort serial(Folder());
+  EXPECT_EQ(ErrorNumber([&] { serial.SetPortOpen(true); }), 8002) << "port 0 until set";
+}
+
+// An adapter the station numbered is reached by its number through the name that stays with it,
+// told as not plugged in while it is away, and reached again when it comes back on another line.
+TEST_F(LinkTest, ANumberedAdapterIsReachedAndKeepsItsNumberWhenPluggedInAgain) {
+  QTemporaryDir machine;
+  PortsBook book;
+  book.folder = Folder();
+  book.devices.by_id = machine.path().toStdString() + "/by-id";
+  book.devices.dev = machine.path().toStdString() + "/dev";
+  book.devices.sys_tty = machine.path().toStdString() + "/sys";
+  fs::create_directories(book.devices.by_id);
+  const fs::path adapter = book.devices.by_id / "usb-FTDI_FT232R_A50285BI-if00-port0";
+  auto line = std::make_unique<PtyPair>();
+  fs::create_symlink(line->slave_path, adapter);
+  ASSERT_EQ(OpenPortsBook(book), "");
+
+  QtSerialPort serial(Folder());
+  serial.SetRouter([&](int16_t port) {
+    EXPECT_EQ(RefreshPorts(book), "");
+    return RouteOf(book, port);
+  });
+  serial.SetCommPort(1);
+  serial.SetSettings(" 9600,n,8,1");
+  serial.SetPortOpen(true);
+  EXPECT_EQ(ReadBytes(Folder() / "Ports.Set"), "COM1=" + adapter.string() + "\r\n");
+  serial.Output({0x02, 0x00, 0x4D, 0x4D, 0x03});
+  EXPECT_EQ(line->Read(5, 2000), (Bytes{0x02, 0x00, 0x4D, 0x4D, 0x03}));
+  serial.SetPortOpen(false);
+
+  fs::remove(adapter);
+  line.reset();
   try {
-    QtSerialPort serial(Folder());
-    serial.SetPortOpen(true);  // port 0 until set
-    ADD_FAILURE() << "port 0 opened";
+    serial.SetPortOpen(true);
+    ADD_FAILURE() << "an unplugged adapter opened";
   } catch (const RunTimeError& error) {
-    EXPECT_EQ(error.description, "Invalid port number");
+    EXPECT_EQ(error.description, "Invalid port number\r\nPort 1 is the adapter " +
+                                     adapter.string() +
+                                     ", which is not plugged in: plug it in, or pick the port the "
+                                     "station shows for it.");
   }
+
+  PtyPair again;
+  fs::create_symlink(again.slave_path, adapter);
+  serial.SetPortOpen(true);
+  serial.Output({0x55});
+  EXPECT_EQ(again.Read(1, 2000), Bytes{0x55});
+  EXPECT_EQ(ReadBytes(Folder() / "Ports.Set"), "COM1=" + adapter.string() + "\r\n");
+
+  // Pulled out while open and plugged in again: the port comes back by itself under its number.
+  fs::remove(adapter);
+  again.CloseMaster();
+  EXPECT_FALSE(serial.PortOpen());
+  PtyPair third;
+  fs::create_symlink(third.slave_path, adapter);
+  EXPECT_TRUE(serial.PortOpen());
+  serial.Output({0x56});
+  EXPECT_EQ(third.Read(1, 2000), Bytes{0x56});
 }
 
 TEST_F(LinkTest, OperationsOnAClosedPortFailWith8018) {
@@ -176,7 +264,14 @@ TEST_F(LinkTest, APortInUseIsBusy) {
       ADD_FAILURE() << "opened twice through COM" << port;
     } catch (const RunTimeError& error) {
       EXPECT_EQ(error.number, 8005) << port;
-      EXPECT_EQ(error.description, "Port already open") << port;
+      // The holder's lock names it, here this very process.
+      EXPECT_EQ(error.description, "Port already open\r\n" +
+                                       fs::canonical(pty_.slave_path).string() + " (port " +
+                                       std::to_string(port) + ") is in use by process " +
+                                       std::to_string(QCoreApplication::applicationPid()) + " (" +
+                                       QCoreApplication::applicationName().left(15).toStdString() +
+                                       "): close its port there first, or pick another port.")
+          << port;
     }
     EXPECT_FALSE(second.PortOpen());
   }

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/qt_driver_report.h"
 #include "support/qt_sim_process.h"
 #include "support/qt_wait_for.h"
 #include "support/temp_folder.h"
@@ -22,22 +23,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-QString Text(const fs::path& path) {
-  return QString::fromStdString(path.string());
-}
-
-// The driver's report lines of one event: the detail after the second tab.
-std::vector<std::string> Events(const fs::path& report, const std::string& event) {
-  std::vector<std::string> details;
-  std::istringstream lines(ReadBytes(report));
-  const std::string key = "\t" + event + "\t";
-  for (std::string line; std::getline(lines, line);) {
-    const std::size_t at = line.find(key);
-    if (at != std::string::npos) details.push_back(line.substr(at + key.size()));
-  }
-  return details;
-}
 
 // The seconds of the last "Logging Time hh:mm:ss" the driver saw, or -1.
 int LastLoggedSecond(const fs::path& report) {
@@ -67,12 +52,7 @@ class KilledStationTest : public ::testing::Test {
   }
 
   void StartStation(const fs::path& report) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("LD_PRELOAD", KVX_SOAK_DRIVER);
-    environment.insert("KVX_SOAK_REPORT", Text(report));
-    environment.insert("KVX_SOAK_SECONDS", "3600");
-    station.setProcessEnvironment(environment);
+    station.setProcessEnvironment(DriverEnvironment(report));
     station.setProcessChannelMode(QProcess::MergedChannels);
     station.start(Text(station_exe));
     ASSERT_TRUE(station.waitForStarted(5000));

@@ -10,6 +10,7 @@
 #include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QStringList>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
@@ -61,11 +62,26 @@ void Note(const char* event, const QString& detail = {}) {
   std::fflush(d.report);
 }
 
+// A station started with --folder adds the folder's name to every title.
+bool TitleIs(const QString& shown, const QString& title) {
+  return shown == title || shown.startsWith(title + QString::fromUtf8(" \u2014 "));
+}
+
 QWidget* VisibleWindow(const QString& title) {
   for (QWidget* window : QApplication::topLevelWidgets()) {
-    if (window->isVisible() && window->windowTitle() == title) return window;
+    if (window->isVisible() && TitleIs(window->windowTitle(), title)) return window;
   }
   return nullptr;
+}
+
+// The titles of the windows shown, sorted and joined by " | ".
+QString VisibleTitles() {
+  QStringList titles;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->isVisible()) titles.append(window->windowTitle());
+  }
+  titles.sort();
+  return titles.join(" | ");
 }
 
 QAbstractButton* EnabledButton(const QString& caption) {
@@ -199,6 +215,7 @@ void Advance() {
     }
     case Step::OpenView: {
       if (VisibleWindow("Single Channel View")) {
+        Note("titles", VisibleTitles());
         d.step = Step::StartLogging;
         break;
       }
