@@ -66,20 +66,11 @@ double YOf(const CurveScale& scale, const PlotArea& area, double value) {
   return area.bottom - share * (area.bottom - area.top);
 }
 
-// The channels shown that the file holds, in column order.
-std::vector<std::size_t> ShownColumns(const PlotView& view, const RunData& run) {
-  std::vector<std::size_t> shown;
-  for (std::size_t c = 0; c < run.channels.size(); ++c) {
-    if (view.channel_shown[run.channels[c]]) shown.push_back(c);
-  }
-  return shown;
-}
-
 // The units of the shown channels in order of their columns; none when one has no description.
 std::optional<std::vector<std::string>> ShownUnits(const PlotView& view, const RunData& run,
                                                    const RunEvents& events) {
   std::vector<std::string> units;
-  for (std::size_t c : ShownColumns(view, run)) {
+  for (std::size_t c : ShownColumns(view, run, events)) {
     const ChannelMeta* meta = MetaOf(events, run.channels[c]);
     if (meta == nullptr) return std::nullopt;
     if (std::find(units.begin(), units.end(), meta->unit) == units.end()) {
@@ -90,7 +81,7 @@ std::optional<std::vector<std::string>> ShownUnits(const PlotView& view, const R
 }
 
 bool PercentPossible(const PlotView& view, const RunData& run, const RunEvents& events) {
-  const std::vector<std::size_t> shown = ShownColumns(view, run);
+  const std::vector<std::size_t> shown = ShownColumns(view, run, events);
   return !shown.empty() && std::all_of(shown.begin(), shown.end(), [&](std::size_t c) {
     const ChannelMeta* meta = MetaOf(events, run.channels[c]);
     return meta != nullptr && meta->full_scale > 0;
@@ -249,7 +240,7 @@ void DrawLegend(Canvas& canvas, const PlotView& view, const PlotArea& area, cons
                 const RunEvents& events) {
   int x = area.left + 8;
   const int y = area.top - kLegend + 1;
-  for (std::size_t c : ShownColumns(view, run)) {
+  for (std::size_t c : ShownColumns(view, run, events)) {
     const int channel = run.channels[c];
     canvas.Line(x, y + 6, x + 14, y + 6, PvColour(view, channel));
     if (view.sv_shown) canvas.Line(x, y + 9, x + 14, y + 9, SvColour(view, channel));
@@ -295,6 +286,18 @@ void FitValues(const RunData& run, const PlotView& view, const std::vector<std::
 
 }  // namespace
 
+std::vector<std::size_t> ShownColumns(const PlotView& view, const RunData& run,
+                                      const RunEvents& events) {
+  std::vector<std::size_t> shown;
+  for (std::size_t c = 0; c < run.channels.size(); ++c) {
+    const int channel = run.channels[c];
+    if (!view.channel_shown[channel]) continue;
+    if (!events.meta.channels.empty() && MetaOf(events, channel) == nullptr) continue;
+    shown.push_back(c);
+  }
+  return shown;
+}
+
 ValueScale ScaleShown(const PlotView& view, const RunData& run, const RunEvents& events) {
   if (view.scale == ValueScale::Shared) return ValueScale::Shared;
   const bool percent = PercentPossible(view, run, events);
@@ -329,7 +332,7 @@ void FitAll(PlotView& view, const RunData& run, const RunEvents* events) {
   const RunEvents none;
   const RunEvents& described = events != nullptr ? *events : none;
   const ValueScale shown = ScaleShown(view, run, described);
-  const std::vector<std::size_t> columns = ShownColumns(view, run);
+  const std::vector<std::size_t> columns = ShownColumns(view, run, described);
   if (shown == ValueScale::Percent) {
     view.low = -5;
     view.high = 105;
@@ -415,7 +418,7 @@ std::string HeadingText(const RunData& run, const RunEvents& events, const PlotV
   text += "Length " + TimeText(TimeAxis::Elapsed, run.start, samples) + " (" +
           std::to_string(samples) + " samples)   ";
   const char* separator = "";
-  for (std::size_t c : ShownColumns(view, run)) {
+  for (std::size_t c : ShownColumns(view, run, events)) {
     text += separator + LegendText(events, run.channels[c]);
     separator = ", ";
   }
@@ -447,7 +450,7 @@ void DrawRunPlot(Canvas& canvas, const RunData& run, const RunEvents& events, co
   if (shown == ValueScale::PerUnit) {
     canvas.Line(area.right - 1, area.bottom, area.right - 1, area.top, palette.axis);
   }
-  for (std::size_t c : ShownColumns(view, run)) {
+  for (std::size_t c : ShownColumns(view, run, events)) {
     const int channel = run.channels[c];
     const CurveScale scale =
         ScaleOf(view, shown, run, events, units.value_or(std::vector<std::string>{}), c);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "review/run_clock.h"
 #include "review/run_events.h"
@@ -43,6 +44,11 @@ struct PlotView {
   std::optional<SampleSpan> selection;
   std::optional<double> cursor;  // a sample
 };
+
+// The columns of the channels the picture shows: shown in the view and held by the file; a file
+// with a description holds only the channels it describes (the others were absent).
+std::vector<std::size_t> ShownColumns(const PlotView& view, const RunData& run,
+                                      const RunEvents& events);
 
 // The scale the picture is drawn with: `view.scale` when the run's description allows it.
 ValueScale ScaleShown(const PlotView& view, const RunData& run, const RunEvents& events);

@@ -140,14 +140,15 @@ TEST(RunPlot, ALineAboveTheRangeIsNotDrawnAlongItsEdge) {
 }
 
 // The legend above the area names each channel the file holds and shows, with the unit of its
-// description; the value axes carry the units of the scale drawn.
+// description; the value axes carry the units of the scale drawn. A channel the description
+// leaves out was absent: it is neither drawn nor named.
 TEST(RunPlot, LegendAndAxesNameTheUnitsOfEachScale) {
   DrawnRun d;
   d.view.width = 80 + 200 + 80;
   d.view.per_pixel = 0.5;
-  d.run.channels = {0, 1, 2};
+  d.run.channels = {0, 1, 2, 3};  // 3 has no description: it was absent
   d.run.sv = {std::vector<double>(100, 500), std::vector<double>(100, 5),
-              std::vector<double>(100, 50)};
+              std::vector<double>(100, 50), std::vector<double>(100, 0)};
   d.run.pv = d.run.sv;
   d.events.meta.channels = {{0, "sccm", 1000, 1, 0}, {1, "slpm", 10, 100, 2}};
   d.events.meta_changes = {{50, {1, "slpm", 5, 100, 2}}};
