@@ -39,9 +39,12 @@ const char* const kCtlUsage =
     "      lost the programs hold. A program with a step no frame can carry at its channel's\n"
     "      scale is refused before anything is sent. One line per command sent.\n"
     "  kvx-ctl plot FILE.CSV --out FILE.(png|svg|pdf) [--channels LIST] [--from S --to S]\n"
-    "          [--size WxH]\n"
+    "          [--size WxH] [--axis shared|percent|unit] [--time elapsed|sample|local]\n"
+    "          [--theme dark|light] [--title TEXT]\n"
     "      Draw a saved run (a logging file with its event file beside it) as kvx-review\n"
-    "      shows it, without a display: PNG, SVG or PDF by the extension of --out.\n"
+    "      shows it, without a display: PNG, SVG or PDF by the extension of --out, with a\n"
+    "      heading (the title; the start, the length and the channels with their units) and\n"
+    "      a legend.\n"
     "  kvx-ctl watch --broker URL [--station ID]\n"
     "      Listen to the broker and print the live table of every station it hears (or of\n"
     "      station ID), each time a station reports. Ctrl-C ends it.\n"
@@ -68,7 +71,15 @@ const char* const kCtlUsage =
     "  --channels LIST the channels whose programs run (plot: are drawn), e.g. 1,2,4;\n"
     "                  default: every channel present at the start (plot: in the file)\n"
     "  --from S, --to S  plot: the seconds after the start shown, default the whole run\n"
-    "  --size WxH      plot: the picture in pixels, default 1200x600\n"
+    "  --size WxH      plot: the picture in pixels, default 1200x600 (a PDF: an A4 page,\n"
+    "                  landscape)\n"
+    "  --axis A        plot: shared (one value axis, default), percent (each channel in\n"
+    "                  percent of its full scale) or unit (one axis per unit, left and\n"
+    "                  right; more than two units are drawn in percent); percent and unit\n"
+    "                  need the units and full scales of the event file, else shared\n"
+    "  --time T        plot: elapsed (default), sample or local (the clock, with dates)\n"
+    "  --theme T       plot: dark or light; default light for a PDF, dark otherwise\n"
+    "  --title TEXT    plot: the heading's title, default the run's file name\n"
     "  --publish URL   log and run: publish every sample and event to the broker at URL\n"
     "                  (mqtt://host:port or mqtts://host:port); Publish.Set in the current\n"
     "                  folder may name it, with USERNAME, PASSWORD_FILE and CA_FILE\n"
@@ -133,6 +144,17 @@ struct Failure {
   std::string text;
 };
 
+// `text` when it is one of `choices`, else the refusal naming them.
+std::string OneOf(const std::string& option, const std::string& text,
+                  std::initializer_list<const char*> choices) {
+  std::string named;
+  for (const char* choice : choices) {
+    if (text == choice) return text;
+    named += (named.empty() ? "" : ", ") + std::string(choice);
+  }
+  throw Failure{option + " takes " + named + ", not \"" + text + "\""};
+}
+
 // "1,2,4": channels as operators number them, each once.
 std::array<bool, kChannelCount> ChannelList(const std::string& text) {
   std::array<bool, kChannelCount> chosen{};
@@ -193,7 +215,8 @@ constexpr std::string_view kPortOptions =
     "--port, --device and --baud belong to read, send, log and run";
 constexpr std::string_view kFrameOptions =
     "--scale and --unit-code belong to frame; send takes the channel's own from its poll";
-constexpr std::string_view kPlotOptions = "--from, --to and --size belong to plot";
+constexpr std::string_view kPlotOptions =
+    "--from, --to, --size, --axis, --time, --theme and --title belong to plot";
 constexpr std::string_view kPublishOptions = "--publish and --station-id belong to log and run";
 constexpr std::string_view kWatchOptions =
     "--broker and --station belong to watch, which needs --broker URL";
@@ -273,7 +296,22 @@ const OptionRule kOptions[] = {
        }
        r.width = *w;
        r.height = *h;
+       r.size_given = true;
      }},
+    {"--axis", true, Bit(Action::Plot), kPlotOptions,
+     [](CtlRequest& r, const std::string& o, const std::string& v) {
+       r.axis = OneOf(o, v, {"shared", "percent", "unit"});
+     }},
+    {"--time", true, Bit(Action::Plot), kPlotOptions,
+     [](CtlRequest& r, const std::string& o, const std::string& v) {
+       r.time = OneOf(o, v, {"elapsed", "sample", "local"});
+     }},
+    {"--theme", true, Bit(Action::Plot), kPlotOptions,
+     [](CtlRequest& r, const std::string& o, const std::string& v) {
+       r.theme = OneOf(o, v, {"dark", "light"});
+     }},
+    {"--title", true, Bit(Action::Plot), kPlotOptions,
+     [](CtlRequest& r, const std::string&, const std::string& v) { r.title = v; }},
     {"--publish", true, kOnLogs, kPublishOptions,
      [](CtlRequest& r, const std::string&, const std::string& v) { r.publish = v; }},
     {"--station-id", true, kOnLogs, kPublishOptions,

@@ -8,6 +8,7 @@
 #include "storage/file_io.h"
 #include "storage/logging_journal.h"
 #include "storage/logging_store.h"
+#include "storage/run_metadata.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ MissedReplies LogSamples(Station& station, int32_t seconds, RunFiles& files,
   station.Record = LoggingRecord{};
   station.Record.name = kAll;
   NoteLogEvent(station, kLoggingStartEvent);
+  NoteRunMetadata(station);
   std::size_t events_written = 0;
   MissedReplies missed;
 
@@ -75,6 +77,7 @@ MissedReplies LogSamples(Station& station, int32_t seconds, RunFiles& files,
     AppendSample(station);
     station.Logging.SampleCount = n + 1;
     if (!replied) NoteLogEvent(station, kNoReportEvent);
+    NoteChannelChanges(station);
     TellReport(station, replied);
     AppendRows(files.rows, DataLoggingRow(station.Logging, kAll, n));
     AppendNewEvents(station, files, events_written);
