@@ -1,17 +1,30 @@
 // SPDX-License-Identifier: MIT
 #include "review/frm_run_review.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFileDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSettings>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -21,19 +34,32 @@
 #include "review/range_export.h"
 #include "review/range_stats.h"
 #include "station/platform.h"
+#include "storage/logging_journal.h"
+#include "values/value_formats.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // Reading that takes longer than this shows its progress and a Cancel button.
 constexpr int kProgressAfterMs = 250;
 constexpr int kProgressSteps = 1000;
+// A followed file is looked at this often: its new rows show within the second.
+constexpr int kFollowMs = 250;
+constexpr int kRecentFiles = 8;
+constexpr const char* kRunFilter = "Logging files (*.CSV *.csv)";
 
 QString Text(const std::string& text) {
   return QString::fromStdString(text);
 }
 
-QString PathText(const std::filesystem::path& path) {
+QString PathText(const fs::path& path) {
   return QString::fromStdString(path.string());
+}
+
+// The user's settings file of kvx-review; tests point QSettings' user scope elsewhere.
+QSettings Settings() {
+  return QSettings(QSettings::IniFormat, QSettings::UserScope, "KVX", "kvx-review");
 }
 
 std::string ValueText(double value) {
@@ -45,15 +71,40 @@ std::string StatText(double value) {
   return NumberText(std::round(value * 10000) / 10000);
 }
 
+std::string SecondsText(int64_t seconds) {
+  return FormatHMS(static_cast<int32_t>(std::clamp<int64_t>(seconds, 0, INT32_MAX)));
+}
+
+// The time of sample n as elapsed time, with the local time when the run has its start.
+std::string WhenText(const RunData& run, int64_t n) {
+  std::string text = TimeText(TimeAxis::Elapsed, run.start, n);
+  if (run.start) text += " (" + TimeText(TimeAxis::LocalTime, run.start, n) + ")";
+  return text;
+}
+
+double At(const std::vector<double>& column, int64_t n) {
+  return n >= 0 && static_cast<std::size_t>(n) < column.size() ? column[n] : NAN;
+}
+
 const char* const kStatColumns[] = {"Channel",     "PV mean",     "PV min",
                                     "PV max",      "PV std dev",  "mean |PV-SV|",
-                                    "max |PV-SV|", "flow on (s)", "delivered (unit x min)"};
+                                    "max |PV-SV|", "flow on (s)", "delivered"};
+constexpr int kStatCount = 9;
+
+const char* const kKeys =
+    "Wheel: zoom the time about the pointer; Ctrl + wheel: zoom the values.\n"
+    "Left drag: pan; right drag: zoom to the rubber band; Home or \"Fit all\": the whole run.\n"
+    "Click: the first measuring cursor, a second click the second, a third a new pair.\n"
+    "Shift + drag: select a range; its statistics show in the table.\n"
+    "Ctrl + drag: move the run laid over this one.\n"
+    "Esc: end a drag, else clear the selection and the measuring cursors.";
 
 }  // namespace
 
-Frm_Run_Review::Frm_Run_Review(Platform& platform, QWidget* parent)
-    : QWidget(parent), platform_(platform) {
+Frm_Run_Review::Frm_Run_Review(Platform& platform, ReviewDialogs& dialogs, QWidget* parent)
+    : QWidget(parent), platform_(platform), dialogs_(dialogs) {
   setWindowTitle("Run Review");
+  setAcceptDrops(true);
   resize(1280, 800);
   auto* layout = new QVBoxLayout(this);
   auto* bar = new QHBoxLayout;
@@ -66,6 +117,7 @@ Frm_Run_Review::Frm_Run_Review(Platform& platform, QWidget* parent)
   Combo_Axis->addItems({"Sample number", "Elapsed time", "Local time"});
   Combo_Axis->setCurrentIndex(1);
   for (QPushButton* b : {BT_Open, BT_Overlay, BT_Fit, BT_Export, BT_Export_Range}) {
+    b->setFocusPolicy(Qt::NoFocus);
     bar->addWidget(b);
   }
   bar->addWidget(Combo_Axis);
@@ -81,22 +133,44 @@ Frm_Run_Review::Frm_Run_Review(Platform& platform, QWidget* parent)
   bar->addStretch();
   layout->addLayout(bar);
 
-  Tabs = new QTabWidget(this);
+  Split = new QSplitter(Qt::Vertical, this);
+  Tabs = new QTabWidget(Split);
   Tabs->setTabsClosable(true);
-  layout->addWidget(Tabs, 1);
-  Lab_Cursor = new QLabel(this);
-  Lab_Cursor->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  layout->addWidget(Lab_Cursor);
-  Lab_Note = new QLabel(this);
-  layout->addWidget(Lab_Note);
-  Table_Stats = new QTableWidget(0, 9, this);
-  for (int i = 0; i < 9; ++i) {
+  auto* pane = new QWidget(Split);
+  auto* pane_layout = new QVBoxLayout(pane);
+  pane_layout->setContentsMargins(0, 0, 0, 0);
+  Lab_Range = new QLabel(pane);
+  Lab_Range->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  pane_layout->addWidget(Lab_Range);
+  Table_Stats = new QTableWidget(0, kStatCount, pane);
+  for (int i = 0; i < kStatCount; ++i) {
     Table_Stats->setHorizontalHeaderItem(i, new QTableWidgetItem(kStatColumns[i]));
   }
   Table_Stats->verticalHeader()->hide();
   Table_Stats->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  Table_Stats->setMaximumHeight(200);
-  layout->addWidget(Table_Stats);
+  Table_Stats->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  pane_layout->addWidget(Table_Stats);
+  Split->addWidget(Tabs);
+  Split->addWidget(pane);
+  Split->setStretchFactor(0, 4);
+  Split->setStretchFactor(1, 1);
+  Split->setChildrenCollapsible(false);
+  layout->addWidget(Split, 1);
+  Lab_Cursor = new QLabel(this);
+  Lab_Cursor->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(Lab_Cursor);
+  Lab_Measure = new QLabel(this);
+  Lab_Measure->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(Lab_Measure);
+  Lab_Note = new QLabel(this);
+  layout->addWidget(Lab_Note);
+
+  Timer_Follow = new QTimer(this);
+  Timer_Follow->setInterval(kFollowMs);
+  connect(Timer_Follow, &QTimer::timeout, this, [this] { Timer_Follow_Timer(); });
+
+  BuildMenus();
+  layout->setMenuBar(Menu_Bar);
 
   connect(BT_Open, &QPushButton::clicked, this, [this] { BT_Open_Click(); });
   connect(BT_Overlay, &QPushButton::clicked, this, [this] { BT_Overlay_Click(); });
@@ -106,7 +180,10 @@ Frm_Run_Review::Frm_Run_Review(Platform& platform, QWidget* parent)
   connect(Combo_Axis, &QComboBox::currentIndexChanged, this, [this] { ApplyChoices(); });
   connect(Check_SV, &QCheckBox::toggled, this, [this] { ApplyChoices(); });
   connect(Tabs, &QTabWidget::currentChanged, this, [this] {
+    const OpenRun* current = Current();
+    Act_Follow->setChecked(current != nullptr && current->follow);
     ShowCursor();
+    ShowMeasure();
     ShowStats();
     ShowNote();
   });
@@ -115,12 +192,68 @@ Frm_Run_Review::Frm_Run_Review(Platform& platform, QWidget* parent)
     Tabs->removeTab(index);
     std::erase_if(runs_, [page](const auto& r) { return r->plot == page; });
     delete page;
+    if (std::none_of(runs_.begin(), runs_.end(), [](const auto& r) { return r->follow; })) {
+      Timer_Follow->stop();
+    }
   });
+
+  QSettings settings = Settings();
+  restoreGeometry(settings.value("geometry").toByteArray());
+  Split->restoreState(settings.value("splitter").toByteArray());
+  Combo_Axis->setCurrentIndex(std::clamp(settings.value("time_axis", 1).toInt(), 0, 2));
+  Check_SV->setChecked(settings.value("sv_shown", true).toBool());
+  ShowRecent();
+  connect(Combo_Axis, &QComboBox::currentIndexChanged, this, [this] { KeepChoices(); });
+  connect(Check_SV, &QCheckBox::toggled, this, [this] { KeepChoices(); });
 }
 
 Frm_Run_Review::~Frm_Run_Review() {
   // The pictures refer to the runs; they go first.
   while (Tabs->count() > 0) delete Tabs->widget(0);
+}
+
+void Frm_Run_Review::BuildMenus() {
+  Menu_Bar = new QMenuBar(this);
+  QMenu* file = Menu_Bar->addMenu("&File");
+  Act_Open = file->addAction("&Open...", QKeySequence::Open, this, [this] { BT_Open_Click(); });
+  Menu_Recent = file->addMenu("Open &recent");
+  file->addAction("Lay &over...", this, [this] { BT_Overlay_Click(); });
+  Act_Reload = file->addAction("Re&load", QKeySequence::Refresh, this, [this] { Reload(); });
+  Act_Follow = file->addAction("&Follow the file as it grows");
+  Act_Follow->setCheckable(true);
+  connect(Act_Follow, &QAction::triggered, this, [this](bool on) { SetFollow(on); });
+  file->addSeparator();
+  Act_Export =
+      file->addAction("&Save picture...", QKeySequence::Save, this, [this] { BT_Export_Click(); });
+  file->addAction("Export range &CSV...", this, [this] { BT_Export_Range_Click(); });
+  Act_Print = file->addAction("&Print...", QKeySequence::Print, this, [this] { Print_Click(); });
+  file->addSeparator();
+  Act_Close = file->addAction("&Close tab", QKeySequence::Close, this, [this] {
+    if (Tabs->count() > 0) emit Tabs->tabCloseRequested(Tabs->currentIndex());
+  });
+  Act_Quit = file->addAction("&Quit", QKeySequence::Quit, this, [this] { close(); });
+
+  QMenu* view = Menu_Bar->addMenu("&View");
+  view->addAction("&Fit all", this, [this] { BT_Fit_Click(); });
+  view->addAction("Overlay &offset...", this, [this] { Offset_Click(); });
+  Act_Escape =
+      view->addAction("&End drag or selection", QKeySequence(Qt::Key_Escape), this, [this] {
+        if (RunPlotWidget* plot = CurrentPlot()) plot->EndDragOrSelection();
+      });
+  QMenu* help = Menu_Bar->addMenu("&Help");
+  help->addAction("&Keys and mouse", this, [this] { platform_.ShowMessage(kKeys); });
+  help->addAction("&About Run Review", this, [this] {
+    platform_.ShowMessage("KVX Run Review " + std::to_string(KVX_VERSION_MAJOR) + "." +
+                          std::to_string(KVX_VERSION_MINOR) + "." +
+                          std::to_string(KVX_VERSION_PATCH) +
+                          ": saved and growing runs of the KVX station, MIT licence.");
+  });
+  // The shortcuts work wherever the focus is in the window, the picture included.
+  for (QAction* action : Menu_Bar->actions()) {
+    for (QAction* entry : action->menu()->actions()) entry->setShortcutContext(Qt::WindowShortcut);
+  }
+  addActions(file->actions());
+  addActions(view->actions());
 }
 
 Frm_Run_Review::OpenRun* Frm_Run_Review::Current() const {
@@ -136,7 +269,7 @@ RunPlotWidget* Frm_Run_Review::CurrentPlot() const {
   return r == nullptr ? nullptr : r->plot;
 }
 
-std::optional<RunData> Frm_Run_Review::ReadWithProgress(const std::filesystem::path& path) {
+std::optional<RunData> Frm_Run_Review::ReadWithProgress(const fs::path& path) {
   QProgressDialog progress("Reading " + PathText(path.filename()), "Cancel", 0, kProgressSteps,
                            this);
   progress.setWindowModality(Qt::WindowModal);
@@ -158,11 +291,27 @@ std::optional<RunData> Frm_Run_Review::ReadWithProgress(const std::filesystem::p
   return std::nullopt;
 }
 
-bool Frm_Run_Review::OpenFile(const std::filesystem::path& path) {
+namespace {
+
+// Size and time of the last write; none when the file cannot be looked at.
+std::optional<std::pair<std::uintmax_t, fs::file_time_type>> Look(const fs::path& path) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(path, ec);
+  if (ec) return std::nullopt;
+  const fs::file_time_type written = fs::last_write_time(path, ec);
+  if (ec) return std::nullopt;
+  return std::pair{size, written};
+}
+
+}  // namespace
+
+bool Frm_Run_Review::OpenFile(const fs::path& path) {
+  const auto look = Look(path);
   std::optional<RunData> run = ReadWithProgress(path);
   if (!run) return false;
   auto open = std::make_unique<OpenRun>();
   open->run = std::move(*run);
+  if (look) open->mark = {look->first, look->second};
   open->events = ReadRunEvents(path, static_cast<int64_t>(open->run.Samples()) - 1);
   open->plot = new RunPlotWidget(open->run, open->events, Tabs);
   OpenRun* added = open.get();
@@ -170,6 +319,7 @@ bool Frm_Run_Review::OpenFile(const std::filesystem::path& path) {
   added->plot->on_change = [this, added] {
     if (Current() != added) return;
     ShowCursor();
+    ShowMeasure();
     ShowStats();
   };
   Tabs->addTab(added->plot, PathText(path.filename()));
@@ -177,10 +327,69 @@ bool Frm_Run_Review::OpenFile(const std::filesystem::path& path) {
   ApplyChoices();
   added->plot->FitAll();
   ShowNote();
+  Remember(path);
   return true;
 }
 
-bool Frm_Run_Review::OpenOverlay(const std::filesystem::path& path) {
+bool Frm_Run_Review::ReadAgain(OpenRun& open, bool with_progress) {
+  const fs::path path = open.run.path;
+  const auto look = Look(path);
+  std::optional<RunData> fresh;
+  if (with_progress) {
+    fresh = ReadWithProgress(path);
+  } else {
+    try {
+      fresh = ReadRunFile(path);
+    } catch (const std::exception& e) {
+      // Followed: a file caught while it is replaced is read at the next look.
+      Lab_Note->setText("Following " + PathText(path.filename()) + ": " + e.what());
+      return false;
+    } catch (const RunTimeError& e) {
+      Lab_Note->setText("Following " + PathText(path.filename()) + ": " + Text(e.description));
+      return false;
+    }
+  }
+  if (!fresh) return false;
+  const std::size_t old_samples = open.run.Samples();
+  open.run = std::move(*fresh);
+  if (look) open.mark = {look->first, look->second};
+  open.events = ReadRunEvents(path, static_cast<int64_t>(open.run.Samples()) - 1);
+  open.plot->FollowNewestEnd(old_samples);
+  if (&open == Current()) ShowNote();
+  return true;
+}
+
+bool Frm_Run_Review::Reload() {
+  OpenRun* current = Current();
+  return current != nullptr && ReadAgain(*current, true);
+}
+
+void Frm_Run_Review::SetFollow(bool on) {
+  OpenRun* current = Current();
+  if (current == nullptr) {
+    Act_Follow->setChecked(false);
+    return;
+  }
+  current->follow = on;
+  Act_Follow->setChecked(on);
+  if (on) {
+    Timer_Follow->start();
+    Timer_Follow_Timer();
+  } else if (std::none_of(runs_.begin(), runs_.end(), [](const auto& r) { return r->follow; })) {
+    Timer_Follow->stop();
+  }
+}
+
+void Frm_Run_Review::Timer_Follow_Timer() {
+  for (const auto& r : runs_) {
+    if (!r->follow) continue;
+    const auto look = Look(r->run.path);
+    if (!look || FileMark{look->first, look->second} == r->mark) continue;
+    ReadAgain(*r, false);
+  }
+}
+
+bool Frm_Run_Review::OpenOverlay(const fs::path& path) {
   OpenRun* current = Current();
   if (current == nullptr) return false;
   std::optional<RunData> other = ReadWithProgress(path);
@@ -192,9 +401,49 @@ bool Frm_Run_Review::OpenOverlay(const std::filesystem::path& path) {
   return true;
 }
 
-bool Frm_Run_Review::ExportPicture(const std::filesystem::path& path) {
+void Frm_Run_Review::SetOverlayOffset(double seconds) {
+  RunPlotWidget* plot = CurrentPlot();
+  if (plot == nullptr) return;
+  plot->overlay_offset = std::round(seconds);
+  plot->Redraw();
+  ShowNote();
+}
+
+namespace {
+
+// A file we read is never one we write: the run itself and its event file are refused.
+bool IsRunOrItsEvents(const fs::path& path, const RunData& run) {
+  std::error_code ec;
+  for (const fs::path& own : {run.path, EventFilePath(run.path)}) {
+    if (fs::equivalent(path, own, ec) || path.lexically_normal() == own.lexically_normal()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool Frm_Run_Review::MayReplace(const std::vector<fs::path>& paths) {
+  QStringList taken;
+  for (const fs::path& p : paths) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(p, ec))) taken << PathText(p.filename());
+  }
+  if (taken.isEmpty()) return true;
+  return dialogs_.Ask(this, (taken.size() == 1 ? taken[0] + " is there already"
+                                               : taken.join(" and ") + " are there already") +
+                                ". Replace " + (taken.size() == 1 ? "it?" : "them?"));
+}
+
+bool Frm_Run_Review::ExportPicture(const fs::path& path) {
   RunPlotWidget* plot = CurrentPlot();
   if (plot == nullptr) return false;
+  if (IsRunOrItsEvents(path, plot->run)) {
+    platform_.ShowMessage(path.string() + " is the run shown; choose another name.");
+    return false;
+  }
+  if (!MayReplace({path})) return false;
   PlotView view = plot->view;
   view.cursor.reset();
   const std::string failure = WritePlotFile(path, plot->run, plot->events, view, plot->overlay);
@@ -202,13 +451,25 @@ bool Frm_Run_Review::ExportPicture(const std::filesystem::path& path) {
   return failure.empty();
 }
 
-bool Frm_Run_Review::ExportRangeCsv(const std::filesystem::path& path) {
+namespace {
+
+const char* const kSelectFirst = "Select a range first: Shift and drag across the picture.";
+
+}  // namespace
+
+bool Frm_Run_Review::ExportRangeCsv(const fs::path& path) {
   OpenRun* current = Current();
   if (current == nullptr) return false;
   if (!current->plot->view.selection) {
-    platform_.ShowMessage("Select a range first: Shift and drag across the picture.");
+    platform_.ShowMessage(kSelectFirst);
     return false;
   }
+  if (IsRunOrItsEvents(path, current->run) || IsRunOrItsEvents(EventFilePath(path), current->run)) {
+    platform_.ShowMessage(path.string() +
+                          " is the run shown or its event file; choose another name.");
+    return false;
+  }
+  if (!MayReplace({path, EventFilePath(path)})) return false;
   try {
     const SampleSpan span = *current->plot->view.selection;
     ExportRange(current->run, static_cast<std::size_t>(span.first),
@@ -220,26 +481,84 @@ bool Frm_Run_Review::ExportRangeCsv(const std::filesystem::path& path) {
   }
 }
 
-std::filesystem::path Frm_Run_Review::DataFolder() {
-  const std::filesystem::path data = platform_.ProgramFolder() / "DATA";
-  const std::filesystem::path year = data / std::to_string(platform_.Now().year);
+fs::path Frm_Run_Review::DataFolder() {
+  const fs::path data = platform_.ProgramFolder() / "DATA";
+  const fs::path year = data / std::to_string(platform_.Now().year);
   std::error_code ec;
-  if (std::filesystem::is_directory(year, ec)) return year;
-  return std::filesystem::is_directory(data, ec) ? data : platform_.ProgramFolder();
+  if (fs::is_directory(year, ec)) return year;
+  return fs::is_directory(data, ec) ? data : platform_.ProgramFolder();
+}
+
+QString Frm_Run_Review::StartFolder() const {
+  if (const OpenRun* current = Current()) return PathText(current->run.path.parent_path());
+  const QString last = Settings().value("folder").toString();
+  std::error_code ec;
+  if (!last.isEmpty() && fs::is_directory(last.toStdString(), ec)) return last;
+  return PathText(const_cast<Frm_Run_Review*>(this)->DataFolder());
+}
+
+QString Frm_Run_Review::SuggestedName(const std::string& name) const {
+  return StartFolder() + "/" + Text(name);
+}
+
+void Frm_Run_Review::Remember(const fs::path& file) {
+  QSettings settings = Settings();
+  const QString path = PathText(fs::absolute(file));
+  QStringList recent = settings.value("recent").toStringList();
+  recent.removeAll(path);
+  recent.prepend(path);
+  while (recent.size() > kRecentFiles) recent.removeLast();
+  settings.setValue("recent", recent);
+  settings.setValue("folder", PathText(fs::absolute(file).parent_path()));
+  ShowRecent();
+}
+
+void Frm_Run_Review::ShowRecent() {
+  Menu_Recent->clear();
+  const QStringList recent = Settings().value("recent").toStringList();
+  for (const QString& file : recent) {
+    Menu_Recent->addAction(file, this, [this, file] { OpenFile(file.toStdString()); });
+  }
+  Menu_Recent->setEnabled(!recent.isEmpty());
+}
+
+void Frm_Run_Review::KeepChoices() {
+  QSettings settings = Settings();
+  settings.setValue("time_axis", Combo_Axis->currentIndex());
+  settings.setValue("sv_shown", Check_SV->isChecked());
+}
+
+void Frm_Run_Review::closeEvent(QCloseEvent* event) {
+  QSettings settings = Settings();
+  settings.setValue("geometry", saveGeometry());
+  settings.setValue("splitter", Split->saveState());
+  QWidget::closeEvent(event);
+}
+
+void Frm_Run_Review::dragEnterEvent(QDragEnterEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (std::any_of(urls.begin(), urls.end(), [](const QUrl& u) { return u.isLocalFile(); })) {
+    event->acceptProposedAction();
+  }
+}
+
+void Frm_Run_Review::dropEvent(QDropEvent* event) {
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) OpenFile(url.toLocalFile().toStdString());
+  }
+  event->acceptProposedAction();
 }
 
 void Frm_Run_Review::BT_Open_Click() {
-  const QStringList files = QFileDialog::getOpenFileNames(
-      this, "Open a saved run", PathText(DataFolder()), "Logging files (*.CSV *.csv)");
+  const QStringList files = dialogs_.OpenFiles(this, "Open a saved run", StartFolder(), kRunFilter);
   for (const QString& file : files) OpenFile(file.toStdString());
 }
 
 void Frm_Run_Review::BT_Overlay_Click() {
   if (Current() == nullptr) return;
-  const QString file =
-      QFileDialog::getOpenFileName(this, "Lay a second run over this one", PathText(DataFolder()),
-                                   "Logging files (*.CSV *.csv)");
-  if (!file.isEmpty()) OpenOverlay(file.toStdString());
+  const QStringList files =
+      dialogs_.OpenFiles(this, "Lay a second run over this one", StartFolder(), kRunFilter);
+  if (!files.isEmpty()) OpenOverlay(files.front().toStdString());
 }
 
 void Frm_Run_Review::BT_Fit_Click() {
@@ -247,18 +566,64 @@ void Frm_Run_Review::BT_Fit_Click() {
 }
 
 void Frm_Run_Review::BT_Export_Click() {
-  if (Current() == nullptr) return;
-  const QString file = QFileDialog::getSaveFileName(
-      this, "Export the picture", PathText(DataFolder()),
+  const OpenRun* current = Current();
+  if (current == nullptr) return;
+  const QString file = dialogs_.SaveFile(
+      this, "Export the picture", SuggestedName(current->run.path.stem().string() + ".png"),
       "PNG picture (*.png);;SVG drawing (*.svg);;PDF document (*.pdf)");
   if (!file.isEmpty()) ExportPicture(file.toStdString());
 }
 
 void Frm_Run_Review::BT_Export_Range_Click() {
-  if (Current() == nullptr) return;
-  const QString file = QFileDialog::getSaveFileName(this, "Export the selected range",
-                                                    PathText(DataFolder()), "Logging file (*.CSV)");
+  const OpenRun* current = Current();
+  if (current == nullptr) return;
+  // Told before a name is asked for: there is nothing to write yet.
+  if (!current->plot->view.selection) {
+    platform_.ShowMessage(kSelectFirst);
+    return;
+  }
+  const QString file = dialogs_.SaveFile(
+      this, "Export the selected range",
+      SuggestedName(RangeFileName(current->run,
+                                  static_cast<std::size_t>(current->plot->view.selection->first))),
+      "Logging file (*.CSV)");
   if (!file.isEmpty()) ExportRangeCsv(file.toStdString());
+}
+
+void Frm_Run_Review::Print_Click() {
+  RunPlotWidget* plot = CurrentPlot();
+  if (plot == nullptr) return;
+  QPrinter printer;
+  printer.setPageOrientation(QPageLayout::Landscape);
+  printer.setDocName(PathText(plot->run.path.filename()));
+  if (!dialogs_.Print(this, printer)) return;
+  QPainter painter;
+  if (!painter.begin(&printer)) {
+    platform_.ShowMessage("The printer " + printer.printerName().toStdString() +
+                          " cannot be started; choose another.");
+    return;
+  }
+  // The same samples as the window, laid out on the page at screen size and scaled to fit it.
+  const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+  PlotView view = plot->view;
+  view.cursor.reset();
+  const double scale = std::min(page.width() / static_cast<double>(view.width),
+                                page.height() / static_cast<double>(view.height));
+  const QImage image = PlotImage(plot->run, plot->events, view, plot->overlay);
+  painter.drawImage(QRectF(0, 0, view.width * scale, view.height * scale), image);
+  painter.end();
+}
+
+void Frm_Run_Review::Offset_Click() {
+  RunPlotWidget* plot = CurrentPlot();
+  if (plot == nullptr || plot->overlay == nullptr) {
+    platform_.ShowMessage("Lay a run over this one first: File, Lay over...");
+    return;
+  }
+  if (std::optional<double> seconds = dialogs_.Number(
+          this, "Seconds the laid-over run starts after this one:", plot->overlay_offset)) {
+    SetOverlayOffset(*seconds);
+  }
 }
 
 void Frm_Run_Review::ApplyChoices() {
@@ -277,34 +642,93 @@ void Frm_Run_Review::ShowCursor() {
     Lab_Cursor->clear();
     return;
   }
-  const PlotView& view = current->plot->view;
-  const auto n = static_cast<std::size_t>(*view.cursor);
+  const RunPlotWidget& plot = *current->plot;
+  const PlotView& view = plot.view;
+  const auto n = static_cast<int64_t>(*view.cursor);
   const RunData& run = current->run;
-  std::string text = "Sample " + std::to_string(n) + "   " +
-                     TimeText(TimeAxis::Elapsed, run.start, static_cast<int64_t>(n));
-  if (run.start) text += "   " + TimeText(TimeAxis::LocalTime, run.start, static_cast<int64_t>(n));
+  std::string text =
+      "Sample " + std::to_string(n) + "   " + TimeText(TimeAxis::Elapsed, run.start, n);
+  if (run.start) text += "   " + TimeText(TimeAxis::LocalTime, run.start, n);
+  const int64_t other = n - static_cast<int64_t>(plot.overlay_offset);
   for (std::size_t c = 0; c < run.channels.size(); ++c) {
     const int channel = run.channels[c];
     if (!view.channel_shown[channel]) continue;
-    text += "   CH" + std::to_string(channel + 1) + " PV " + ValueText(run.pv[c][n]);
-    if (view.sv_shown) text += " SV " + ValueText(run.sv[c][n]);
+    text += "   CH" + std::to_string(channel + 1) + " PV " + ValueText(At(run.pv[c], n));
+    if (view.sv_shown) text += " SV " + ValueText(At(run.sv[c], n));
+    if (plot.overlay != nullptr && plot.overlay->ColumnOf(channel) >= 0) {
+      text += " (laid over " +
+              ValueText(At(plot.overlay->pv[plot.overlay->ColumnOf(channel)], other)) + ")";
+    }
   }
   Lab_Cursor->setText(Text(text));
+}
+
+void Frm_Run_Review::ShowMeasure() {
+  OpenRun* current = Current();
+  if (current == nullptr || !current->plot->measure[0]) {
+    Lab_Measure->clear();
+    return;
+  }
+  const RunData& run = current->run;
+  const auto& [a, b] = current->plot->measure;
+  std::string text = "A " + WhenText(run, *a);
+  if (!b) {
+    Lab_Measure->setText(Text(text + "   click again for B; Esc clears"));
+    return;
+  }
+  text += "   B " + WhenText(run, *b) + "   Δt " + SecondsText(std::abs(*b - *a)) + " (" +
+          std::to_string(*b - *a) + " s)";
+  for (std::size_t c = 0; c < run.channels.size(); ++c) {
+    const int channel = run.channels[c];
+    if (!current->plot->view.channel_shown[channel]) continue;
+    text += "   CH" + std::to_string(channel + 1) + " ΔPV " +
+            ValueText(At(run.pv[c], *b) - At(run.pv[c], *a));
+  }
+  Lab_Measure->setText(Text(text));
 }
 
 void Frm_Run_Review::ShowStats() {
   OpenRun* current = Current();
   if (current == nullptr || !current->plot->view.selection) {
     Table_Stats->setRowCount(0);
+    Lab_Range->setText("Shift + drag across the picture selects a range.");
     return;
   }
   const RunData& run = current->run;
-  const SampleSpan span = *current->plot->view.selection;
-  Table_Stats->setRowCount(static_cast<int>(run.channels.size()));
+  const RunPlotWidget& plot = *current->plot;
+  const SampleSpan span = *plot.view.selection;
+  Lab_Range->setText(Text("Range " + WhenText(run, span.first) + " to " + WhenText(run, span.last) +
+                          ", length " + SecondsText(span.last - span.first) + " (" +
+                          std::to_string(span.last - span.first) + " s)"));
+  struct Row {
+    const RunData* data;
+    std::size_t column;
+    std::string name;
+    int64_t first;
+    int64_t last;
+  };
+  std::vector<Row> rows;
+  const auto offset = static_cast<int64_t>(plot.overlay_offset);
   for (std::size_t c = 0; c < run.channels.size(); ++c) {
-    const RangeStats s = ColumnRangeStats(run, c, static_cast<std::size_t>(span.first),
-                                          static_cast<std::size_t>(span.last));
-    const std::string cells[] = {"CH" + std::to_string(run.channels[c] + 1),
+    const int channel = run.channels[c];
+    if (!plot.view.channel_shown[channel]) continue;
+    const std::string name = "CH" + std::to_string(channel + 1);
+    rows.push_back({&run, c, name, span.first, span.last});
+    if (plot.overlay == nullptr || plot.overlay->ColumnOf(channel) < 0) continue;
+    // The overlay's samples under the range: it may start later, earlier or not reach it.
+    const int64_t first = std::max<int64_t>(span.first - offset, 0);
+    const int64_t last = span.last - offset;
+    if (last < first) continue;
+    rows.push_back({plot.overlay, static_cast<std::size_t>(plot.overlay->ColumnOf(channel)),
+                    name + " " + plot.overlay->path.filename().string(), first, last});
+  }
+  Table_Stats->setRowCount(static_cast<int>(rows.size()));
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const Row& row = rows[r];
+    const RangeStats s =
+        ColumnRangeStats(*row.data, row.column, static_cast<std::size_t>(row.first),
+                         static_cast<std::size_t>(row.last));
+    const std::string cells[] = {row.name,
                                  StatText(s.pv_mean),
                                  StatText(s.pv_min),
                                  StatText(s.pv_max),
@@ -312,9 +736,9 @@ void Frm_Run_Review::ShowStats() {
                                  StatText(s.mean_deviation),
                                  StatText(s.max_deviation),
                                  std::to_string(s.flow_seconds),
-                                 StatText(s.delivered)};
-    for (int i = 0; i < 9; ++i) {
-      Table_Stats->setItem(static_cast<int>(c), i, new QTableWidgetItem(Text(cells[i])));
+                                 StatText(s.delivered) + " unit·min"};
+    for (int i = 0; i < kStatCount; ++i) {
+      Table_Stats->setItem(static_cast<int>(r), i, new QTableWidgetItem(Text(cells[i])));
     }
   }
 }
@@ -333,6 +757,10 @@ void Frm_Run_Review::ShowNote() {
   if (current->overlay) {
     note += (note.empty() ? "" : "   ") + std::string("Laid over: ") +
             current->overlay->path.filename().string();
+    if (current->plot->overlay_offset != 0) {
+      note += " from " + NumberText(current->plot->overlay_offset) + " s";
+    }
   }
+  if (current->follow) note += (note.empty() ? "" : "   ") + std::string("Following");
   Lab_Note->setText(Text(note));
 }

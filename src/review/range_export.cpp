@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "common/number_text.h"
@@ -66,4 +68,24 @@ void ExportRange(const RunData& run, std::size_t first, std::size_t last,
     return n <= last && n < count;
   });
   ReplaceFile(EventFilePath(path), RangeEvents(run.path, first, last));
+}
+
+std::string RangeFileName(const RunData& run, std::size_t first) {
+  const std::string name = run.path.filename().string();
+  const std::size_t close = name.find(']');
+  if (!run.start || close == std::string::npos) return run.path.stem().string() + " range.CSV";
+  using namespace std::chrono;
+  const LocalTime& s = *run.start;
+  const sys_seconds at =
+      sys_days{year_month_day{year{s.year}, month{static_cast<unsigned>(s.month)},
+                              day{static_cast<unsigned>(s.day)}}} +
+      hours{s.hour} + minutes{s.minute} + seconds{s.second} + seconds{static_cast<int64_t>(first)};
+  const year_month_day date{floor<days>(at)};
+  const hh_mm_ss<seconds> clock{at - floor<days>(at)};
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02u-%02u %02d_%02d_%02d", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                static_cast<int>(clock.seconds().count()));
+  return name.substr(0, close + 1) + stamp + " range.CSV";
 }

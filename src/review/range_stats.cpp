@@ -41,3 +41,10 @@ RangeStats ColumnRangeStats(const RunData& run, std::size_t column, std::size_t 
   stats.delivered = trapezoids / 60;
   return stats;
 }
+
+std::string DeliveredUnit(std::string_view unit) {
+  if (unit == "sccm") return "cm³";
+  if (unit == "slpm") return "L";
+  if (unit == "per" || unit == "%") return "%·min";
+  return "";
+}

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 #include "review/run_file.h"
 
@@ -24,3 +26,8 @@ struct RangeStats {
 // Statistics of column `column` over samples first..last (both included, clipped to the run).
 RangeStats ColumnRangeStats(const RunData& run, std::size_t column, std::size_t first,
                             std::size_t last);
+
+// The unit of `delivered` for a channel measured in `unit` as the monitor shows it: a standard
+// cubic centimetre per minute over minutes is "cm³", a standard litre per minute "L", a percent of
+// full scale "%·min". Empty for a unit not known (a file without its units).
+std::string DeliveredUnit(std::string_view unit);
