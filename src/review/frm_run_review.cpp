@@ -213,25 +213,29 @@ Frm_Run_Review::~Frm_Run_Review() {
 }
 
 void Frm_Run_Review::BuildMenus() {
+  // The same keys on every desktop: the platform's own sequences differ (Close is Ctrl+F4 on some).
   Menu_Bar = new QMenuBar(this);
   QMenu* file = Menu_Bar->addMenu("&File");
-  Act_Open = file->addAction("&Open...", QKeySequence::Open, this, [this] { BT_Open_Click(); });
+  Act_Open = file->addAction("&Open...", QKeySequence(Qt::CTRL | Qt::Key_O), this,
+                             [this] { BT_Open_Click(); });
   Menu_Recent = file->addMenu("Open &recent");
   file->addAction("Lay &over...", this, [this] { BT_Overlay_Click(); });
-  Act_Reload = file->addAction("Re&load", QKeySequence::Refresh, this, [this] { Reload(); });
+  Act_Reload = file->addAction("Re&load", QKeySequence(Qt::Key_F5), this, [this] { Reload(); });
   Act_Follow = file->addAction("&Follow the file as it grows");
   Act_Follow->setCheckable(true);
   connect(Act_Follow, &QAction::triggered, this, [this](bool on) { SetFollow(on); });
   file->addSeparator();
-  Act_Export =
-      file->addAction("&Save picture...", QKeySequence::Save, this, [this] { BT_Export_Click(); });
+  Act_Export = file->addAction("&Save picture...", QKeySequence(Qt::CTRL | Qt::Key_S), this,
+                               [this] { BT_Export_Click(); });
   file->addAction("Export range &CSV...", this, [this] { BT_Export_Range_Click(); });
-  Act_Print = file->addAction("&Print...", QKeySequence::Print, this, [this] { Print_Click(); });
+  Act_Print = file->addAction("&Print...", QKeySequence(Qt::CTRL | Qt::Key_P), this,
+                              [this] { Print_Click(); });
   file->addSeparator();
-  Act_Close = file->addAction("&Close tab", QKeySequence::Close, this, [this] {
+  Act_Close = file->addAction("&Close tab", QKeySequence(Qt::CTRL | Qt::Key_W), this, [this] {
     if (Tabs->count() > 0) emit Tabs->tabCloseRequested(Tabs->currentIndex());
   });
-  Act_Quit = file->addAction("&Quit", QKeySequence::Quit, this, [this] { close(); });
+  Act_Quit =
+      file->addAction("&Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), this, [this] { close(); });
 
   QMenu* view = Menu_Bar->addMenu("&View");
   view->addAction("&Fit all", this, [this] { BT_Fit_Click(); });
