@@ -30,6 +30,7 @@
 
 #include "common/number_text.h"
 #include "common/run_time_error.h"
+#include "review/journal_run.h"
 #include "review/qt_plot_export.h"
 #include "review/range_export.h"
 #include "review/range_stats.h"
@@ -47,7 +48,8 @@ constexpr int kProgressSteps = 1000;
 // A followed file is looked at this often: its new rows show within the second.
 constexpr int kFollowMs = 250;
 constexpr int kRecentFiles = 8;
-constexpr const char* kRunFilter = "Logging files (*.CSV *.csv)";
+constexpr const char* kRunFilter =
+    "Logging files (*.CSV *.csv);;The station's logging journal (*.journal);;All files (*)";
 
 QString Text(const std::string& text) {
   return QString::fromStdString(text);
@@ -273,26 +275,46 @@ RunPlotWidget* Frm_Run_Review::CurrentPlot() const {
   return r == nullptr ? nullptr : r->plot;
 }
 
-std::optional<RunData> Frm_Run_Review::ReadWithProgress(const fs::path& path) {
-  QProgressDialog progress("Reading " + PathText(path.filename()), "Cancel", 0, kProgressSteps,
-                           this);
-  progress.setWindowModality(Qt::WindowModal);
-  progress.setMinimumDuration(kProgressAfterMs);
+std::optional<Frm_Run_Review::Loaded> Frm_Run_Review::Load(const fs::path& path, bool quiet) {
+  auto fail = [&](const std::string& text) {
+    if (quiet) {
+      // Followed: a file caught while it is cut or replaced is read at the next look.
+      Lab_Note->setText("Following " + PathText(path.filename()) + ": " + Text(text));
+    } else {
+      platform_.ShowMessage(text);
+    }
+    return std::nullopt;
+  };
   try {
-    std::optional<RunData> run = ReadRunFile(path, [&](double share) {
-      progress.setValue(static_cast<int>(share * (kProgressSteps - 1)));
-      QCoreApplication::processEvents();
-      return !progress.wasCanceled();
-    });
-    if (!run)
+    if (IsJournalFile(path)) {
+      JournalRun journal = ReadJournalRun(path);
+      return Loaded{std::move(journal.run), std::move(journal.events)};
+    }
+    std::optional<RunData> run;
+    if (quiet) {
+      run = ReadRunFile(path);
+    } else {
+      QProgressDialog progress("Reading " + PathText(path.filename()), "Cancel", 0, kProgressSteps,
+                               this);
+      progress.setWindowModality(Qt::WindowModal);
+      progress.setMinimumDuration(kProgressAfterMs);
+      run = ReadRunFile(path, [&](double share) {
+        progress.setValue(static_cast<int>(share * (kProgressSteps - 1)));
+        QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+      });
+    }
+    if (!run) {
       Lab_Note->setText("Reading " + PathText(path.filename()) + " cancelled: nothing opened");
-    return run;
+      return std::nullopt;
+    }
+    RunEvents events = ReadRunEvents(path, static_cast<int64_t>(run->Samples()) - 1);
+    return Loaded{std::move(*run), std::move(events)};
   } catch (const RunFileError& e) {
-    platform_.ShowMessage(e.what());
+    return fail(e.what());
   } catch (const RunTimeError& e) {
-    platform_.ShowMessage(path.string() + ": " + e.description);
+    return fail(path.string() + ": " + e.description);
   }
-  return std::nullopt;
 }
 
 namespace {
@@ -311,12 +333,12 @@ std::optional<std::pair<std::uintmax_t, fs::file_time_type>> Look(const fs::path
 
 bool Frm_Run_Review::OpenFile(const fs::path& path) {
   const auto look = Look(path);
-  std::optional<RunData> run = ReadWithProgress(path);
-  if (!run) return false;
+  std::optional<Loaded> loaded = Load(path, false);
+  if (!loaded) return false;
   auto open = std::make_unique<OpenRun>();
-  open->run = std::move(*run);
+  open->run = std::move(loaded->run);
+  open->events = std::move(loaded->events);
   if (look) open->mark = {look->first, look->second};
-  open->events = ReadRunEvents(path, static_cast<int64_t>(open->run.Samples()) - 1);
   open->plot = new RunPlotWidget(open->run, open->events, Tabs);
   OpenRun* added = open.get();
   runs_.push_back(std::move(open));
@@ -335,29 +357,15 @@ bool Frm_Run_Review::OpenFile(const fs::path& path) {
   return true;
 }
 
-bool Frm_Run_Review::ReadAgain(OpenRun& open, bool with_progress) {
+bool Frm_Run_Review::ReadAgain(OpenRun& open, bool quiet) {
   const fs::path path = open.run.path;
   const auto look = Look(path);
-  std::optional<RunData> fresh;
-  if (with_progress) {
-    fresh = ReadWithProgress(path);
-  } else {
-    try {
-      fresh = ReadRunFile(path);
-    } catch (const std::exception& e) {
-      // Followed: a file caught while it is replaced is read at the next look.
-      Lab_Note->setText("Following " + PathText(path.filename()) + ": " + e.what());
-      return false;
-    } catch (const RunTimeError& e) {
-      Lab_Note->setText("Following " + PathText(path.filename()) + ": " + Text(e.description));
-      return false;
-    }
-  }
+  std::optional<Loaded> fresh = Load(path, quiet);
   if (!fresh) return false;
   const std::size_t old_samples = open.run.Samples();
-  open.run = std::move(*fresh);
+  open.run = std::move(fresh->run);
+  open.events = std::move(fresh->events);
   if (look) open.mark = {look->first, look->second};
-  open.events = ReadRunEvents(path, static_cast<int64_t>(open.run.Samples()) - 1);
   open.plot->FollowNewestEnd(old_samples);
   if (&open == Current()) ShowNote();
   return true;
@@ -365,7 +373,7 @@ bool Frm_Run_Review::ReadAgain(OpenRun& open, bool with_progress) {
 
 bool Frm_Run_Review::Reload() {
   OpenRun* current = Current();
-  return current != nullptr && ReadAgain(*current, true);
+  return current != nullptr && ReadAgain(*current, false);
 }
 
 void Frm_Run_Review::SetFollow(bool on) {
@@ -389,16 +397,16 @@ void Frm_Run_Review::Timer_Follow_Timer() {
     if (!r->follow) continue;
     const auto look = Look(r->run.path);
     if (!look || FileMark{look->first, look->second} == r->mark) continue;
-    ReadAgain(*r, false);
+    ReadAgain(*r, true);
   }
 }
 
 bool Frm_Run_Review::OpenOverlay(const fs::path& path) {
   OpenRun* current = Current();
   if (current == nullptr) return false;
-  std::optional<RunData> other = ReadWithProgress(path);
+  std::optional<Loaded> other = Load(path, false);
   if (!other) return false;
-  current->overlay = std::move(*other);
+  current->overlay = std::move(other->run);
   current->plot->overlay = &*current->overlay;
   current->plot->Redraw();
   ShowNote();

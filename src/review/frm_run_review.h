@@ -109,8 +109,14 @@ class Frm_Run_Review : public QWidget {
     bool follow = false;
   };
 
-  std::optional<RunData> ReadWithProgress(const std::filesystem::path& path);
-  bool ReadAgain(OpenRun& open, bool with_progress);
+  struct Loaded {
+    RunData run;
+    RunEvents events;
+  };
+  // The run at `path` with its events, its progress shown with Cancel; none when cancelled or
+  // failed. `quiet` (a followed file) reads without progress and tells a failure in the note.
+  std::optional<Loaded> Load(const std::filesystem::path& path, bool quiet);
+  bool ReadAgain(OpenRun& open, bool quiet);
   OpenRun* Current() const;
   void BuildMenus();
   void ApplyChoices();

@@ -13,6 +13,7 @@
 #include "review/frm_run_review.h"
 #include "review/qt_review_fakes.h"
 #include "review/saved_run.h"
+#include "storage/qt_station_lock.h"
 
 namespace {
 
@@ -101,6 +102,53 @@ TEST(ReviewFollow, NewRowsShowTheViewKeepsToTheEndAndACutOrReplacedFileIsReadAga
 
   form.Act_Follow->trigger();
   EXPECT_FALSE(form.Timer_Follow->isActive());
+}
+
+// The running station's journal, opened from its program folder while the station holds the
+// folder's lock: samples and events show as the station journals them, and the window neither
+// takes the lock nor writes anything there.
+TEST(ReviewFollow, TheStationsJournalIsFollowedWithoutItsLockAndNothingWrittenBesideIt) {
+  SavedRun saved;
+  ReviewSettings settings;
+  FakeReviewDialogs dialogs;
+  StationLock lock = LockProgramFolder(saved.folder.path);
+  ASSERT_TRUE(lock.lock) << lock.refusal;
+  OpenLoggingRun(saved.station, "CH3");
+  saved.Take(
+      5, [](int32_t, int c) { return c * 10.0; }, [](int32_t n, int c) { return n + c * 100.0; });
+  JournalLoggingRun(saved.station);
+  const fs::path journal = JournalPath(saved.station);
+  const std::vector<fs::path> before = Listing(saved.folder.path);
+
+  Frm_Run_Review form(saved.platform, dialogs);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  dialogs.open = {QString::fromStdString(journal.string())};
+  form.BT_Open_Click();
+  EXPECT_EQ(dialogs.folders.back(),
+            QString::fromStdString((saved.folder.path / "DATA" / "2026").string()));
+  RunPlotWidget* plot = form.CurrentPlot();
+  ASSERT_NE(plot, nullptr);
+  ASSERT_EQ(plot->run.channels, std::vector<int>{2});
+  EXPECT_EQ(plot->run.pv[0], (std::vector<double>{200, 201, 202, 203, 204}));
+  ASSERT_TRUE(plot->run.start);
+  EXPECT_EQ(plot->run.start->second, 0);
+  form.SetFollow(true);
+
+  NoteLogEvent(saved.station, "CTRL_SV_SET CH3 20");
+  NoteLogEvent(saved.station, "CTRL_FLOW_ON CH3");
+  saved.Take(
+      3, [](int32_t, int c) { return c * 10.0; }, [](int32_t, int c) { return 7.0 + c; });
+  JournalLoggingRun(saved.station);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return plot->run.Samples() == 8; }, kWaitMs));
+  EXPECT_EQ(plot->run.pv[0][7], 9);
+  ASSERT_EQ(plot->events.commands.size(), 2u);
+  EXPECT_EQ(plot->events.commands[0].sample, 4) << "noted after the fifth sample";
+  EXPECT_NE(plot->events.commands[1].text.find("CTRL_FLOW_ON CH3"), std::string::npos);
+
+  EXPECT_TRUE(saved.platform.messages.empty());
+  EXPECT_EQ(Listing(saved.folder.path), before);
+  EXPECT_EQ(StationHolding(saved.folder.path), QCoreApplication::applicationPid());
 }
 
 }  // namespace
