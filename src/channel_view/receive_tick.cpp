@@ -10,6 +10,7 @@
 #include "station/station.h"
 #include "storage/logging_journal.h"
 #include "storage/logging_store.h"
+#include "storage/run_metadata.h"
 
 void ReceiveTick(Station& station, ChannelViewState& state, ReceiveTickWindow& window) {
   const bool asked = WatchPort(station) != PortChange::Back;
@@ -19,6 +20,7 @@ void ReceiveTick(Station& station, ChannelViewState& state, ReceiveTickWindow& w
   window.ShowLoggingTime(LoggingTimeText(log.SampleCount));
   ++log.SampleCount;
   if (!replied) NoteLogEvent(station, kNoReportEvent);
+  NoteChannelChanges(station);
   TellReport(station, replied);
   const SettingRequest request = PendingSetting(state);
   const bool waiting = request != SettingRequest::None || window.SequenceWaiting();

@@ -28,6 +28,8 @@ struct Refused {
 void OpenPort(Station& station, const CtlRequest& r) {
   station.MODEL_NO = r.model;
   station.COM_BAUD_RATE = r.baud;
+  station.COM_PORT = static_cast<int16_t>(r.port);
+  station.PortDevice = r.device;
   try {
     station.MSComm1.SetCommPort(r.port == 0 ? 1 : r.port);
     station.MSComm1.SetSettings(SerialSettingsText(r.baud));

@@ -7,6 +7,7 @@
 #include "storage/data_logging_file.h"
 #include "storage/logging_journal.h"
 #include "storage/logging_store.h"
+#include "storage/run_metadata.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ MissedReplies LogSamples(Station& station, int32_t seconds, RunFiles& files,
   station.Record = LoggingRecord{};
   station.Record.name = kAll;
   NoteLogEvent(station, kLoggingStartEvent);
+  NoteRunMetadata(station);
   std::size_t events_written = 0;
   MissedReplies missed;
 
@@ -67,6 +69,7 @@ MissedReplies LogSamples(Station& station, int32_t seconds, RunFiles& files,
     AppendSample(station);
     station.Logging.SampleCount = n + 1;
     if (!replied) NoteLogEvent(station, kNoReportEvent);
+    NoteChannelChanges(station);
     TellReport(station, replied);
     AppendRows(files.rows, DataLoggingRow(station.Logging, kAll, n));
     AppendNewEvents(station, files, events_written);

@@ -13,6 +13,7 @@
 #include "storage/data_logging_file.h"
 #include "storage/logging_journal.h"
 #include "storage/logging_store.h"
+#include "storage/run_metadata.h"
 #include "values/value_formats.h"
 
 namespace {
@@ -39,6 +40,7 @@ ReceiveTick AllChannelReceiveTick(Station& station, ProgramSchedule& schedule, F
   tick.status = "[Start Date-Time / " + log.StartStamp + "]      [Now Time / " + FormatHMS(n) + "]";
   log.SampleCount = n + 1;
   if (!replied) NoteLogEvent(station, kNoReportEvent);
+  NoteChannelChanges(station);
   TellReport(station, replied);
   const bool waiting = flow.FlowRequestPending || ProgramWaiting(schedule);
   if (ProgramMayTalk(station, schedule.ProgramHeld, waiting, asked)) {

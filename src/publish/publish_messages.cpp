@@ -7,6 +7,7 @@
 #include "alarms/alarm_evaluation.h"
 #include "common/number_text.h"
 #include "station/station.h"
+#include "values/value_formats.h"
 
 namespace {
 
@@ -108,19 +109,12 @@ std::string ActiveAlarmsJson(const AlarmBoard& board) {
 }
 
 std::string OnlineJson(int model, std::string_view port) {
-  const std::string version = std::to_string(KVX_VERSION_MAJOR) + "." +
-                              std::to_string(KVX_VERSION_MINOR) + "." +
-                              std::to_string(KVX_VERSION_PATCH);
   return "{\"state\":\"online\",\"model\":" + JsonString(ModelName(model)) +
-         ",\"port\":" + JsonString(port) + ",\"version\":" + JsonString(version) + "}";
+         ",\"port\":" + JsonString(port) + ",\"version\":" + JsonString(StationVersion()) + "}";
 }
 
 std::string OfflineJson() {
   return "{\"state\":\"offline\"}";
-}
-
-std::string ModelName(int model) {
-  return model == 1 ? "KVX-1000" : "KVX-200";
 }
 
 std::string JsonString(std::string_view text) {

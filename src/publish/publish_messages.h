@@ -50,8 +50,5 @@ std::string ActiveAlarmsJson(const AlarmBoard& board);
 std::string OnlineJson(int model, std::string_view port);
 std::string OfflineJson();
 
-// "KVX-200" for model 0, "KVX-1000" for model 1.
-std::string ModelName(int model);
-
 // `text` as a JSON string, quotes included.
 std::string JsonString(std::string_view text);

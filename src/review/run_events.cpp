@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <string_view>
 
@@ -24,10 +25,103 @@ void AddSample(std::vector<SampleSpan>& spans, int64_t sample) {
   spans.push_back({sample, sample});
 }
 
+// The value of "key=" in `text`, up to the next blank; none when the key is missing.
+std::optional<std::string_view> Field(std::string_view text, std::string_view key) {
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view item = text.substr(at, end - at);
+    if (item.size() > key.size() && item.starts_with(key) && item[key.size()] == '=') {
+      return item.substr(key.size() + 1);
+    }
+    at = end + 1;
+  }
+  return std::nullopt;
+}
+
+template <typename T>
+bool ReadNumber(std::string_view text, T& value) {
+  return !text.empty() && std::from_chars(text.data(), text.data() + text.size(), value).ptr ==
+                              text.data() + text.size();
+}
+
+// "channel CH1 unit=sccm full_scale=1000 decimal_scale=10"
+std::optional<ChannelMeta> ReadChannelInfo(std::string_view text) {
+  text.remove_prefix(kChannelInfoPrefix.size());
+  if (text.size() < 4 || !text.starts_with("CH") || text[2] < '1' || text[2] > '8' ||
+      text[3] != ' ') {
+    return std::nullopt;
+  }
+  ChannelMeta meta;
+  meta.channel = text[2] - '1';
+  const auto unit = Field(text, "unit");
+  const auto full_scale = Field(text, "full_scale");
+  const auto decimal_scale = Field(text, "decimal_scale");
+  if (!unit || !full_scale || !decimal_scale || !ReadNumber(*full_scale, meta.full_scale) ||
+      !std::isfinite(meta.full_scale) || !ReadNumber(*decimal_scale, meta.decimal_scale)) {
+    return std::nullopt;
+  }
+  meta.unit = *unit;
+  meta.decimals = meta.decimal_scale == 10     ? 1
+                  : meta.decimal_scale == 100  ? 2
+                  : meta.decimal_scale == 1000 ? 3
+                                               : 0;
+  return meta;
+}
+
+// "run model=KVX-1000 version=3.1.1 port=COM3", the port to the end of the line.
+bool ReadRunInfo(std::string_view text, RunMeta& meta) {
+  const auto model = Field(text, "model");
+  const auto version = Field(text, "version");
+  const std::size_t port = text.find(" port=");
+  if (!model || !version || port == std::string_view::npos) return false;
+  meta.model = *model;
+  meta.version = *version;
+  meta.port = text.substr(port + 6);
+  return true;
+}
+
+void AddChannelInfo(RunEvents& events, int64_t sample, const ChannelMeta& meta) {
+  if (MetaOf(events, meta.channel)) {
+    events.meta_changes.push_back({sample, meta});
+  } else {
+    events.meta.channels.push_back(meta);
+  }
+}
+
 }  // namespace
+
+const ChannelMeta* MetaOf(const RunEvents& events, int channel) {
+  for (const ChannelMeta& meta : events.meta.channels) {
+    if (meta.channel == channel) return &meta;
+  }
+  return nullptr;
+}
+
+const ChannelMeta* MetaAt(const RunEvents& events, int channel, int64_t sample) {
+  const ChannelMeta* found = MetaOf(events, channel);
+  for (const MetaChange& change : events.meta_changes) {
+    if (change.meta.channel == channel && change.sample <= sample) found = &change.meta;
+  }
+  return found;
+}
 
 void AddRunEvent(EventsRead& read, int64_t sample, std::string_view time, std::string_view text) {
   RunEvents& events = read.events;
+  // The run's description; a line of it that does not read counts as skipped.
+  if (text.starts_with(kChannelInfoPrefix)) {
+    const std::optional<ChannelMeta> meta = ReadChannelInfo(text);
+    if (meta) {
+      AddChannelInfo(events, sample, *meta);
+    } else {
+      ++events.skipped_lines;
+    }
+    return;
+  }
+  if (text.starts_with(kRunInfoPrefix)) {
+    if (!ReadRunInfo(text, events.meta)) ++events.skipped_lines;
+    return;
+  }
   // The run's start, stop and save are no commands to mark.
   if (IsRunMark(text)) return;
   if (text == kNoReportEvent) {

@@ -21,12 +21,45 @@ struct CommandMark {
   friend bool operator==(const CommandMark&, const CommandMark&) = default;
 };
 
+// A channel as the run's event file describes it. `channel` is the index 0 to 7, as in
+// RunData::channels; `unit` is "sccm", "slpm", "per" or empty; `decimals` follows from the decimal
+// scale as the monitor writes values (10 gives 1, 100 gives 2, 1000 gives 3, any other 0).
+struct ChannelMeta {
+  int channel = 0;
+  std::string unit;
+  double full_scale = 0;
+  int decimal_scale = 0;
+  int decimals = 0;
+  friend bool operator==(const ChannelMeta&, const ChannelMeta&) = default;
+};
+
+// The run's description: each channel as first described (at the start, or when it first
+// answered), and the controller, its port and the station's version. Empty for older files.
+struct RunMeta {
+  std::vector<ChannelMeta> channels;
+  std::string model, port, version;
+};
+
+// A channel's description changed during the run, from `sample` on.
+struct MetaChange {
+  int64_t sample = 0;
+  ChannelMeta meta;
+  friend bool operator==(const MetaChange&, const MetaChange&) = default;
+};
+
 struct RunEvents {
   std::vector<SampleSpan> no_report;  // samples that repeat the last values
   std::vector<SampleSpan> port_lost;  // from "port lost" to "port back" (or the last sample)
   std::vector<CommandMark> commands;
+  RunMeta meta;
+  std::vector<MetaChange> meta_changes;  // in the order of the file
   std::size_t skipped_lines = 0;
 };
+
+// The description of channel index `channel` as the run started, nullptr when the file has none.
+const ChannelMeta* MetaOf(const RunEvents& events, int channel);
+// The description in force at `sample`: the last change at or before it, else the first.
+const ChannelMeta* MetaAt(const RunEvents& events, int channel, int64_t sample);
 
 // Reads the event file beside `csv` ("….LOG"); no events when there is none. Lines that do not read
 // are counted and left out. `last_sample` ends a port loss that never came back.

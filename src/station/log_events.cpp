@@ -17,7 +17,9 @@ std::string SavedEventText(const std::filesystem::path& csv) {
 }
 
 bool IsRunMark(std::string_view text) {
-  return text == kLoggingStartEvent || text == kLoggingStopEvent || text.starts_with(kSavedPrefix);
+  return text == kLoggingStartEvent || text == kLoggingStopEvent ||
+         text.starts_with(kSavedPrefix) || text.starts_with(kRunInfoPrefix) ||
+         text.starts_with(kChannelInfoPrefix);
 }
 
 void NoteLogEvent(Station& station, std::string text) {

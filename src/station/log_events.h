@@ -16,7 +16,15 @@ inline constexpr const char* kLoggingStartEvent = "logging start";
 inline constexpr const char* kLoggingStopEvent = "logging stop";
 std::string SavedEventText(const std::filesystem::path& csv);
 
-// A mark holds nothing the run would lose: alone it leaves nothing to keep or to show as a command.
+// What the logging file leaves out, told in the run's event file as event lines of their own:
+//   "run model=KVX-1000 version=3.1.1 port=COM3"
+//   "channel CH1 unit=sccm full_scale=1000 decimal_scale=10"
+// The port comes last: a device path may hold blanks.
+inline constexpr std::string_view kRunInfoPrefix = "run ";
+inline constexpr std::string_view kChannelInfoPrefix = "channel ";
+
+// A mark (the run's start, stop, save or description) holds nothing the run would lose: alone it
+// leaves nothing to keep or to show as a command.
 bool IsRunMark(std::string_view text);
 
 // Notes an event of the open logging run (Station::Record) with the latest sample's number and the

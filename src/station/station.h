@@ -41,6 +41,10 @@ struct LoggingRecord {
   LocalTime failing_since;
   std::string failure;
   bool failure_told = false;
+  // The run's description as its event file last told it: the run line once, and per channel the
+  // last line noted (empty before the channel's first).
+  bool run_info_noted = false;
+  std::array<std::string, 8> channel_info;
 };
 
 // The station's shared stores, created once in main() and passed to every procedure. Windows keep a
@@ -69,6 +73,8 @@ struct Station {
   bool PortLost = false;
   LocalTime PortLostAt;
   int PortLosses = 0;
+  // The device kvx-ctl was pointed at in place of a port number; empty in the station.
+  std::string PortDevice;
 
   // The controller's latest report and the flags shared by the windows.
   ChannelTable Channels{};

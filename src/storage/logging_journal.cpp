@@ -15,6 +15,7 @@
 #include "storage/durable_rows.h"
 #include "storage/file_io.h"
 #include "storage/logging_store.h"
+#include "storage/run_metadata.h"
 #include "values/value_formats.h"
 
 namespace {
@@ -287,6 +288,7 @@ std::string OpenLoggingRun(Station& station, std::string name) {
   }
   station.Record.name = std::move(name);
   NoteLogEvent(station, kLoggingStartEvent);
+  NoteRunMetadata(station);
   return told;
 }
 

@@ -106,3 +106,12 @@ std::string FormatHMS(int32_t seconds) {
   }
   return std::string(text, out);
 }
+
+std::string ModelName(int model) {
+  return model == 1 ? "KVX-1000" : "KVX-200";
+}
+
+std::string StationVersion() {
+  return std::to_string(KVX_VERSION_MAJOR) + "." + std::to_string(KVX_VERSION_MINOR) + "." +
+         std::to_string(KVX_VERSION_PATCH);
+}

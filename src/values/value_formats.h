@@ -12,3 +12,7 @@ std::string UnitLabel(int16_t code);
 std::string FormatExponent(double value);
 // Seconds as "1:02:05".
 std::string FormatHMS(int32_t seconds);
+// "KVX-200" for model 0, "KVX-1000" for model 1.
+std::string ModelName(int model);
+// The station's version, "3.1.1".
+std::string StationVersion();

@@ -1199,7 +1199,9 @@ TEST_F(FrmChannelViewTest, APulledCableKeepsOneSamplePerSecondAndIsShownAndClear
   EXPECT_NE(events.find("0,0:00:00,2026-12-15 09:30:00,logging start"), std::string::npos);
   EXPECT_NE(events.find("59,0:00:59,2026-12-15 09:31:00,logging stop"), std::string::npos);
   EXPECT_NE(events.find("59,0:00:59,2026-12-15 09:31:00,saved [CH3]"), std::string::npos);
-  EXPECT_EQ(std::count(events.begin(), events.end(), '\n'), 16) << events;
+  EXPECT_NE(events.find(",channel CH3 unit=sccm full_scale=100 decimal_scale=1\r\n"),
+            std::string::npos);
+  EXPECT_EQ(std::count(events.begin(), events.end(), '\n'), 18) << events;
 }
 
 // Closing the view empties the buffer; what was never saved is kept in a recovered file.

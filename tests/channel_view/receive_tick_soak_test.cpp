@@ -184,9 +184,17 @@ TEST(ReceiveTickSoak, ADayOfLoggingHoldsItsMemoryAndDrawsOnlyWhatFits) {
   EXPECT_LE(most_last_hour, most_first_hour);
   EXPECT_EQ(window.rows.size(), static_cast<std::size_t>(kTableRows));
   EXPECT_EQ(most_rows, static_cast<std::size_t>(kTableRows));
-  // Every second answered, every sample in the journal: no event but the start.
-  ASSERT_EQ(station.Record.events.size(), 1u);
-  EXPECT_EQ(station.Record.events[0].text, "logging start");
+  // Every second answered, every sample in the journal: no event but the start and the run's
+  // description, told once.
+  std::vector<std::string> events;
+  for (const LogEvent& event : station.Record.events) events.push_back(event.text);
+  ASSERT_EQ(events.size(), 10u);
+  EXPECT_EQ(events[0], "logging start");
+  EXPECT_TRUE(events[1].starts_with("run model=")) << events[1];
+  for (int c = 0; c < 8; ++c) {
+    EXPECT_TRUE(events[2 + c].starts_with("channel CH" + std::to_string(c + 1) + " "))
+        << events[2 + c];
+  }
   EXPECT_EQ(JournalSamples(JournalPath(station)), kDay);
 }
 

@@ -17,6 +17,7 @@
 #include "storage/qt_station_lock.h"
 #include "support/qt_sim_process.h"
 #include "support/temp_folder.h"
+#include "values/value_formats.h"
 
 namespace {
 
@@ -183,6 +184,53 @@ TEST_P(CtlLinkTest, LogWritesOneDurableRowPerSecondAndStopsCleanlyOnCtrlC) {
   EXPECT_GE(CountOf(kept, "\r\n") - 1, rows_before);
   EXPECT_TRUE(kept.ends_with("\r\n"));
 #endif
+}
+
+// The event file describes the run after its start: the controller and the port as given, then
+// each present channel of the demo plant with its unit, full scale and decimal scale, all at
+// sample 0; the absent channels 4 and 7 have no line.
+TEST_P(CtlLinkTest, LogDescribesTheControllerAndEachPresentChannelInItsEventFile) {
+  const std::string model = GetParam() == 1 ? "KVX-1000" : "KVX-200";
+  const std::string device = (sim.Folder() / "COM2").string();
+  const struct {
+    QStringList port;
+    std::string named;
+  } cases[] = {
+      {Port(), "COM2"},
+      {{"--device", QString::fromStdString(device), "--model", QString::number(GetParam())},
+       device},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    const fs::path out = sim.Folder() / "described.csv";
+    CtlRun run = Ctl(QStringList(c.port) << "log"
+                                         << "--seconds"
+                                         << "2"
+                                         << "--out" << QString::fromStdString(out));
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::istringstream events(ReadAll(EventFilePath(out)));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(events, line);) lines.push_back(line);
+    ASSERT_GE(lines.size(), 9u);
+    EXPECT_TRUE(lines[1].ends_with(",logging start\r"));
+    const char* channels[] = {
+        "channel CH1 unit=sccm full_scale=100 decimal_scale=10",
+        "channel CH2 unit=slpm full_scale=10 decimal_scale=100",
+        "channel CH3 unit=sccm full_scale=500 decimal_scale=1",
+        "channel CH5 unit=per full_scale=100 decimal_scale=10",
+        "channel CH6 unit=slpm full_scale=5 decimal_scale=1000",
+        "channel CH8 unit=sccm full_scale=2000 decimal_scale=1",
+    };
+    EXPECT_TRUE(lines[2].starts_with("0,0:00:00,")) << lines[2];
+    EXPECT_TRUE(lines[2].ends_with(",run model=" + model + " version=" + StationVersion() +
+                                   " port=" + c.named + "\r"))
+        << lines[2];
+    for (std::size_t k = 0; k < std::size(channels); ++k) {
+      EXPECT_TRUE(lines[3 + k].starts_with("0,0:00:00,")) << lines[3 + k];
+      EXPECT_TRUE(lines[3 + k].ends_with(std::string(",") + channels[k] + "\r")) << lines[3 + k];
+    }
+    EXPECT_EQ(CountOf(ReadAll(EventFilePath(out)), ",channel "), 6);
+  }
 }
 
 TEST_P(CtlLinkTest, PortProblemsAndBadArgumentsFailWithOneLineAndSendNothing) {

@@ -74,7 +74,9 @@ TEST(SampleLog, SamplesWithoutAReplyAreToldOneByOneAndSummed) {
     // The event file beside it names exactly those seconds, between the run's start and its stop
     // and save.
     std::string events =
-        "NUM, Time, Local Time, Event\r\n0,0:00:00,2026-12-15 09:30:00,logging start\r\n";
+        "NUM, Time, Local Time, Event\r\n0,0:00:00,2026-12-15 09:30:00,logging start\r\n"
+        "0,0:00:00,2026-12-15 09:30:00,run model=KVX-200 version=" +
+        StationVersion() + " port=COM0\r\n";
     for (std::size_t i = 0; i < c.replies.size(); ++i) {
       if (c.replies[i]) continue;
       events += std::to_string(i) + "," + FormatHMS(static_cast<int32_t>(i)) +

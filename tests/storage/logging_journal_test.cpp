@@ -14,9 +14,11 @@
 #include "station/station.h"
 #include "storage/data_logging_file.h"
 #include "storage/logging_store.h"
+#include "storage/run_metadata.h"
 #include "support/fake_serial_port.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
+#include "values/value_formats.h"
 
 namespace {
 
@@ -66,7 +68,8 @@ TEST_F(JournalTest, EverySecondReachesTheJournalAndASaveRemovesIt) {
             std::string("KVX-JOURNAL,CH3,") + kStamp + "\r\n" +
                 "S,0,0,0,0,0,10,9.5,0,0,0,0,0,0,0,0,0,0\r\n" +
                 "E,0,2026-12-15 09:30:00,logging start\r\n" +
-                "S,1,0,0,0,0,10,9.75,0,0,0,0,0,0,0,0,0,0\r\n" +
+                "E,0,2026-12-15 09:30:00,run model=KVX-200 version=" + StationVersion() +
+                " port=COM0\r\n" + "S,1,0,0,0,0,10,9.75,0,0,0,0,0,0,0,0,0,0\r\n" +
                 "E,0,2026-12-15 09:30:01,CTRL_SV_FLOW_SET CH3 10 ON\r\n");
 
   std::string name = "CH3";
@@ -77,8 +80,11 @@ TEST_F(JournalTest, EverySecondReachesTheJournalAndASaveRemovesIt) {
   EXPECT_EQ(ReadBytes(EventFilePath(csv)),
             "NUM, Time, Local Time, Event\r\n"
             "0,0:00:00,2026-12-15 09:30:00,logging start\r\n"
-            "0,0:00:00,2026-12-15 09:30:01,CTRL_SV_FLOW_SET CH3 10 ON\r\n"
-            "1,0:00:01,2026-12-15 09:30:02,saved [CH3]2026-12-15 09_30_00.CSV\r\n");
+            "0,0:00:00,2026-12-15 09:30:00,run model=KVX-200 version=" +
+                StationVersion() +
+                " port=COM0\r\n"
+                "0,0:00:00,2026-12-15 09:30:01,CTRL_SV_FLOW_SET CH3 10 ON\r\n"
+                "1,0:00:01,2026-12-15 09:30:02,saved [CH3]2026-12-15 09_30_00.CSV\r\n");
   JournalLoggingRun(station);
   EXPECT_FALSE(fs::exists(JournalPath(station))) << "nothing new to keep";
 
@@ -97,9 +103,12 @@ TEST_F(JournalTest, EverySecondReachesTheJournalAndASaveRemovesIt) {
   EXPECT_EQ(ReadBytes(EventFilePath(*kept.file)),
             "NUM, Time, Local Time, Event\r\n"
             "0,0:00:00,2026-12-15 09:30:00,logging start\r\n"
-            "0,0:00:00,2026-12-15 09:30:01,CTRL_SV_FLOW_SET CH3 10 ON\r\n"
-            "1,0:00:01,2026-12-15 09:30:02,saved [CH3]2026-12-15 09_30_00.CSV\r\n"
-            "2,0:00:02,2026-12-15 09:30:03,logging stop\r\n");
+            "0,0:00:00,2026-12-15 09:30:00,run model=KVX-200 version=" +
+                StationVersion() +
+                " port=COM0\r\n"
+                "0,0:00:00,2026-12-15 09:30:01,CTRL_SV_FLOW_SET CH3 10 ON\r\n"
+                "1,0:00:01,2026-12-15 09:30:02,saved [CH3]2026-12-15 09_30_00.CSV\r\n"
+                "2,0:00:02,2026-12-15 09:30:03,logging stop\r\n");
   EXPECT_FALSE(fs::exists(JournalPath(station)));
   EXPECT_TRUE(station.Record.name.empty());
 }
@@ -144,7 +153,10 @@ TEST_F(JournalTest, AJournalLeftBehindBecomesARecoveredFileWithItsEvents) {
   EXPECT_EQ(ReadBytes(EventFilePath(Recovered("ALL"))),
             "NUM, Time, Local Time, Event\r\n"
             "0,0:00:00,2026-12-15 09:30:00,logging start\r\n"
-            "2,0:00:02,2026-12-15 09:30:03,no report: values repeated\r\n");
+            "0,0:00:00,2026-12-15 09:30:00,run model=KVX-200 version=" +
+                StationVersion() +
+                " port=COM0\r\n"
+                "2,0:00:02,2026-12-15 09:30:03,no report: values repeated\r\n");
   EXPECT_FALSE(fs::exists(JournalPath(restarted)));
   EXPECT_EQ(RecoverLeftJournals(restarted), "") << "told once";
 }
@@ -205,9 +217,9 @@ TEST_F(JournalTest, EventsAreNotedOnlyWhileARunIsOpen) {
   Sample(1, 1);
   Sample(1, 1);
   NoteLogEvent(station, "port lost");
-  ASSERT_EQ(station.Record.events.size(), 2u);
+  ASSERT_EQ(station.Record.events.size(), 3u);
   EXPECT_EQ(station.Record.events[0].text, "logging start");
-  EXPECT_EQ(station.Record.events[1].sample, 1) << "the latest sample taken";
+  EXPECT_EQ(station.Record.events[2].sample, 1) << "the latest sample taken";
   DropLoggingRun(station);
   EXPECT_TRUE(station.Record.events.empty());
   EXPECT_FALSE(fs::exists(JournalPath(station)));
@@ -341,15 +353,16 @@ TEST(JournalOnAFullDisk, ItsFailureIsShownUntilAWriteSucceedsAgain) {
   EXPECT_EQ(JournalStatusText(station), "");
   std::vector<std::string> events;
   for (const LogEvent& event : station.Record.events) events.push_back(event.text);
-  EXPECT_EQ(events, (std::vector<std::string>{
-                        "logging start", "not crash-safe: Logging.journal not written: Disk full",
-                        "crash-safe again: Logging.journal written"}));
-  EXPECT_EQ(station.Record.events[1].sample, failed_at);
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"logging start", RunInfoText(0, StationVersion(), "COM0"),
+                                      "not crash-safe: Logging.journal not written: Disk full",
+                                      "crash-safe again: Logging.journal written"}));
+  EXPECT_EQ(station.Record.events[2].sample, failed_at);
   // Every sample reached the journal after all: the one that failed and those after it.
   const std::string journal = ReadBytes(JournalPath(station));
   const std::string last = "S," + std::to_string(station.Logging.SampleCount - 1) + ",";
   EXPECT_NE(journal.find(last), std::string::npos);
-  EXPECT_EQ(std::count(journal.begin(), journal.end(), '\n'), 1 + station.Logging.SampleCount + 2);
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), '\n'), 1 + station.Logging.SampleCount + 3);
 }
 
 // A journal found where the run's own should go is an earlier run's: never written over.

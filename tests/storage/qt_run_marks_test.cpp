@@ -17,6 +17,7 @@
 #include "ctl/sample_log.h"
 #include "history_view/frm_history_view.h"
 #include "history_view/history_view_state.h"
+#include "protocol/report_parser.h"
 #include "station/station.h"
 #include "storage/data_logging_file.h"
 #include "storage/logging_journal.h"
@@ -24,6 +25,7 @@
 #include "support/fake_serial_port.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
+#include "values/value_formats.h"
 
 namespace {
 
@@ -36,15 +38,27 @@ struct Rig {
     platform.folder = folder.path;
     fs::create_directories(folder.path / "DATA" / "2026");
     station.MODEL_NO = 1;
+    station.COM_PORT = 1;
     port.SetCommPort(1);
     port.Open();
     station.SetMonitorTimersEnabled = [](bool) {};
     station.ArmMonitorRefresh = [] {};
   }
 
+  // Three channels in slpm; from sample 2 on, channel 2's full scale is 500 instead of 1000.
   Bytes Report() const {
     const ReportedChannel channel{.flow = true, .sv = 50, .divisor = 1, .pv = 40};
-    return AllChannelReportOf({channel, channel, channel});
+    ReportedChannel changed = channel;
+    if (station.Logging.SampleCount >= 2) changed.full_scale = 500;
+    return AllChannelReportOf({channel, changed, channel});
+  }
+
+  // kvx-ctl's poll: the report of this second parsed into the table.
+  std::function<bool()> Poll() {
+    return [this] {
+      port.Receive(Report());
+      return ParseAllChannelReport(station);
+    };
   }
 
   TempFolder folder;
@@ -127,8 +141,7 @@ fs::path CtlLogRun(Rig& rig) {
   OpenRunFiles(files, rig.folder.path / "run.csv");
   const std::atomic<bool> stop = false;
   std::ostringstream err;
-  LogSamples(
-      rig.station, kSeconds, files, stop, [] { return true; }, err);
+  LogSamples(rig.station, kSeconds, files, stop, rig.Poll(), err);
   return files.csv;
 }
 
@@ -143,8 +156,7 @@ fs::path CtlProgramRun(Rig& rig) {
   const std::atomic<bool> stop = false;
   std::ostringstream out;
   std::ostringstream err;
-  RunPrograms(
-      rig.station, programs, selected, kSeconds, files, stop, [] { return true; }, out, err);
+  RunPrograms(rig.station, programs, selected, kSeconds, files, stop, rig.Poll(), out, err);
   return files.csv;
 }
 
@@ -160,9 +172,29 @@ std::vector<std::string> EventTexts(const fs::path& csv) {
   return texts;
 }
 
+bool IsDescription(const std::string& line) {
+  const std::string text = line.substr(line.find(',', line.find(',', line.find(',') + 1) + 1) + 1);
+  return text.starts_with("run ") || text.starts_with("channel ");
+}
+
+// The run's description out of `events` ("sample,text" each), the rest left in `events`.
+std::vector<std::string> TakeDescription(std::vector<std::string>& events) {
+  std::vector<std::string> description;
+  std::erase_if(events, [&](const std::string& line) {
+    if (!IsDescription(line)) return false;
+    const std::size_t time = line.find(',', line.find(',') + 1);
+    description.push_back(line.substr(0, line.find(',')) + "," +
+                          line.substr(line.find(',', time + 1) + 1));
+    return true;
+  });
+  return description;
+}
+
 // Every writer's event file, and so the broker, tells where the run started, where it stopped and
-// which file holds it; the stop and the save send nothing to the controller.
-TEST(RunMarks, EveryWriterNotesItsStartStopAndSave) {
+// which file holds it, and describes the run: the controller and its port, each present channel
+// with its unit, full scale and decimal scale, and a change of them during the run. The stop and
+// the save send nothing to the controller.
+TEST(RunMarks, EveryWriterNotesItsStartStopSaveAndDescription) {
   const struct Case {
     const char* name;
     std::function<fs::path(Rig&)> run;
@@ -182,7 +214,17 @@ TEST(RunMarks, EveryWriterNotesItsStartStopAndSave) {
         [&rig](const LogEvent& event) { rig.heard.push_back(event.text); });
     const fs::path csv = c.run(rig);
     ASSERT_TRUE(fs::exists(csv));
-    const std::vector<std::string> events = EventTexts(csv);
+    const std::vector<std::string> all = EventTexts(csv);
+    std::vector<std::string> events = all;
+    EXPECT_EQ(TakeDescription(events),
+              (std::vector<std::string>{
+                  "0,run model=KVX-1000 version=" + StationVersion() + " port=COM1",
+                  "0,channel CH1 unit=slpm full_scale=1000 decimal_scale=1",
+                  "0,channel CH2 unit=slpm full_scale=1000 decimal_scale=1",
+                  "0,channel CH3 unit=slpm full_scale=1000 decimal_scale=1",
+                  "2,channel CH2 unit=slpm full_scale=500 decimal_scale=1",
+              }));
+    EXPECT_TRUE(IsDescription(all[1])) << "the description follows the start";
     const std::string last =
         std::to_string(kSeconds - 1) + ",0:00:0" + std::to_string(kSeconds - 1) + ",";
     ASSERT_GE(events.size(), 3u);
@@ -198,8 +240,8 @@ TEST(RunMarks, EveryWriterNotesItsStartStopAndSave) {
     } else {
       EXPECT_EQ(events.size(), 3u);
     }
-    ASSERT_EQ(rig.heard.size(), events.size());
-    for (std::size_t e = 0; e < events.size(); ++e) EXPECT_TRUE(events[e].ends_with(rig.heard[e]));
+    ASSERT_EQ(rig.heard.size(), all.size());
+    for (std::size_t e = 0; e < all.size(); ++e) EXPECT_TRUE(all[e].ends_with(rig.heard[e]));
     if (rig.sent_at_stop != 0) EXPECT_EQ(rig.port.sent.size(), rig.sent_at_stop);
     EXPECT_FALSE(fs::exists(JournalPath(rig.station)));
   }
@@ -215,13 +257,17 @@ TEST(RunMarks, AWindowClosedWhileLoggingNotesTheStopOfItsRecoveredRun) {
     const fs::path kept = run(rig, End::CloseWhileLogging);
     SCOPED_TRACE(kept.filename().string());
     ASSERT_TRUE(fs::exists(kept));
-    const std::vector<std::string> events = EventTexts(kept);
+    std::vector<std::string> events = EventTexts(kept);
+    EXPECT_EQ(TakeDescription(events).size(), 5u);
     ASSERT_EQ(events.size(), 2u);
     EXPECT_TRUE(events.front().ends_with(",logging start")) << events.front();
     const std::string last =
         std::to_string(kSeconds - 1) + ",0:00:0" + std::to_string(kSeconds - 1) + ",";
     EXPECT_TRUE(events.back().starts_with(last)) << events.back();
     EXPECT_TRUE(events.back().ends_with(",logging stop")) << events.back();
+    std::erase_if(rig.heard, [](const std::string& text) {
+      return text.starts_with("run ") || text.starts_with("channel ");
+    });
     EXPECT_EQ(rig.heard, (std::vector<std::string>{"logging start", "logging stop"}));
     EXPECT_EQ(rig.port.sent.size(), rig.sent_at_stop);
   }

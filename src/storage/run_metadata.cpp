@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+#include "storage/run_metadata.h"
+
+#include "common/number_text.h"
+#include "station/log_events.h"
+#include "station/station.h"
+#include "values/value_formats.h"
+
+std::string RunInfoText(int model, std::string_view version, std::string_view port) {
+  return std::string(kRunInfoPrefix) + "model=" + ModelName(model) +
+         " version=" + std::string(version) + " port=" + std::string(port);
+}
+
+std::string ChannelInfoText(int channel, const ChannelState& state) {
+  std::string unit = UnitLabel(state.UnitCode);
+  if (unit.size() >= 2) unit = unit.substr(1, unit.size() - 2);
+  return std::string(kChannelInfoPrefix) + "CH" + std::to_string(channel + 1) + " unit=" + unit +
+         " full_scale=" + NumberText(state.FullScale) +
+         " decimal_scale=" + std::to_string(state.Scale);
+}
+
+void NoteRunMetadata(Station& station) {
+  LoggingRecord& record = station.Record;
+  if (record.name.empty()) return;
+  if (!record.run_info_noted) {
+    record.run_info_noted = true;
+    const std::string port =
+        station.PortDevice.empty() ? "COM" + std::to_string(station.COM_PORT) : station.PortDevice;
+    NoteLogEvent(station, RunInfoText(station.MODEL_NO, StationVersion(), port));
+  }
+  NoteChannelChanges(station);
+}
+
+void NoteChannelChanges(Station& station) {
+  LoggingRecord& record = station.Record;
+  if (record.name.empty()) return;
+  for (int c = 0; c < kChannelCount; ++c) {
+    const ChannelState& state = station.Channels[c];
+    if (!state.Present) continue;
+    std::string text = ChannelInfoText(c, state);
+    if (text == record.channel_info[c]) continue;
+    record.channel_info[c] = text;
+    NoteLogEvent(station, std::move(text));
+  }
+}

@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct ChannelState;
+struct Station;
+
+// The run's description (kRunInfoPrefix, kChannelInfoPrefix) as the station writes it.
+std::string RunInfoText(int model, std::string_view version, std::string_view port);
+// `channel` 0 to 7; the unit as the monitor shows it, without its brackets.
+std::string ChannelInfoText(int channel, const ChannelState& state);
+
+// At a logging start: the run line (once per run) and the channel lines of NoteChannelChanges.
+void NoteRunMetadata(Station& station);
+// After a sample: a channel line for every present channel whose unit, full scale or decimal scale
+// differ from its last line, or that has none yet (it answered for the first time). Nothing while
+// no run is open.
+void NoteChannelChanges(Station& station);
