@@ -64,15 +64,6 @@ QSettings Settings() {
   return QSettings(QSettings::IniFormat, QSettings::UserScope, "KVX", "kvx-review");
 }
 
-std::string ValueText(double value) {
-  return std::isnan(value) ? "-" : NumberText(value);
-}
-
-// Four significant decimals are what an operator compares.
-std::string StatText(double value) {
-  return NumberText(std::round(value * 10000) / 10000);
-}
-
 std::string SecondsText(int64_t seconds) {
   return FormatHMS(static_cast<int32_t>(std::clamp<int64_t>(seconds, 0, INT32_MAX)));
 }
@@ -86,6 +77,11 @@ std::string WhenText(const RunData& run, int64_t n) {
 
 double At(const std::vector<double>& column, int64_t n) {
   return n >= 0 && static_cast<std::size_t>(n) < column.size() ? column[n] : NAN;
+}
+
+// A run that describes its channels names every channel that answered; the others held zeros.
+bool Absent(const RunEvents& events, int channel) {
+  return !events.meta.channels.empty() && MetaOf(events, channel) == nullptr;
 }
 
 const char* const kStatColumns[] = {"Channel",     "PV mean",     "PV min",
@@ -366,6 +362,7 @@ bool Frm_Run_Review::ReadAgain(OpenRun& open, bool quiet) {
   open.run = std::move(fresh->run);
   open.events = std::move(fresh->events);
   if (look) open.mark = {look->first, look->second};
+  TakeChoices(open);
   open.plot->FollowNewestEnd(old_samples);
   if (&open == Current()) ShowNote();
   return true;
@@ -407,6 +404,7 @@ bool Frm_Run_Review::OpenOverlay(const fs::path& path) {
   std::optional<Loaded> other = Load(path, false);
   if (!other) return false;
   current->overlay = std::move(other->run);
+  current->overlay_events = std::move(other->events);
   current->plot->overlay = &*current->overlay;
   current->plot->Redraw();
   ShowNote();
@@ -640,12 +638,18 @@ void Frm_Run_Review::Offset_Click() {
 
 void Frm_Run_Review::ApplyChoices() {
   for (const auto& r : runs_) {
-    PlotView& view = r->plot->view;
-    for (int c = 0; c < 8; ++c) view.channel_shown[c] = Check_Channel[c]->isChecked();
-    view.sv_shown = Check_SV->isChecked();
-    view.axis = static_cast<TimeAxis>(Combo_Axis->currentIndex());
+    TakeChoices(*r);
     r->plot->Redraw();
   }
+}
+
+void Frm_Run_Review::TakeChoices(OpenRun& open) {
+  PlotView& view = open.plot->view;
+  for (int c = 0; c < 8; ++c) {
+    view.channel_shown[c] = Check_Channel[c]->isChecked() && !Absent(open.events, c);
+  }
+  view.sv_shown = Check_SV->isChecked();
+  view.axis = static_cast<TimeAxis>(Combo_Axis->currentIndex());
 }
 
 void Frm_Run_Review::ShowCursor() {
@@ -665,11 +669,15 @@ void Frm_Run_Review::ShowCursor() {
   for (std::size_t c = 0; c < run.channels.size(); ++c) {
     const int channel = run.channels[c];
     if (!view.channel_shown[channel]) continue;
-    text += "   CH" + std::to_string(channel + 1) + " PV " + ValueText(At(run.pv[c], n));
-    if (view.sv_shown) text += " SV " + ValueText(At(run.sv[c], n));
+    const ChannelMeta* meta = MetaAt(current->events, channel, n);
+    text +=
+        "   CH" + std::to_string(channel + 1) + " PV " + ChannelValueText(At(run.pv[c], n), meta);
+    if (view.sv_shown) text += " SV " + ChannelValueText(At(run.sv[c], n), meta);
     if (plot.overlay != nullptr && plot.overlay->ColumnOf(channel) >= 0) {
       text += " (laid over " +
-              ValueText(At(plot.overlay->pv[plot.overlay->ColumnOf(channel)], other)) + ")";
+              ChannelValueText(At(plot.overlay->pv[plot.overlay->ColumnOf(channel)], other),
+                               MetaAt(current->overlay_events, channel, other)) +
+              ")";
     }
   }
   Lab_Cursor->setText(Text(text));
@@ -694,7 +702,8 @@ void Frm_Run_Review::ShowMeasure() {
     const int channel = run.channels[c];
     if (!current->plot->view.channel_shown[channel]) continue;
     text += "   CH" + std::to_string(channel + 1) + " ΔPV " +
-            ValueText(At(run.pv[c], *b) - At(run.pv[c], *a));
+            ChannelValueText(At(run.pv[c], *b) - At(run.pv[c], *a),
+                             MetaAt(current->events, channel, *b));
   }
   Lab_Measure->setText(Text(text));
 }
@@ -714,6 +723,7 @@ void Frm_Run_Review::ShowStats() {
                           std::to_string(span.last - span.first) + " s)"));
   struct Row {
     const RunData* data;
+    const ChannelMeta* meta;
     std::size_t column;
     std::string name;
     int64_t first;
@@ -725,13 +735,15 @@ void Frm_Run_Review::ShowStats() {
     const int channel = run.channels[c];
     if (!plot.view.channel_shown[channel]) continue;
     const std::string name = "CH" + std::to_string(channel + 1);
-    rows.push_back({&run, c, name, span.first, span.last});
+    const ChannelMeta* meta = MetaAt(current->events, channel, span.first);
+    rows.push_back({&run, meta, c, name, span.first, span.last});
     if (plot.overlay == nullptr || plot.overlay->ColumnOf(channel) < 0) continue;
     // The overlay's samples under the range: it may start later, earlier or not reach it.
     const int64_t first = std::max<int64_t>(span.first - offset, 0);
     const int64_t last = span.last - offset;
     if (last < first) continue;
-    rows.push_back({plot.overlay, static_cast<std::size_t>(plot.overlay->ColumnOf(channel)),
+    rows.push_back({plot.overlay, MetaOf(current->overlay_events, channel),
+                    static_cast<std::size_t>(plot.overlay->ColumnOf(channel)),
                     name + " " + plot.overlay->path.filename().string(), first, last});
   }
   Table_Stats->setRowCount(static_cast<int>(rows.size()));
@@ -740,15 +752,16 @@ void Frm_Run_Review::ShowStats() {
     const RangeStats s =
         ColumnRangeStats(*row.data, row.column, static_cast<std::size_t>(row.first),
                          static_cast<std::size_t>(row.last));
+    const ChannelMeta* m = row.meta;
     const std::string cells[] = {row.name,
-                                 StatText(s.pv_mean),
-                                 StatText(s.pv_min),
-                                 StatText(s.pv_max),
-                                 StatText(s.pv_stddev),
-                                 StatText(s.mean_deviation),
-                                 StatText(s.max_deviation),
+                                 StatValueText(s.pv_mean, m),
+                                 StatValueText(s.pv_min, m),
+                                 StatValueText(s.pv_max, m),
+                                 StatValueText(s.pv_stddev, m),
+                                 StatValueText(s.mean_deviation, m),
+                                 StatValueText(s.max_deviation, m),
                                  std::to_string(s.flow_seconds),
-                                 StatText(s.delivered) + " unit·min"};
+                                 DeliveredText(s.delivered, m)};
     for (int i = 0; i < kStatCount; ++i) {
       Table_Stats->setItem(static_cast<int>(r), i, new QTableWidgetItem(Text(cells[i])));
     }

@@ -104,6 +104,7 @@ class Frm_Run_Review : public QWidget {
     RunData run;
     RunEvents events;
     std::optional<RunData> overlay;
+    RunEvents overlay_events;
     RunPlotWidget* plot = nullptr;
     FileMark mark;
     bool follow = false;
@@ -120,6 +121,8 @@ class Frm_Run_Review : public QWidget {
   OpenRun* Current() const;
   void BuildMenus();
   void ApplyChoices();
+  // The window's choices in the view of `open`, without drawing it.
+  void TakeChoices(OpenRun& open);
   void KeepChoices();
   void ShowCursor();
   void ShowMeasure();

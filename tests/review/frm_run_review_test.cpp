@@ -20,6 +20,7 @@
 #include "review/qt_review_fakes.h"
 #include "review/saved_run.h"
 #include "storage/logging_journal.h"
+#include "storage/run_metadata.h"
 #include "values/value_formats.h"
 
 namespace {
@@ -280,6 +281,70 @@ TEST(ReviewRange, TheTableShowsTheRangeTheShownChannelsAndTheOverlayMovedByItsOf
   QTest::mouseMove(plot, QPoint(400, 200));
   QTest::mouseRelease(plot, Qt::LeftButton, Qt::ControlModifier, QPoint(400, 200));
   EXPECT_EQ(plot->overlay_offset, 50 + std::round(100 * per_pixel));
+}
+
+// A run whose event file describes three channels of mixed units: every value in its channel's
+// decimals and unit, the delivered amount in its own unit, and the channels that never answered
+// left out of the readout, the measure and the table.
+TEST(ReviewRange, EachChannelShowsItsDecimalsAndUnitAndAbsentOnesNoRow) {
+  SavedRun saved;
+  ReviewSettings settings;
+  FakeReviewDialogs dialogs;
+  struct Channel {
+    int16_t unit;
+    int16_t scale;
+    double full_scale;
+    double pv;
+  };
+  const Channel channels[] = {{0, 10, 2000, 79.9617}, {1, 1000, 5, 0.114}, {2, 1, 100, 50}};
+  for (int c = 0; c < 3; ++c) {
+    ChannelState& state = saved.station.Channels[c];
+    state.Present = true;
+    state.UnitCode = channels[c].unit;
+    state.Scale = channels[c].scale;
+    state.FullScale = channels[c].full_scale;
+  }
+  OpenLoggingRun(saved.station, "ALL");
+  NoteRunMetadata(saved.station);
+  saved.Take(
+      61, [](int32_t, int) { return 0.0; },
+      [&](int32_t, int c) { return c < 3 ? channels[c].pv : 0.0; });
+  std::optional<std::filesystem::path> csv = KeepUnsavedRun(saved.station).file;
+  ASSERT_TRUE(csv);
+
+  Frm_Run_Review form(saved.platform, dialogs);
+  form.resize(1280, 800);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  ASSERT_TRUE(form.OpenFile(*csv));
+  RunPlotWidget* plot = form.CurrentPlot();
+  plot->view.selection = SampleSpan{0, 60};
+  plot->measure = {10, 20};
+  plot->Redraw();
+  ASSERT_EQ(form.Table_Stats->rowCount(), 3) << "CH4 to CH8 never answered";
+  const char* const expected[3][9] = {
+      {"CH1", "80.0 sccm", "80.0 sccm", "80.0 sccm", "0.0 sccm", "80.0 sccm", "80.0 sccm", "61",
+       "79.9617 cm³"},
+      {"CH2", "0.114 slpm", "0.114 slpm", "0.114 slpm", "0.000 slpm", "0.114 slpm", "0.114 slpm",
+       "61", "0.114 L"},
+      {"CH3", "50 %", "50 %", "50 %", "0 %", "50 %", "50 %", "61", "50 %·min"},
+  };
+  for (int r = 0; r < 3; ++r) {
+    for (int i = 0; i < 9; ++i) {
+      EXPECT_EQ(form.Table_Stats->item(r, i)->text().toStdString(), expected[r][i])
+          << r << " " << i;
+    }
+  }
+  QTest::mouseMove(plot, QPoint(500, 100));
+  const std::string readout = form.Lab_Cursor->text().toStdString();
+  EXPECT_NE(readout.find("CH1 PV 80.0 sccm SV 0.0 sccm   CH2 PV 0.114 slpm SV 0.000 slpm   CH3 "
+                         "PV 50 % SV 0 %"),
+            std::string::npos)
+      << readout;
+  EXPECT_EQ(readout.find("CH4"), std::string::npos) << readout;
+  const std::string measure = form.Lab_Measure->text().toStdString();
+  EXPECT_NE(measure.find("CH2 ΔPV 0.000 slpm   CH3 ΔPV 0 %"), std::string::npos) << measure;
+  EXPECT_EQ(measure.find("CH4"), std::string::npos) << measure;
 }
 
 // Export range CSV: no range asks for no name; an existing CSV or event file of the chosen name
