@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <initializer_list>
 #include <utility>
 
 #include "common/number_text.h"
@@ -37,9 +38,12 @@ const char* const kCtlUsage =
     "      lost the programs hold. A program with a step no frame can carry at its channel's\n"
     "      scale is refused before anything is sent. One line per command sent.\n"
     "  kvx-ctl plot FILE.CSV --out FILE.(png|svg|pdf) [--channels LIST] [--from S --to S]\n"
-    "          [--size WxH]\n"
+    "          [--size WxH] [--axis shared|percent|unit] [--time elapsed|sample|local]\n"
+    "          [--theme dark|light] [--title TEXT]\n"
     "      Draw a saved run (a logging file with its event file beside it) as kvx-review\n"
-    "      shows it, without a display: PNG, SVG or PDF by the extension of --out.\n"
+    "      shows it, without a display: PNG, SVG or PDF by the extension of --out, with a\n"
+    "      heading (the title; the start, the length and the channels with their units) and\n"
+    "      a legend.\n"
     "  kvx-ctl watch --broker URL [--station ID]\n"
     "      Listen to the broker and print the live table of every station it hears (or of\n"
     "      station ID), each time a station reports. Ctrl-C ends it.\n"
@@ -61,7 +65,15 @@ const char* const kCtlUsage =
     "  --channels LIST the channels whose programs run (plot: are drawn), e.g. 1,2,4;\n"
     "                  default: every channel present at the start (plot: in the file)\n"
     "  --from S, --to S  plot: the seconds after the start shown, default the whole run\n"
-    "  --size WxH      plot: the picture in pixels, default 1200x600\n"
+    "  --size WxH      plot: the picture in pixels, default 1200x600 (a PDF: an A4 page,\n"
+    "                  landscape)\n"
+    "  --axis A        plot: shared (one value axis, default), percent (each channel in\n"
+    "                  percent of its full scale) or unit (one axis per unit, left and\n"
+    "                  right; more than two units are drawn in percent); percent and unit\n"
+    "                  need the units and full scales of the event file, else shared\n"
+    "  --time T        plot: elapsed (default), sample or local (the clock, with dates)\n"
+    "  --theme T       plot: dark or light; default light for a PDF, dark otherwise\n"
+    "  --title TEXT    plot: the heading's title, default the run's file name\n"
     "  --publish URL   log and run: publish every sample and event to the broker at URL\n"
     "                  (mqtt://host:port or mqtts://host:port); Publish.Set in the current\n"
     "                  folder may name it, with USERNAME, PASSWORD_FILE and CA_FILE\n"
@@ -123,6 +135,17 @@ bool TakesValue(Command c) {
 struct Failure {
   std::string text;
 };
+
+// `text` when it is one of `choices`, else the refusal naming them.
+std::string OneOf(const std::string& option, const std::string& text,
+                  std::initializer_list<const char*> choices) {
+  std::string named;
+  for (const char* choice : choices) {
+    if (text == choice) return text;
+    named += (named.empty() ? "" : ", ") + std::string(choice);
+  }
+  throw Failure{option + " takes " + named + ", not \"" + text + "\""};
+}
 
 // "1,2,4": channels as operators number them, each once.
 std::array<bool, kChannelCount> ChannelList(const std::string& text) {
@@ -212,6 +235,15 @@ CtlParse ParseCtlArgs(const std::vector<std::string>& args) {
         }
         r.width = *w;
         r.height = *h;
+        r.size_given = true;
+      } else if (a == "--axis") {
+        r.axis = OneOf(a, next(), {"shared", "percent", "unit"});
+      } else if (a == "--time") {
+        r.time = OneOf(a, next(), {"elapsed", "sample", "local"});
+      } else if (a == "--theme") {
+        r.theme = OneOf(a, next(), {"dark", "light"});
+      } else if (a == "--title") {
+        r.title = next();
       } else if (a == "--publish") {
         r.publish = next();
       } else if (a == "--station-id") {
@@ -265,8 +297,9 @@ CtlParse ParseCtlArgs(const std::vector<std::string>& args) {
       if (r.from && *r.from >= *r.to) throw Failure{"--from must be before --to"};
       return {r, ""};
     }
-    if (r.from || r.to || r.width != 1200 || r.height != 600) {
-      throw Failure{"--from, --to and --size belong to plot"};
+    if (r.from || r.to || r.size_given || !r.axis.empty() || !r.time.empty() || !r.theme.empty() ||
+        r.title) {
+      throw Failure{"--from, --to, --size, --axis, --time, --theme and --title belong to plot"};
     }
     if (watch) {
       if (positional.size() > 1) throw Failure{"unexpected \"" + positional[1] + "\""};

@@ -37,6 +37,14 @@ struct CtlRequest {
   std::optional<int32_t> to;
   int32_t width = 1200;  // plot: the picture's size
   int32_t height = 600;
+  bool size_given = false;
+  // plot: the value axes (shared, percent, unit), the time axis (elapsed, sample, local) and the
+  // theme (dark, light); empty when not given. The heading's title, the run's file name when not
+  // given.
+  std::string axis;
+  std::string time;
+  std::string theme;
+  std::optional<std::string> title;
   // log and run: the broker that hears every sample and event, and the station's name there;
   // both override Publish.Set in the current folder.
   std::string publish;

@@ -1,11 +1,22 @@
 // SPDX-License-Identifier: MIT
 #include "ctl/qt_ctl_plot.h"
 
+#include <QString>
+#include <filesystem>
+
 #include "common/run_time_error.h"
 #include "ctl/ctl_run.h"
 #include "review/qt_plot_export.h"
 #include "review/run_events.h"
 #include "review/run_file.h"
+
+namespace {
+
+// A4 in points.
+constexpr int kA4Long = 842;
+constexpr int kA4Short = 595;
+
+}  // namespace
 
 int RunCtlPlot(const CtlRequest& request, std::ostream& out, std::ostream& err) {
   std::optional<RunData> run;
@@ -23,10 +34,23 @@ int RunCtlPlot(const CtlRequest& request, std::ostream& out, std::ostream& err) 
   const RunEvents events = ReadRunEvents(request.csv, static_cast<int64_t>(run->Samples()) - 1);
 
   PlotView view;
-  view.width = request.width;
-  view.height = request.height;
+  const bool pdf =
+      QString::fromStdString(std::filesystem::path(request.out).extension().string()).toLower() ==
+      ".pdf";
+  // A PDF is for paper: an A4 page, landscape, in light colours unless asked otherwise.
+  view.width = pdf && !request.size_given ? kA4Long : request.width;
+  view.height = pdf && !request.size_given ? kA4Short : request.height;
   if (request.channels) view.channel_shown = *request.channels;
-  FitAll(view, *run);
+  view.scale = request.axis == "percent" ? ValueScale::Percent
+               : request.axis == "unit"  ? ValueScale::PerUnit
+                                         : ValueScale::Shared;
+  view.axis = request.time == "sample"  ? TimeAxis::Samples
+              : request.time == "local" ? TimeAxis::LocalTime
+                                        : TimeAxis::Elapsed;
+  view.theme =
+      request.theme == "light" || (request.theme.empty() && pdf) ? Theme::Light : Theme::Dark;
+  view.title = request.title.value_or(std::filesystem::path(request.csv).filename().string());
+  FitAll(view, *run, &events);
   if (request.from) ZoomTo(view, *request.from, *request.to, view.low, view.high);
   const std::string failure = WritePlotFile(request.out, *run, events, view);
   if (!failure.empty()) {

@@ -19,6 +19,10 @@ void Paint(QPainter& painter, const RunData& run, const RunEvents& events, const
   DrawRunPlot(canvas, run, events, view, overlay);
 }
 
+QString DocumentTitle(const RunData& run, const PlotView& view) {
+  return QString::fromStdString(view.title.empty() ? run.path.filename().string() : view.title);
+}
+
 QString Extension(const std::filesystem::path& path) {
   return QString::fromStdString(path.extension().string()).toLower();
 }
@@ -48,7 +52,7 @@ std::string WritePlotFile(const std::filesystem::path& path, const RunData& run,
     svg.setFileName(file);
     svg.setSize(QSize(view.width, view.height));
     svg.setViewBox(QRect(0, 0, view.width, view.height));
-    svg.setTitle(QString::fromStdString(run.path.filename().string()));
+    svg.setTitle(DocumentTitle(run, view));
     QPainter painter;
     if (!painter.begin(&svg)) return path.string() + ": the SVG could not be written";
     Paint(painter, run, events, view, overlay);
@@ -60,7 +64,7 @@ std::string WritePlotFile(const std::filesystem::path& path, const RunData& run,
     pdf.setResolution(72);
     pdf.setPageLayout(QPageLayout(QPageSize(QSizeF(view.width, view.height), QPageSize::Point),
                                   QPageLayout::Portrait, QMarginsF()));
-    pdf.setTitle(QString::fromStdString(run.path.filename().string()));
+    pdf.setTitle(DocumentTitle(run, view));
     QPainter painter;
     if (!painter.begin(&pdf)) return path.string() + ": the PDF could not be written";
     Paint(painter, run, events, view, overlay);

@@ -30,11 +30,11 @@ RunPlotWidget::RunPlotWidget(const RunData& run_data, const RunEvents& run_event
   setMinimumSize(400, 250);
   view.width = width();
   view.height = height();
-  ::FitAll(view, run);
+  ::FitAll(view, run, &events);
 }
 
 void RunPlotWidget::FitAll() {
-  ::FitAll(view, run);
+  ::FitAll(view, run, &events);
   Redraw();
 }
 
@@ -201,7 +201,7 @@ void RunPlotWidget::keyPressEvent(QKeyEvent* event) {
       ZoomAbout(view, centre, 1 / kNotchZoom);
       break;
     case Qt::Key_Home:
-      ::FitAll(view, run);
+      ::FitAll(view, run, &events);
       break;
     default:
       QWidget::keyPressEvent(event);

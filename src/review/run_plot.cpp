@@ -2,7 +2,6 @@
 #include "review/run_plot.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -14,18 +13,39 @@
 
 namespace {
 
-constexpr Rgb kBack{0, 0, 0};
-constexpr Rgb kAxis{255, 255, 255};
-constexpr Rgb kGrid{20, 30, 20};
-constexpr Rgb kLabel{200, 200, 200};
-constexpr Rgb kHatch{90, 90, 90};
-constexpr Rgb kLost{70, 20, 20};
-constexpr Rgb kSelection{25, 25, 60};
-constexpr Rgb kMark{255, 255, 255};
-constexpr Rgb kCursor{230, 230, 230};
+// The colours of a theme; the channels' own colours stay, in the dark shade for the PV on paper.
+struct Palette {
+  Rgb back, axis, grid, label, hatch, lost, selection, mark, cursor;
+};
+constexpr Palette kDark{{0, 0, 0},       {255, 255, 255}, {20, 30, 20},
+                        {200, 200, 200}, {90, 90, 90},    {70, 20, 20},
+                        {25, 25, 60},    {255, 255, 255}, {230, 230, 230}};
+constexpr Palette kLight{{255, 255, 255}, {60, 60, 60},    {222, 226, 222},
+                         {40, 40, 40},    {175, 175, 175}, {250, 215, 215},
+                         {215, 222, 250}, {0, 0, 0},       {90, 90, 90}};
+
+const Palette& PaletteOf(const PlotView& view) {
+  return view.theme == Theme::Light ? kLight : kDark;
+}
+
+Rgb PvColour(const PlotView& view, int channel) {
+  const Rgb colour = ChannelColours()[channel];
+  return view.theme == Theme::Light ? DarkShade(colour) : colour;
+}
+
+Rgb SvColour(const PlotView& view, int channel) {
+  const Rgb colour = ChannelColours()[channel];
+  return view.theme == Theme::Light ? colour : LightShade(colour);
+}
+
 constexpr int kTop = 10;
+constexpr int kLineHeight = 16;
+constexpr int kHeading = 2 * kLineHeight + 4;
+constexpr int kLegend = 18;
 constexpr int kRight = 20;
+constexpr int kRightAxis = 80;
 constexpr int kBottom = 40;
+constexpr int kCharWidth = 7;
 constexpr int kHatchStep = 8;
 constexpr double kMinPerPixel = 1.0 / 64;
 
@@ -33,40 +53,75 @@ int Round(double v) {
   return static_cast<int>(std::lround(std::clamp(v, -1e6, 1e6)));
 }
 
-int YOf(const PlotView& view, const PlotArea& area, double value) {
-  const double share = (value - view.low) / (view.high - view.low);
-  return std::clamp(Round(area.bottom - share * (area.bottom - area.top)), area.top, area.bottom);
+// How one channel's values stand on the picture: value × factor between low and high, the factor
+// changing at the samples where its full scale changed (percent).
+struct CurveScale {
+  double low = 0;
+  double high = 100;
+  std::vector<std::pair<int64_t, double>> factors{{0, 1.0}};  // from sample, factor
+};
+
+double YOf(const CurveScale& scale, const PlotArea& area, double value) {
+  const double share = (value - scale.low) / (scale.high - scale.low);
+  return area.bottom - share * (area.bottom - area.top);
 }
 
-// 1, 2 or 5 times a power of ten, the smallest at least `least`.
-double NiceStep(double least) {
-  if (!(least > 0)) return 1;
-  const double power = std::pow(10.0, std::floor(std::log10(least)));
-  for (double m : {1.0, 2.0, 5.0, 10.0}) {
-    if (m * power >= least) return m * power;
+// The units of the shown channels in order of their columns; none when one has no description.
+std::optional<std::vector<std::string>> ShownUnits(const PlotView& view, const RunData& run,
+                                                   const RunEvents& events) {
+  std::vector<std::string> units;
+  for (std::size_t c : ShownColumns(view, run, events)) {
+    const ChannelMeta* meta = MetaOf(events, run.channels[c]);
+    if (meta == nullptr) return std::nullopt;
+    if (std::find(units.begin(), units.end(), meta->unit) == units.end()) {
+      units.push_back(meta->unit);
+    }
   }
-  return 10 * power;
+  return units;
 }
 
-// Time steps the clock reads well; samples count in 1, 2, 5 steps.
-double TimeStep(TimeAxis axis, double least_samples) {
-  if (axis == TimeAxis::Samples) return std::max(1.0, NiceStep(least_samples));
-  constexpr double kSteps[] = {1,   2,   5,    10,   15,   30,    60,    120,   300,
-                               600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
-  for (double s : kSteps) {
-    if (s >= least_samples) return s;
+bool PercentPossible(const PlotView& view, const RunData& run, const RunEvents& events) {
+  const std::vector<std::size_t> shown = ShownColumns(view, run, events);
+  return !shown.empty() && std::all_of(shown.begin(), shown.end(), [&](std::size_t c) {
+    const ChannelMeta* meta = MetaOf(events, run.channels[c]);
+    return meta != nullptr && meta->full_scale > 0;
+  });
+}
+
+// Whether the column's channel stands on the right axis of per unit.
+bool OnRightAxis(const RunData& run, const RunEvents& events, const std::vector<std::string>& units,
+                 std::size_t column) {
+  const ChannelMeta* meta = MetaOf(events, run.channels[column]);
+  return units.size() == 2 && meta != nullptr && meta->unit == units[1];
+}
+
+CurveScale ScaleOf(const PlotView& view, ValueScale shown, const RunData& run,
+                   const RunEvents& events, const std::vector<std::string>& units,
+                   std::size_t column) {
+  CurveScale scale{view.low, view.high};
+  if (shown == ValueScale::PerUnit && OnRightAxis(run, events, units, column)) {
+    scale.low = view.right_low;
+    scale.high = view.right_high;
   }
-  return 86400 * std::ceil(least_samples / 86400);
+  if (shown != ValueScale::Percent) return scale;
+  const int channel = run.channels[column];
+  scale.factors = {{0, 100 / MetaOf(events, channel)->full_scale}};
+  for (const MetaChange& change : events.meta_changes) {
+    if (change.meta.channel == channel && change.meta.full_scale > 0) {
+      scale.factors.emplace_back(change.sample, 100 / change.meta.full_scale);
+    }
+  }
+  return scale;
 }
 
-void Hatch(Canvas& canvas, const PlotArea& area, int xa, int xb) {
+void Hatch(Canvas& canvas, const PlotArea& area, int xa, int xb, Rgb colour) {
   const int height = area.bottom - area.top;
   // Strokes rising to the right, clipped to the span.
   for (int x = xa - height - (xa % kHatchStep); x <= xb; x += kHatchStep) {
     const int t0 = std::max(0, xa - x);
     const int t1 = std::min(height, xb - x);
     if (t0 > t1) continue;
-    canvas.Line(x + t0, area.bottom - t0, x + t1, area.bottom - t1, kHatch);
+    canvas.Line(x + t0, area.bottom - t0, x + t1, area.bottom - t1, colour);
   }
 }
 
@@ -79,76 +134,185 @@ void DrawSpans(Canvas& canvas, const PlotView& view, const PlotArea& area,
     const int xa = std::max(area.left, static_cast<int>(std::floor(a)));
     const int xb = std::min(area.right - 1, std::max(xa, static_cast<int>(std::floor(b)) - 1));
     if (hatched) {
-      Hatch(canvas, area, xa, xb);
+      Hatch(canvas, area, xa, xb, PaletteOf(view).hatch);
     } else {
-      canvas.FilledBox(xa, area.top, xb, area.bottom, kLost);
+      canvas.FilledBox(xa, area.top, xb, area.bottom, PaletteOf(view).lost);
     }
   }
 }
 
-// Column c of `pv` or `sv` of `run`.
+// Column c of `pv` or `sv` of `run`, its strokes cut at the edges of the value range.
 void DrawCurve(Canvas& canvas, const PlotView& view, const PlotArea& area, const RunData& run,
-               std::size_t c, bool pv, Rgb colour) {
+               std::size_t c, bool pv, const CurveScale& scale, Rgb colour) {
   const std::vector<SampleBlocks>& blocks = pv ? run.pv_blocks : run.sv_blocks;
   const std::vector<PixelColumn> columns =
       DecimateToColumns(pv ? run.pv[c] : run.sv[c], view.left, view.per_pixel, area.Width(),
                         c < blocks.size() ? &blocks[c] : nullptr);
   std::vector<Segment> strokes;
   strokes.reserve(2 * columns.size());
-  const PixelColumn* previous = nullptr;
-  for (const PixelColumn& c : columns) {
-    const int x = area.left + c.x;
-    if (previous != nullptr) {
-      strokes.push_back(
-          {area.left + previous->x, YOf(view, area, previous->last), x, YOf(view, area, c.first)});
+  std::size_t next_factor = 1;
+  double factor = scale.factors.front().second;
+  double previous_x = 0;
+  double previous_y = 0;
+  bool has_previous = false;
+  for (const PixelColumn& column : columns) {
+    const double sample = view.left + column.x * view.per_pixel;
+    while (next_factor < scale.factors.size() &&
+           static_cast<double>(scale.factors[next_factor].first) <= sample) {
+      factor = scale.factors[next_factor++].second;
     }
-    strokes.push_back({x, YOf(view, area, c.min), x, YOf(view, area, c.max)});
-    previous = &c;
+    const double x = area.left + column.x;
+    if (has_previous) {
+      if (std::optional<Segment> s = ClipToArea(area, previous_x, previous_y, x,
+                                                YOf(scale, area, column.first * factor))) {
+        strokes.push_back(*s);
+      }
+    }
+    const double top = YOf(scale, area, column.max * factor);
+    const double bottom = YOf(scale, area, column.min * factor);
+    if (bottom >= area.top && top <= area.bottom) {
+      const int xi = static_cast<int>(x);
+      strokes.push_back({xi, Round(std::max<double>(top, area.top)), xi,
+                         Round(std::min<double>(bottom, area.bottom))});
+    }
+    previous_x = x;
+    previous_y = YOf(scale, area, column.last * factor);
+    has_previous = true;
   }
   canvas.Lines(strokes, colour);
 }
 
-void DrawValueGrid(Canvas& canvas, const PlotView& view, const PlotArea& area) {
-  const double step = NiceStep((view.high - view.low) * 40 / std::max(1, area.bottom - area.top));
-  for (double v = std::ceil(view.low / step) * step; v <= view.high; v += step) {
-    const int y = YOf(view, area, v);
-    canvas.Line(area.left + 1, y, area.right - 1, y, kGrid);
-    canvas.Line(area.left - 5, y, area.left, y, kAxis);
+// One value axis: labels on the left of the plot area (with the grid) or on its right.
+void DrawValueAxis(Canvas& canvas, const PlotView& view, const PlotArea& area, double low,
+                   double high, bool right, const std::string& unit) {
+  const Palette& palette = PaletteOf(view);
+  const CurveScale scale{low, high};
+  const double step = NiceStep((high - low) * 40 / std::max(1, area.bottom - area.top));
+  for (double v = std::ceil(low / step) * step; v <= high; v += step) {
+    const int y = Round(YOf(scale, area, v));
     const std::string text = NumberText(std::round(v / step) * step);
-    canvas.Text(area.left - 8 - 7 * static_cast<int>(text.size()), y - 7, text, kLabel);
+    if (right) {
+      canvas.Line(area.right - 1, y, area.right + 4, y, palette.axis);
+      canvas.Text(area.right + 8, y - 7, text, palette.label);
+    } else {
+      canvas.Line(area.left + 1, y, area.right - 1, y, palette.grid);
+      canvas.Line(area.left - 5, y, area.left, y, palette.axis);
+      canvas.Text(area.left - 8 - kCharWidth * static_cast<int>(text.size()), y - 7, text,
+                  palette.label);
+    }
   }
+  if (unit.empty()) return;
+  const int x = right ? area.right + 8 : area.left - 8 - kCharWidth * static_cast<int>(unit.size());
+  canvas.Text(x, area.top - kLegend + 1, unit, palette.label);
 }
 
 void DrawTimeGrid(Canvas& canvas, const PlotView& view, const PlotArea& area,
                   const std::optional<LocalTime>& start) {
-  const TimeAxis axis = view.axis == TimeAxis::LocalTime && !start ? TimeAxis::Elapsed : view.axis;
-  const double step = TimeStep(axis, view.per_pixel * 110);
-  const double last = SampleAtX(view, area.right);
-  for (double s = std::max(0.0, std::ceil(view.left / step) * step); s < last; s += step) {
-    const int x = Round(XOfSample(view, s));
+  const Palette& palette = PaletteOf(view);
+  for (const TimeTick& tick : TimeTicks(view.axis, start, SampleAtX(view, area.left),
+                                        SampleAtX(view, area.right), view.per_pixel * 110)) {
+    const int x = Round(XOfSample(view, static_cast<double>(tick.sample)));
     if (x < area.left || x >= area.right) continue;
-    canvas.Line(x, area.top, x, area.bottom - 1, kGrid);
-    canvas.Line(x, area.bottom, x, area.bottom + 5, kAxis);
-    const std::string text = TimeText(axis, start, static_cast<int64_t>(s));
-    canvas.Text(x - 4 * static_cast<int>(text.size()), area.bottom + 8, text, kLabel);
+    canvas.Line(x, area.top, x, area.bottom - 1, palette.grid);
+    canvas.Line(x, area.bottom, x, area.bottom + 5, palette.axis);
+    canvas.Text(x - 4 * static_cast<int>(tick.text.size()), area.bottom + 8, tick.text,
+                palette.label);
+    if (!tick.date.empty()) {
+      canvas.Text(x - 4 * static_cast<int>(tick.date.size()), area.bottom + 8 + kLineHeight - 2,
+                  tick.date, palette.label);
+    }
   }
 }
 
 void DrawMarks(Canvas& canvas, const PlotView& view, const PlotArea& area,
                const std::vector<CommandMark>& marks) {
+  const Rgb colour = PaletteOf(view).mark;
   for (const CommandMark& mark : marks) {
     const int x = Round(XOfSample(view, static_cast<double>(mark.sample)));
     if (x < area.left || x >= area.right) continue;
-    canvas.Line(x, area.bottom - 12, x, area.bottom, kMark);
-    canvas.FilledCircle(x, area.bottom - 14, 3, kMark, kMark);
+    canvas.Line(x, area.bottom - 12, x, area.bottom, colour);
+    canvas.FilledCircle(x, area.bottom - 14, 3, colour, colour);
   }
+}
+
+// Above the plot area: a stroke in each shown channel's colour and its name with its unit.
+void DrawLegend(Canvas& canvas, const PlotView& view, const PlotArea& area, const RunData& run,
+                const RunEvents& events) {
+  int x = area.left + 8;
+  const int y = area.top - kLegend + 1;
+  for (std::size_t c : ShownColumns(view, run, events)) {
+    const int channel = run.channels[c];
+    canvas.Line(x, y + 6, x + 14, y + 6, PvColour(view, channel));
+    if (view.sv_shown) canvas.Line(x, y + 9, x + 14, y + 9, SvColour(view, channel));
+    const std::string text = LegendText(events, channel);
+    canvas.Text(x + 18, y, text, PvColour(view, channel));
+    x += 18 + kCharWidth * static_cast<int>(text.size()) + 16;
+  }
+}
+
+std::string UnitText(const std::string& unit) {
+  return "[" + unit + "]";
+}
+
+// The left axis's unit in percent or per unit, and in shared when every shown channel has the same.
+std::string LeftUnit(ValueScale shown, const std::optional<std::vector<std::string>>& units) {
+  if (shown == ValueScale::Percent) return "[% FS]";
+  if (units && !units->empty() && (units->size() == 1 || shown == ValueScale::PerUnit)) {
+    return units->front().empty() ? "" : UnitText(units->front());
+  }
+  return "";
+}
+
+void FitValues(const RunData& run, const PlotView& view, const std::vector<std::size_t>& columns,
+               double& low, double& high) {
+  low = INFINITY;
+  high = -INFINITY;
+  for (std::size_t c : columns) {
+    for (const std::vector<double>* values : {&run.pv[c], &run.sv[c]}) {
+      if (values == &run.sv[c] && !view.sv_shown) continue;
+      for (double v : *values) {
+        if (std::isnan(v)) continue;
+        low = std::min(low, v);
+        high = std::max(high, v);
+      }
+    }
+  }
+  if (low > high) low = 0, high = 100;
+  if (high - low < 1e-9) low -= 1, high += 1;
+  const double margin = (high - low) * 0.05;
+  low -= margin;
+  high += margin;
 }
 
 }  // namespace
 
+std::vector<std::size_t> ShownColumns(const PlotView& view, const RunData& run,
+                                      const RunEvents& events) {
+  std::vector<std::size_t> shown;
+  for (std::size_t c = 0; c < run.channels.size(); ++c) {
+    const int channel = run.channels[c];
+    if (!view.channel_shown[channel]) continue;
+    if (!events.meta.channels.empty() && MetaOf(events, channel) == nullptr) continue;
+    shown.push_back(c);
+  }
+  return shown;
+}
+
+ValueScale ScaleShown(const PlotView& view, const RunData& run, const RunEvents& events) {
+  if (view.scale == ValueScale::Shared) return ValueScale::Shared;
+  const bool percent = PercentPossible(view, run, events);
+  if (view.scale == ValueScale::Percent) return percent ? ValueScale::Percent : ValueScale::Shared;
+  const std::optional<std::vector<std::string>> units = ShownUnits(view, run, events);
+  if (!units || units->empty()) return ValueScale::Shared;
+  if (units->size() <= 2) return ValueScale::PerUnit;
+  return percent ? ValueScale::Percent : ValueScale::Shared;
+}
+
 PlotArea PlotAreaOf(const PlotView& view) {
-  return {kValueAxisX, kTop, std::max(kValueAxisX + 1, view.width - kRight),
-          std::max(kTop + 1, view.height - kBottom)};
+  const int top = kTop + (view.title.empty() ? 0 : kHeading) + kLegend;
+  const int right = view.scale == ValueScale::PerUnit ? kRightAxis : kRight;
+  return {kValueAxisX, top, std::max(kValueAxisX + 1, view.width - right),
+          std::max(top + 1, view.height - kBottom)};
 }
 
 double SampleAtX(const PlotView& view, double x) {
@@ -164,25 +328,25 @@ double ValueAtY(const PlotView& view, double y) {
   return view.low + (area.bottom - y) / (area.bottom - area.top) * (view.high - view.low);
 }
 
-void FitAll(PlotView& view, const RunData& run) {
-  double low = INFINITY;
-  double high = -INFINITY;
-  for (std::size_t c = 0; c < run.channels.size(); ++c) {
-    if (!view.channel_shown[run.channels[c]]) continue;
-    for (const std::vector<double>* column : {&run.pv[c], &run.sv[c]}) {
-      if (column == &run.sv[c] && !view.sv_shown) continue;
-      for (double v : *column) {
-        if (std::isnan(v)) continue;
-        low = std::min(low, v);
-        high = std::max(high, v);
-      }
+void FitAll(PlotView& view, const RunData& run, const RunEvents* events) {
+  const RunEvents none;
+  const RunEvents& described = events != nullptr ? *events : none;
+  const ValueScale shown = ScaleShown(view, run, described);
+  const std::vector<std::size_t> columns = ShownColumns(view, run, described);
+  if (shown == ValueScale::Percent) {
+    view.low = -5;
+    view.high = 105;
+  } else if (shown == ValueScale::PerUnit) {
+    const std::vector<std::string> units = *ShownUnits(view, run, described);
+    std::vector<std::size_t> left, right;
+    for (std::size_t c : columns) {
+      (OnRightAxis(run, described, units, c) ? right : left).push_back(c);
     }
+    FitValues(run, view, left, view.low, view.high);
+    FitValues(run, view, right.empty() ? left : right, view.right_low, view.right_high);
+  } else {
+    FitValues(run, view, columns, view.low, view.high);
   }
-  if (low > high) low = 0, high = 100;
-  if (high - low < 1e-9) low -= 1, high += 1;
-  const double margin = (high - low) * 0.05;
-  view.low = low - margin;
-  view.high = high + margin;
   view.left = 0;
   view.per_pixel = std::max(static_cast<double>(run.Samples()), 2.0) / PlotAreaOf(view).Width();
 }
@@ -202,63 +366,114 @@ void ZoomTo(PlotView& view, double first, double last, double low, double high) 
   if (high < low) std::swap(low, high);
   view.per_pixel = std::max((last - first) / PlotAreaOf(view).Width(), kMinPerPixel);
   view.left = first;
-  if (high - low > 1e-12) view.low = low, view.high = high;
+  if (high - low > 1e-12) {
+    const double span = view.high - view.low;
+    const double right_span = view.right_high - view.right_low;
+    const double right_low = view.right_low + (low - view.low) / span * right_span;
+    view.right_high = view.right_low + (high - view.low) / span * right_span;
+    view.right_low = right_low;
+    view.low = low, view.high = high;
+  }
 }
 
-std::string TimeText(TimeAxis axis, const std::optional<LocalTime>& start, int64_t sample) {
-  if (axis == TimeAxis::Samples) return std::to_string(sample);
-  if (axis == TimeAxis::Elapsed || !start) {
-    return FormatHMS(static_cast<int32_t>(std::clamp<int64_t>(sample, 0, INT32_MAX)));
+std::optional<Segment> ClipToArea(const PlotArea& area, double x1, double y1, double x2,
+                                  double y2) {
+  // Liang-Barsky: the share t of the way from the first point that stays inside on each side.
+  double t0 = 0;
+  double t1 = 1;
+  const double dx = x2 - x1;
+  const double dy = y2 - y1;
+  const double sides[4][2] = {{-dx, x1 - area.left},
+                              {dx, area.right - 1 - x1},
+                              {-dy, y1 - area.top},
+                              {dy, area.bottom - y1}};
+  for (const auto& [p, q] : sides) {
+    if (p == 0) {
+      if (q < 0) return std::nullopt;
+      continue;
+    }
+    const double t = q / p;
+    if (p < 0) {
+      if (t > t1) return std::nullopt;
+      t0 = std::max(t0, t);
+    } else {
+      if (t < t0) return std::nullopt;
+      t1 = std::min(t1, t);
+    }
   }
-  using namespace std::chrono;
-  const sys_days day = year_month_day{year{start->year}, month{static_cast<unsigned>(start->month)},
-                                      std::chrono::day{static_cast<unsigned>(start->day)}};
-  const sys_seconds at =
-      day + hours{start->hour} + minutes{start->minute} + seconds{start->second} + seconds{sample};
-  const sys_days at_day = floor<days>(at);
-  const hh_mm_ss<seconds> clock{at - at_day};
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(clock.hours().count()),
-                static_cast<int>(clock.minutes().count()),
-                static_cast<int>(clock.seconds().count()));
+  return Segment{Round(x1 + t0 * dx), Round(y1 + t0 * dy), Round(x1 + t1 * dx),
+                 Round(y1 + t1 * dy)};
+}
+
+std::string LegendText(const RunEvents& events, int channel) {
+  const std::string name = "CH" + std::to_string(channel + 1);
+  const ChannelMeta* meta = MetaOf(events, channel);
+  return meta == nullptr || meta->unit.empty() ? name : name + " " + UnitText(meta->unit);
+}
+
+std::string HeadingText(const RunData& run, const RunEvents& events, const PlotView& view) {
+  std::string text;
+  if (run.start) text += "Start " + ReadoutTimeText(TimeAxis::LocalTime, run.start, 0) + "   ";
+  const auto samples = static_cast<int64_t>(run.Samples());
+  text += "Length " + TimeText(TimeAxis::Elapsed, run.start, samples) + " (" +
+          std::to_string(samples) + " samples)   ";
+  const char* separator = "";
+  for (std::size_t c : ShownColumns(view, run, events)) {
+    text += separator + LegendText(events, run.channels[c]);
+    separator = ", ";
+  }
   return text;
 }
 
 void DrawRunPlot(Canvas& canvas, const RunData& run, const RunEvents& events, const PlotView& view,
                  const RunData* overlay) {
   const PlotArea area = PlotAreaOf(view);
-  canvas.Clear(kBack);
+  const Palette& palette = PaletteOf(view);
+  canvas.Clear(palette.back);
   DrawSpans(canvas, view, area, events.port_lost, false);
   if (view.selection) {
     const double a = std::max<double>(area.left, XOfSample(view, view.selection->first));
     const double b = std::min<double>(area.right - 1, XOfSample(view, view.selection->last + 1));
-    if (a <= b) canvas.FilledBox(Round(a), area.top, Round(b), area.bottom, kSelection);
+    if (a <= b) canvas.FilledBox(Round(a), area.top, Round(b), area.bottom, palette.selection);
   }
   DrawSpans(canvas, view, area, events.no_report, true);
-  DrawValueGrid(canvas, view, area);
+  const ValueScale shown = ScaleShown(view, run, events);
+  const std::optional<std::vector<std::string>> units = ShownUnits(view, run, events);
+  DrawValueAxis(canvas, view, area, view.low, view.high, false, LeftUnit(shown, units));
+  if (shown == ValueScale::PerUnit && units->size() == 2) {
+    DrawValueAxis(canvas, view, area, view.right_low, view.right_high, true,
+                  (*units)[1].empty() ? "" : UnitText((*units)[1]));
+  }
   DrawTimeGrid(canvas, view, area, run.start);
-  canvas.Line(area.left, area.bottom, area.left, area.top, kAxis);
-  canvas.Line(area.left, area.bottom, area.right - 1, area.bottom, kAxis);
-  for (std::size_t c = 0; c < run.channels.size(); ++c) {
+  canvas.Line(area.left, area.bottom, area.left, area.top, palette.axis);
+  canvas.Line(area.left, area.bottom, area.right - 1, area.bottom, palette.axis);
+  if (shown == ValueScale::PerUnit) {
+    canvas.Line(area.right - 1, area.bottom, area.right - 1, area.top, palette.axis);
+  }
+  for (std::size_t c : ShownColumns(view, run, events)) {
     const int channel = run.channels[c];
-    if (!view.channel_shown[channel]) continue;
-    const Rgb colour = ChannelColours()[channel];
-    if (view.sv_shown) DrawCurve(canvas, view, area, run, c, false, LightShade(colour));
+    const CurveScale scale =
+        ScaleOf(view, shown, run, events, units.value_or(std::vector<std::string>{}), c);
+    if (view.sv_shown) DrawCurve(canvas, view, area, run, c, false, scale, SvColour(view, channel));
     if (overlay != nullptr) {
       const int other = overlay->ColumnOf(channel);
       if (other >= 0) {
-        DrawCurve(canvas, view, area, *overlay, static_cast<std::size_t>(other), true,
-                  DarkShade(colour));
+        const Rgb colour = ChannelColours()[channel];
+        DrawCurve(canvas, view, area, *overlay, static_cast<std::size_t>(other), true, scale,
+                  view.theme == Theme::Light ? LightShade(colour) : DarkShade(colour));
       }
     }
-    DrawCurve(canvas, view, area, run, c, true, colour);
-    canvas.Text(area.left + 8 + 44 * static_cast<int>(c), area.top + 2,
-                "CH" + std::to_string(channel + 1), colour);
+    DrawCurve(canvas, view, area, run, c, true, scale, PvColour(view, channel));
   }
   DrawMarks(canvas, view, area, events.commands);
   if (view.cursor) {
     const int x = Round(XOfSample(view, *view.cursor));
-    if (x >= area.left && x < area.right) canvas.Line(x, area.top, x, area.bottom, kCursor);
+    if (x >= area.left && x < area.right) canvas.Line(x, area.top, x, area.bottom, palette.cursor);
+  }
+  DrawLegend(canvas, view, area, run, events);
+  if (!view.title.empty()) {
+    canvas.Text(area.left, kTop, view.title, palette.label);
+    canvas.Text(area.left, kTop + kLineHeight, HeadingText(run, events, view), palette.label);
   }
 }
 

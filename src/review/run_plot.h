@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "review/run_clock.h"
 #include "review/run_events.h"
 #include "review/run_file.h"
 #include "ui_layout/canvas.h"
@@ -13,23 +15,46 @@
 // The picture of a saved run: SV and PV of its channels on one time axis, the events of its event
 // file on that axis. The window, the exports and kvx-ctl plot draw the same picture.
 
-enum class TimeAxis { Samples, Elapsed, LocalTime };
+// How the values of mixed channels stand: all on one value axis; each in percent of its own full
+// scale; or one axis per unit, the first unit on the left, the second on the right. Percent and
+// per unit need the run's description (older files are drawn on one axis); with more than two
+// units shown, per unit draws percent of full scale, as two axes cannot hold three units.
+enum class ValueScale { Shared, Percent, PerUnit };
+
+// Dark for the screen, light for paper.
+enum class Theme { Dark, Light };
 
 struct PlotView {
   int width = 1200;
   int height = 600;
   double left = 0;       // the sample at the left edge of the plot area
   double per_pixel = 1;  // samples per pixel
-  double low = 0;        // values at the bottom and the top of the plot area
+  double low = 0;        // values at the bottom and the top of the plot area (left axis)
   double high = 100;
+  double right_low = 0;  // the same for the right axis of per unit
+  double right_high = 100;
   std::array<bool, 8> channel_shown{true, true, true, true, true, true, true, true};
   bool sv_shown = true;
   TimeAxis axis = TimeAxis::Elapsed;
+  ValueScale scale = ValueScale::Shared;
+  Theme theme = Theme::Dark;
+  // A report's heading above the picture: the title, and beneath it the run's start, its length
+  // and its channels with their units. None when empty (the window).
+  std::string title;
   std::optional<SampleSpan> selection;
   std::optional<double> cursor;  // a sample
 };
 
-// The plot area inside the picture: the axes' labels take the rest.
+// The columns of the channels the picture shows: shown in the view and held by the file; a file
+// with a description holds only the channels it describes (the others were absent).
+std::vector<std::size_t> ShownColumns(const PlotView& view, const RunData& run,
+                                      const RunEvents& events);
+
+// The scale the picture is drawn with: `view.scale` when the run's description allows it.
+ValueScale ScaleShown(const PlotView& view, const RunData& run, const RunEvents& events);
+
+// The plot area inside the picture: the heading, the legend above it and the axes' labels take
+// the rest.
 struct PlotArea {
   int left = 0;
   int top = 0;
@@ -43,17 +68,25 @@ double SampleAtX(const PlotView& view, double x);
 double XOfSample(const PlotView& view, double sample);
 double ValueAtY(const PlotView& view, double y);
 
-// Every sample across the plot area and every shown value between bottom and top.
-void FitAll(PlotView& view, const RunData& run);
+// Every sample across the plot area and every shown value between bottom and top (0 to 100 % of
+// full scale for percent); `events` gives the description percent and per unit need.
+void FitAll(PlotView& view, const RunData& run, const RunEvents* events = nullptr);
 // Samples per pixel times `factor`, the sample under x staying under x.
 void ZoomAbout(PlotView& view, double x, double factor);
 // The picture moved right by dx pixels (earlier samples come in from the left).
 void PanBy(PlotView& view, double dx);
-// Shows samples first..last across the plot area and values low..high from bottom to top.
+// Shows samples first..last across the plot area and values low..high from bottom to top; the
+// right axis keeps its share of the same height.
 void ZoomTo(PlotView& view, double first, double last, double low, double high);
 
-// The time of sample n as the axis shows it; local time needs the run's start.
-std::string TimeText(TimeAxis axis, const std::optional<LocalTime>& start, int64_t sample);
+// The part of the segment inside the plot area, none when it lies all outside: a line leaving
+// the value range is cut where it leaves, never drawn along the edge.
+std::optional<Segment> ClipToArea(const PlotArea& area, double x1, double y1, double x2, double y2);
+
+// The legend's text of each channel: "CH1 [sccm]", or "CH1" without a description.
+std::string LegendText(const RunEvents& events, int channel);
+// The heading's second line: "Start 2026-12-15 09:30:00   Length 1:02:05   CH1 [sccm], CH2 [slpm]".
+std::string HeadingText(const RunData& run, const RunEvents& events, const PlotView& view);
 
 // The picture; `overlay`, when given, is a second run laid over the first from the same start,
 // its PV drawn in the dark shade of each channel colour.

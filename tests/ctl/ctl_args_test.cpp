@@ -64,6 +64,14 @@ TEST(CtlArgs, RefusesBadInvocationsWithOneLine) {
       {"plot a.CSV --out a.png --size 100x600", "--size takes WxH"},
       {"plot a.CSV --out a.png --size 800x600x2", "--size takes WxH"},
       {"--port 1 --model 1 log --seconds 5 --out a --from 1 --to 2", "belong to plot"},
+      {"plot a.CSV --out a.png --axis Percent", "--axis takes shared, percent, unit, not"},
+      {"plot a.CSV --out a.png --axis", "--axis needs a value"},
+      {"plot a.CSV --out a.png --time clock", "--time takes elapsed, sample, local, not"},
+      {"plot a.CSV --out a.png --theme white", "--theme takes dark, light, not \"white\""},
+      {"plot a.CSV --out a.png --title", "--title needs a value"},
+      {"--port 1 --model 1 log --seconds 5 --out a --axis unit", "belong to plot"},
+      {"--port 1 --model 1 log --seconds 5 --out a --title x", "belong to plot"},
+      {"--port 1 --model 1 read --theme dark", "belong to plot"},
       {"--port 1 --model 1 read --publish mqtt://h", "belong to log and run"},
       {"--port 1 --model 1 log --seconds 5 --out a --publish", "--publish needs a value"},
       {"watch", "needs --broker URL"},
@@ -129,6 +137,18 @@ TEST(CtlArgs, ReadsCommandsAsOperatorsTypeThem) {
   EXPECT_EQ(p.request->to, 120);
   EXPECT_EQ(p.request->width, 800);
   EXPECT_EQ(p.request->height, 400);
+  EXPECT_TRUE(p.request->size_given);
+  EXPECT_EQ(p.request->axis, "");
+  EXPECT_FALSE(p.request->title);
+  p =
+      ParseCtlArgs(Words("plot run.CSV --out run.pdf --axis unit --time local --theme dark "
+                         "--title Week"));
+  ASSERT_TRUE(p.request) << p.error;
+  EXPECT_FALSE(p.request->size_given);
+  EXPECT_EQ(p.request->axis, "unit");
+  EXPECT_EQ(p.request->time, "local");
+  EXPECT_EQ(p.request->theme, "dark");
+  EXPECT_EQ(p.request->title, "Week");
 
   p = ParseCtlArgs(Words("--help"));
   ASSERT_TRUE(p.request);

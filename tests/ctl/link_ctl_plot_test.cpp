@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSvgRenderer>
 
 #include "review/saved_run.h"
@@ -67,6 +68,64 @@ TEST(CtlPlot, DrawsASavedRunWithoutADisplay) {
   run = Plot({Text(*csv), "--out", Text(pdf)});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(ReadBytes(pdf).starts_with("%PDF-"));
+}
+
+// A run of two units, as the station describes it in the event file.
+std::filesystem::path MixedRun(SavedRun& saved) {
+  saved.station.MODEL_NO = 1;
+  saved.station.Channels[0] = {.Present = true, .UnitCode = 0, .FullScale = 1000, .Scale = 1};
+  saved.station.Channels[1] = {.Present = true, .UnitCode = 1, .FullScale = 10, .Scale = 100};
+  OpenLoggingRun(saved.station, "ALL");
+  saved.Take(
+      600, [](int32_t, int c) { return c == 0   ? 800.0
+                                       : c == 1 ? 2.5
+                                                : 0.0; },
+      [](int32_t n, int c) { return c == 0   ? 790.0 + n % 20
+                                    : c == 1 ? 2.4 + n % 3 * 0.1
+                                             : 0.0; });
+  return *KeepUnsavedRun(saved.station).file;
+}
+
+// A PDF is an A4 page in landscape on white unless asked otherwise; every export carries the
+// heading and the legend with the units.
+TEST(CtlPlot, AReportHasItsPageThemeTitleAndLegend) {
+#ifndef KVX_CTL_EXE
+  GTEST_SKIP() << "kvx-ctl is not built";
+#endif
+  SavedRun saved;
+  const std::filesystem::path csv = MixedRun(saved);
+  const std::filesystem::path pdf = saved.folder.path / "report.pdf";
+  PlotRun run = Plot({Text(csv), "--out", Text(pdf), "--axis", "unit", "--time", "local"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const QRegularExpression a4("/MediaBox \\[0 0 842(\\.0*)? 595(\\.0*)?\\]");
+  EXPECT_TRUE(QString::fromLatin1(ReadBytes(pdf)).contains(a4));
+  run = Plot({Text(csv), "--out", Text(pdf), "--size", "800x400"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const QRegularExpression asked("/MediaBox \\[0 0 800(\\.0*)? 400(\\.0*)?\\]");
+  EXPECT_TRUE(QString::fromLatin1(ReadBytes(pdf)).contains(asked));
+
+  const struct {
+    QStringList theme;
+    QColor ground;
+  } themes[] = {{{}, QColor(0, 0, 0)}, {{"--theme", "light"}, QColor(255, 255, 255)}};
+  for (const auto& t : themes) {
+    const std::filesystem::path png = saved.folder.path / "report.png";
+    run = Plot(QStringList{Text(csv), "--out", Text(png)} + t.theme);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(QImage(Text(png)).pixelColor(5, 5), t.ground);
+  }
+
+  const std::filesystem::path svg = saved.folder.path / "report.svg";
+  run = Plot({Text(csv), "--out", Text(svg), "--title", "Bench 3, week 51", "--axis", "percent"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string drawn = ReadBytes(svg);
+  for (const char* text : {"Bench 3, week 51", "Start 2026-12-15 09:30:00", "Length 0:10:00",
+                           "CH1 [sccm]", "CH2 [slpm]", "[% FS]"}) {
+    EXPECT_NE(drawn.find(text), std::string::npos) << text;
+  }
+  run = Plot({Text(csv), "--out", Text(svg)});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(ReadBytes(svg).find(csv.filename().string()), std::string::npos) << "the default title";
 }
 
 TEST(CtlPlot, BadFilesAndPlacesFailWithOneLine) {

@@ -30,7 +30,7 @@ TEST(PlotExport, ASpikeOfOneSampleInAMillionShowsAtItsPixel) {
 
   PlotView view;
   view.width = 80 + 1000 + 20;  // a plot area of 1000 columns from x 80
-  view.height = 250;            // from y 10 (value 100) to y 210 (value 0)
+  view.height = 268;            // from y 28 (value 100), under the legend, to y 228 (value 0)
   view.sv_shown = false;
   view.left = 0;
   view.per_pixel = 1000;
@@ -41,14 +41,14 @@ TEST(PlotExport, ASpikeOfOneSampleInAMillionShowsAtItsPixel) {
   const QColor back(0, 0, 0);
   auto at = [&](int x, int y) { return image.pixelColor(x, y); };
 
-  // Sample 123456 lies in column 123: a stroke from value 5 (y 200) up to 100 (y 10).
-  for (int y : {10, 60, 150, 199}) EXPECT_EQ(at(80 + 123, y), pv) << y;
-  EXPECT_EQ(at(80 + 122, 60), back);
-  EXPECT_EQ(at(80 + 124, 60), back);
-  // The dip to 0 in column 876 reaches the bottom; the flat run stays at y 200 elsewhere.
-  EXPECT_EQ(at(80 + 876, 209), pv);
-  EXPECT_EQ(at(80 + 875, 205), back);
-  for (int x : {0, 500, 999}) EXPECT_EQ(at(80 + x, 200), pv) << x;
+  // Sample 123456 lies in column 123: a stroke from value 5 (y 218) up to 100 (y 28).
+  for (int y : {28, 78, 168, 217}) EXPECT_EQ(at(80 + 123, y), pv) << y;
+  EXPECT_EQ(at(80 + 122, 78), back);
+  EXPECT_EQ(at(80 + 124, 78), back);
+  // The dip to 0 in column 876 reaches the bottom; the flat run stays at y 218 elsewhere.
+  EXPECT_EQ(at(80 + 876, 227), pv);
+  EXPECT_EQ(at(80 + 875, 223), back);
+  for (int x : {0, 500, 999}) EXPECT_EQ(at(80 + x, 218), pv) << x;
 }
 
 TEST(PlotExport, PngSvgAndPdfFilesOpen) {

@@ -1,0 +1,185 @@
+// SPDX-License-Identifier: MIT
+#include "review/run_clock.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+#include "values/value_formats.h"
+
+namespace {
+
+using std::chrono::days;
+using std::chrono::sys_days;
+
+constexpr int64_t kDay = 86400;
+
+// Seconds of the calendar date and time counted as if it were UTC.
+int64_t CalendarSeconds(const LocalTime& t) {
+  const sys_days day = std::chrono::year_month_day{
+      std::chrono::year{t.year}, std::chrono::month{static_cast<unsigned>(t.month)},
+      std::chrono::day{static_cast<unsigned>(t.day)}};
+  return static_cast<int64_t>(day.time_since_epoch().count()) * kDay + t.hour * 3600 +
+         t.minute * 60 + t.second;
+}
+
+LocalTime CalendarTime(int64_t seconds) {
+  const int64_t day = seconds >= 0 ? seconds / kDay : -((-seconds + kDay - 1) / kDay);
+  const std::chrono::year_month_day date{sys_days{days{day}}};
+  const int64_t in_day = seconds - day * kDay;
+  return {static_cast<int>(date.year()),
+          static_cast<int>(static_cast<unsigned>(date.month())),
+          static_cast<int>(static_cast<unsigned>(date.day())),
+          static_cast<int>(in_day / 3600),
+          static_cast<int>(in_day / 60 % 60),
+          static_cast<int>(in_day % 60)};
+}
+
+// The instant of a local time, none when the C library cannot tell (out of its range).
+std::optional<int64_t> InstantOf(const LocalTime& t) {
+  std::tm tm{};
+  tm.tm_year = t.year - 1900;
+  tm.tm_mon = t.month - 1;
+  tm.tm_mday = t.day;
+  tm.tm_hour = t.hour;
+  tm.tm_min = t.minute;
+  tm.tm_sec = t.second;
+  tm.tm_isdst = -1;
+  const std::time_t instant = std::mktime(&tm);
+  if (instant == static_cast<std::time_t>(-1)) return std::nullopt;
+  return static_cast<int64_t>(instant);
+}
+
+std::optional<LocalTime> LocalOf(int64_t instant) {
+  const std::time_t t = static_cast<std::time_t>(instant);
+  std::tm tm{};
+#ifdef _WIN32
+  if (localtime_s(&tm, &t) != 0) return std::nullopt;
+#else
+  if (localtime_r(&t, &tm) == nullptr) return std::nullopt;
+#endif
+  return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+// The local clock's lead over UTC at `instant`.
+int64_t OffsetAt(int64_t instant) {
+  const std::optional<LocalTime> local = LocalOf(instant);
+  return local ? CalendarSeconds(*local) - instant : 0;
+}
+
+std::string ClockText(const LocalTime& t) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+  return text;
+}
+
+std::string DateText(const LocalTime& t) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.year, t.month, t.day);
+  return text;
+}
+
+int64_t ClockStep(double least_seconds) {
+  constexpr int64_t kSteps[] = {1,   2,   5,    10,   15,   30,    60,    120,   300,
+                                600, 900, 1800, 3600, 7200, 10800, 21600, 43200, kDay};
+  for (int64_t s : kSteps) {
+    if (static_cast<double>(s) >= least_seconds) return s;
+  }
+  return kDay * static_cast<int64_t>(std::ceil(least_seconds / kDay));
+}
+
+int64_t CeilTo(int64_t value, int64_t step) {
+  const int64_t q = value >= 0 ? (value + step - 1) / step : -(-value / step);
+  return q * step;
+}
+
+// Ticks where the local clock reads a multiple of `step`: found on the clock's offset in force,
+// and again from the change when the offset changes before the tick.
+std::vector<TimeTick> LocalTicks(const LocalTime& start, int64_t first, int64_t last,
+                                 int64_t step) {
+  std::vector<TimeTick> ticks;
+  const std::optional<int64_t> origin = InstantOf(start);
+  const int64_t base = origin ? *origin : CalendarSeconds(start);
+  auto local_at = [&](int64_t sample) {
+    if (!origin) return CalendarTime(base + sample);
+    return LocalOf(base + sample).value_or(CalendarTime(base + sample));
+  };
+  auto offset_at = [&](int64_t sample) { return origin ? OffsetAt(base + sample) : 0; };
+  std::string last_date;
+  for (int64_t t = first; t <= last;) {
+    const int64_t offset = offset_at(t);
+    int64_t tick = CeilTo(base + t + offset, step) - offset - base;
+    if (offset_at(tick) != offset) {
+      // The clock changes on the way: find the first sample of the new offset and go on from it.
+      int64_t low = t;
+      int64_t high = tick;
+      while (high - low > 1) {
+        const int64_t mid = low + (high - low) / 2;
+        (offset_at(mid) == offset ? low : high) = mid;
+      }
+      t = high;
+      continue;
+    }
+    if (tick > last) break;
+    const LocalTime at = local_at(tick);
+    TimeTick mark{tick, step >= kDay ? DateText(at) : ClockText(at), ""};
+    const std::string date = DateText(at);
+    if (date != last_date && step < kDay) mark.date = date;
+    last_date = date;
+    ticks.push_back(std::move(mark));
+    t = tick + 1;
+  }
+  return ticks;
+}
+
+}  // namespace
+
+double NiceStep(double least) {
+  if (!(least > 0)) return 1;
+  const double power = std::pow(10.0, std::floor(std::log10(least)));
+  for (double m : {1.0, 2.0, 5.0}) {
+    if (m * power >= least) return m * power;
+  }
+  return 10 * power;
+}
+
+LocalTime LocalTimeAt(const LocalTime& start, int64_t sample) {
+  const std::optional<int64_t> origin = InstantOf(start);
+  if (origin) {
+    if (std::optional<LocalTime> local = LocalOf(*origin + sample)) return *local;
+  }
+  return CalendarTime(CalendarSeconds(start) + sample);
+}
+
+std::string TimeText(TimeAxis axis, const std::optional<LocalTime>& start, int64_t sample) {
+  if (axis == TimeAxis::Samples) return std::to_string(sample);
+  if (axis == TimeAxis::Elapsed || !start) {
+    return FormatHMS(static_cast<int32_t>(std::clamp<int64_t>(sample, 0, INT32_MAX)));
+  }
+  return ClockText(LocalTimeAt(*start, sample));
+}
+
+std::string ReadoutTimeText(TimeAxis axis, const std::optional<LocalTime>& start, int64_t sample) {
+  if (axis != TimeAxis::LocalTime || !start) return TimeText(axis, start, sample);
+  const LocalTime at = LocalTimeAt(*start, sample);
+  return DateText(at) + " " + ClockText(at);
+}
+
+std::vector<TimeTick> TimeTicks(TimeAxis axis, const std::optional<LocalTime>& start, double first,
+                                double last, double least_seconds) {
+  if (axis == TimeAxis::LocalTime && !start) axis = TimeAxis::Elapsed;
+  const int64_t from = static_cast<int64_t>(std::ceil(std::max(0.0, first)));
+  const int64_t to = static_cast<int64_t>(std::floor(std::min(last, 9.2e15)));
+  std::vector<TimeTick> ticks;
+  if (to < from) return ticks;
+  if (axis == TimeAxis::LocalTime) return LocalTicks(*start, from, to, ClockStep(least_seconds));
+  const int64_t step = axis == TimeAxis::Samples
+                           ? static_cast<int64_t>(std::max(1.0, NiceStep(least_seconds)))
+                           : ClockStep(least_seconds);
+  for (int64_t s = CeilTo(from, step); s <= to; s += step) {
+    ticks.push_back({s, TimeText(axis, start, s), ""});
+  }
+  return ticks;
+}
