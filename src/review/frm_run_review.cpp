@@ -48,6 +48,8 @@ constexpr int kProgressSteps = 1000;
 // A followed file is looked at this often: its new rows show within the second.
 constexpr int kFollowMs = 250;
 constexpr int kRecentFiles = 8;
+// Pixels across a printed page's picture: thin lines that still read on paper.
+constexpr int kPrintWidth = 1600;
 constexpr const char* kRunFilter =
     "Logging files (*.CSV *.csv);;The station's logging journal (*.journal);;All files (*)";
 
@@ -68,10 +70,10 @@ std::string SecondsText(int64_t seconds) {
   return FormatHMS(static_cast<int32_t>(std::clamp<int64_t>(seconds, 0, INT32_MAX)));
 }
 
-// The time of sample n as elapsed time, with the local time when the run has its start.
+// The time of sample n as elapsed time, with the local date and time when the run has its start.
 std::string WhenText(const RunData& run, int64_t n) {
   std::string text = TimeText(TimeAxis::Elapsed, run.start, n);
-  if (run.start) text += " (" + TimeText(TimeAxis::LocalTime, run.start, n) + ")";
+  if (run.start) text += " (" + ReadoutTimeText(TimeAxis::LocalTime, run.start, n) + ")";
   return text;
 }
 
@@ -114,22 +116,34 @@ Frm_Run_Review::Frm_Run_Review(Platform& platform, ReviewDialogs& dialogs, QWidg
   Combo_Axis = new QComboBox(this);
   Combo_Axis->addItems({"Sample number", "Elapsed time", "Local time"});
   Combo_Axis->setCurrentIndex(1);
+  // In the order of ValueScale and Theme.
+  Combo_Scale = new QComboBox(this);
+  Combo_Scale->addItems({"Shared value axis", "% of full scale", "Axis per unit"});
+  Combo_Theme = new QComboBox(this);
+  Combo_Theme->addItems({"Dark", "Light"});
   for (QPushButton* b : {BT_Open, BT_Overlay, BT_Fit, BT_Export, BT_Export_Range}) {
     b->setFocusPolicy(Qt::NoFocus);
     bar->addWidget(b);
   }
-  bar->addWidget(Combo_Axis);
+  for (QComboBox* combo : {Combo_Axis, Combo_Scale, Combo_Theme}) {
+    combo->setFocusPolicy(Qt::NoFocus);
+    bar->addWidget(combo);
+  }
+  bar->addStretch();
+  // The channels on a row of their own, so the window fits a small screen.
+  auto* channels = new QHBoxLayout;
   for (int c = 0; c < 8; ++c) {
     Check_Channel[c] = new QCheckBox("CH" + QString::number(c + 1), this);
     Check_Channel[c]->setChecked(true);
-    bar->addWidget(Check_Channel[c]);
+    channels->addWidget(Check_Channel[c]);
     connect(Check_Channel[c], &QCheckBox::toggled, this, [this] { ApplyChoices(); });
   }
   Check_SV = new QCheckBox("SV", this);
   Check_SV->setChecked(true);
-  bar->addWidget(Check_SV);
-  bar->addStretch();
+  channels->addWidget(Check_SV);
+  channels->addStretch();
   layout->addLayout(bar);
+  layout->addLayout(channels);
 
   Split = new QSplitter(Qt::Vertical, this);
   Tabs = new QTabWidget(Split);
@@ -176,6 +190,20 @@ Frm_Run_Review::Frm_Run_Review(Platform& platform, ReviewDialogs& dialogs, QWidg
   connect(BT_Export, &QPushButton::clicked, this, [this] { BT_Export_Click(); });
   connect(BT_Export_Range, &QPushButton::clicked, this, [this] { BT_Export_Range_Click(); });
   connect(Combo_Axis, &QComboBox::currentIndexChanged, this, [this] { ApplyChoices(); });
+  connect(Combo_Theme, &QComboBox::currentIndexChanged, this, [this] { ApplyChoices(); });
+  connect(Combo_Scale, &QComboBox::currentIndexChanged, this, [this] {
+    // Another scale needs its own value range; the time shown stays.
+    for (const auto& r : runs_) {
+      TakeChoices(*r);
+      PlotView& view = r->plot->view;
+      const double left = view.left;
+      const double per_pixel = view.per_pixel;
+      ::FitAll(view, r->run, &r->events);
+      view.left = left;
+      view.per_pixel = per_pixel;
+      r->plot->Redraw();
+    }
+  });
   connect(Check_SV, &QCheckBox::toggled, this, [this] { ApplyChoices(); });
   connect(Tabs, &QTabWidget::currentChanged, this, [this] {
     const OpenRun* current = Current();
@@ -199,9 +227,13 @@ Frm_Run_Review::Frm_Run_Review(Platform& platform, ReviewDialogs& dialogs, QWidg
   restoreGeometry(settings.value("geometry").toByteArray());
   Split->restoreState(settings.value("splitter").toByteArray());
   Combo_Axis->setCurrentIndex(std::clamp(settings.value("time_axis", 1).toInt(), 0, 2));
+  Combo_Scale->setCurrentIndex(std::clamp(settings.value("value_scale", 0).toInt(), 0, 2));
+  Combo_Theme->setCurrentIndex(std::clamp(settings.value("theme", 0).toInt(), 0, 1));
   Check_SV->setChecked(settings.value("sv_shown", true).toBool());
   ShowRecent();
-  connect(Combo_Axis, &QComboBox::currentIndexChanged, this, [this] { KeepChoices(); });
+  for (QComboBox* combo : {Combo_Axis, Combo_Scale, Combo_Theme}) {
+    connect(combo, &QComboBox::currentIndexChanged, this, [this] { KeepChoices(); });
+  }
   connect(Check_SV, &QCheckBox::toggled, this, [this] { KeepChoices(); });
 }
 
@@ -406,6 +438,7 @@ bool Frm_Run_Review::OpenOverlay(const fs::path& path) {
   current->overlay = std::move(other->run);
   current->overlay_events = std::move(other->events);
   current->plot->overlay = &*current->overlay;
+  current->plot->overlay_events = &current->overlay_events;
   current->plot->Redraw();
   ShowNote();
   return true;
@@ -454,9 +487,14 @@ bool Frm_Run_Review::ExportPicture(const fs::path& path) {
     return false;
   }
   if (!MayReplace({path})) return false;
-  PlotView view = plot->view;
-  view.cursor.reset();
-  const std::string failure = WritePlotFile(path, plot->run, plot->events, view, plot->overlay);
+  PlotView view = ReportView(*plot);
+  // A PDF is for paper.
+  if (QString::fromStdString(path.extension().string()).toLower() == ".pdf") {
+    view.theme = Theme::Light;
+  }
+  const std::optional<PlotOverlay> overlay = plot->Overlay();
+  const std::string failure =
+      WritePlotFile(path, plot->run, plot->events, view, overlay ? &*overlay : nullptr);
   if (!failure.empty()) platform_.ShowMessage(failure);
   return failure.empty();
 }
@@ -535,6 +573,8 @@ void Frm_Run_Review::ShowRecent() {
 void Frm_Run_Review::KeepChoices() {
   QSettings settings = Settings();
   settings.setValue("time_axis", Combo_Axis->currentIndex());
+  settings.setValue("value_scale", Combo_Scale->currentIndex());
+  settings.setValue("theme", Combo_Theme->currentIndex());
   settings.setValue("sv_shown", Check_SV->isChecked());
 }
 
@@ -600,6 +640,13 @@ void Frm_Run_Review::BT_Export_Range_Click() {
   if (!file.isEmpty()) ExportRangeCsv(file.toStdString());
 }
 
+PlotView Frm_Run_Review::ReportView(const RunPlotWidget& plot) const {
+  PlotView view = plot.view;
+  view.cursor.reset();
+  view.title = plot.run.path.filename().string();
+  return view;
+}
+
 void Frm_Run_Review::Print_Click() {
   RunPlotWidget* plot = CurrentPlot();
   if (plot == nullptr) return;
@@ -613,14 +660,17 @@ void Frm_Run_Review::Print_Click() {
                           " cannot be started; choose another.");
     return;
   }
-  // The same samples as the window, laid out on the page at screen size and scaled to fit it.
+  // The samples of the window on a picture of the page's shape, light for paper, scaled to it.
   const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-  PlotView view = plot->view;
-  view.cursor.reset();
-  const double scale = std::min(page.width() / static_cast<double>(view.width),
-                                page.height() / static_cast<double>(view.height));
-  const QImage image = PlotImage(plot->run, plot->events, view, plot->overlay);
-  painter.drawImage(QRectF(0, 0, view.width * scale, view.height * scale), image);
+  PlotView view = ReportView(*plot);
+  view.theme = Theme::Light;
+  const double shown = view.per_pixel * PlotAreaOf(view).Width();
+  view.width = kPrintWidth;
+  view.height = std::max(1, kPrintWidth * page.height() / std::max(1, page.width()));
+  view.per_pixel = shown / PlotAreaOf(view).Width();
+  const std::optional<PlotOverlay> overlay = plot->Overlay();
+  const QImage image = PlotImage(plot->run, plot->events, view, overlay ? &*overlay : nullptr);
+  painter.drawImage(QRectF(0, 0, page.width(), page.height()), image);
   painter.end();
 }
 
@@ -650,6 +700,8 @@ void Frm_Run_Review::TakeChoices(OpenRun& open) {
   }
   view.sv_shown = Check_SV->isChecked();
   view.axis = static_cast<TimeAxis>(Combo_Axis->currentIndex());
+  view.scale = static_cast<ValueScale>(Combo_Scale->currentIndex());
+  view.theme = static_cast<Theme>(Combo_Theme->currentIndex());
 }
 
 void Frm_Run_Review::ShowCursor() {
@@ -664,7 +716,7 @@ void Frm_Run_Review::ShowCursor() {
   const RunData& run = current->run;
   std::string text =
       "Sample " + std::to_string(n) + "   " + TimeText(TimeAxis::Elapsed, run.start, n);
-  if (run.start) text += "   " + TimeText(TimeAxis::LocalTime, run.start, n);
+  if (run.start) text += "   " + ReadoutTimeText(TimeAxis::LocalTime, run.start, n);
   const int64_t other = n - static_cast<int64_t>(plot.overlay_offset);
   for (std::size_t c = 0; c < run.channels.size(); ++c) {
     const int channel = run.channels[c];

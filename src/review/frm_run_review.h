@@ -76,6 +76,8 @@ class Frm_Run_Review : public QWidget {
   QPushButton* BT_Export;
   QPushButton* BT_Export_Range;
   QComboBox* Combo_Axis;
+  QComboBox* Combo_Scale;
+  QComboBox* Combo_Theme;
   std::array<QCheckBox*, 8> Check_Channel;
   QCheckBox* Check_SV;
   QSplitter* Split;
@@ -132,6 +134,8 @@ class Frm_Run_Review : public QWidget {
   void Remember(const std::filesystem::path& file);
   QString StartFolder() const;
   QString SuggestedName(const std::string& name) const;
+  // The view of `plot` for a file or paper: no cursor, the run's name as its title.
+  PlotView ReportView(const RunPlotWidget& plot) const;
   bool MayReplace(const std::vector<std::filesystem::path>& paths);
   std::filesystem::path DataFolder();
 

@@ -33,6 +33,11 @@ RunPlotWidget::RunPlotWidget(const RunData& run_data, const RunEvents& run_event
   ::FitAll(view, run, &events);
 }
 
+std::optional<PlotOverlay> RunPlotWidget::Overlay() const {
+  if (overlay == nullptr || overlay_events == nullptr) return std::nullopt;
+  return PlotOverlay{*overlay, *overlay_events, overlay_offset};
+}
+
 void RunPlotWidget::FitAll() {
   ::FitAll(view, run, &events);
   Redraw();
@@ -41,7 +46,8 @@ void RunPlotWidget::FitAll() {
 void RunPlotWidget::Redraw() {
   view.width = std::max(width(), 1);
   view.height = std::max(height(), 1);
-  image_ = PlotImage(run, events, view, overlay);
+  const std::optional<PlotOverlay> laid_over = Overlay();
+  image_ = PlotImage(run, events, view, laid_over ? &*laid_over : nullptr);
   update();
   on_change();
 }
@@ -226,16 +232,28 @@ void RunPlotWidget::SetMeasure(QPoint at) {
 
 void RunPlotWidget::MoveCursor(QPoint at) {
   view.cursor = static_cast<double>(SampleUnder(at.x()));
-  const CommandMark* mark = CommandMarkNear(events, view, at.x(), 4);
-  if (mark != nullptr && at.y() > PlotAreaOf(view).bottom - 24) {
-    // Every event noted in that second, not only the first.
-    QStringList texts;
-    for (const CommandMark& m : events.commands) {
-      if (m.sample == mark->sample) texts << QString::fromStdString(m.text);
+  // Every event noted in the second under the pointer, not only the first; the overlay's too.
+  QStringList texts;
+  auto take = [&](const RunEvents& marks, const PlotView& on, const QString& prefix) {
+    const CommandMark* mark = CommandMarkNear(marks, on, at.x(), 4);
+    if (mark == nullptr) return;
+    for (const CommandMark& m : marks.commands) {
+      if (m.sample == mark->sample) texts << prefix + QString::fromStdString(m.text);
     }
-    QToolTip::showText(mapToGlobal(at), texts.join('\n'), this);
-  } else {
+  };
+  if (at.y() > PlotAreaOf(view).bottom - 24) {
+    take(events, view, "");
+    if (overlay != nullptr && overlay_events != nullptr) {
+      PlotView shifted = view;
+      shifted.left -= overlay_offset;
+      take(*overlay_events, shifted,
+           QString::fromStdString(overlay->path.filename().string()) + ": ");
+    }
+  }
+  if (texts.isEmpty()) {
     QToolTip::hideText();
+  } else {
+    QToolTip::showText(mapToGlobal(at), texts.join('\n'), this);
   }
   Redraw();
 }

@@ -26,14 +26,18 @@ class RunPlotWidget : public QWidget {
   PlotView view;
   const RunData& run;
   const RunEvents& events;
+  // A second run laid over this one, its events, and the seconds it starts after this one.
   const RunData* overlay = nullptr;
-  // Seconds the overlay is moved to the right of the run's start.
+  const RunEvents* overlay_events = nullptr;
   double overlay_offset = 0;
   // The measuring cursors, samples of the run.
   std::array<std::optional<int64_t>, 2> measure;
 
   // Told after the view, the cursor or the selection changed.
   std::function<void()> on_change = [] {};
+
+  // The overlay as the picture draws it, none without one.
+  std::optional<PlotOverlay> Overlay() const;
 
   void FitAll();
   // Draws the picture again after a change made to `view` from outside.

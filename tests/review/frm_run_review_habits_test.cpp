@@ -122,6 +122,8 @@ TEST_F(ReviewHabitsTest, TheWindowTheViewAndTheRecentFilesAreKeptBetweenRuns) {
     form.resize(1300, 700);
     form.Combo_Axis->setCurrentIndex(2);
     form.Check_SV->setChecked(false);
+    form.Combo_Scale->setCurrentIndex(1);
+    form.Combo_Theme->setCurrentIndex(1);
     ASSERT_TRUE(form.OpenFile(csv));
     ASSERT_TRUE(form.OpenFile(other));
     form.close();
@@ -130,6 +132,8 @@ TEST_F(ReviewHabitsTest, TheWindowTheViewAndTheRecentFilesAreKeptBetweenRuns) {
   EXPECT_EQ(form.size(), QSize(1300, 700));
   EXPECT_EQ(form.Combo_Axis->currentIndex(), 2);
   EXPECT_FALSE(form.Check_SV->isChecked());
+  EXPECT_EQ(form.Combo_Scale->currentIndex(), 1);
+  EXPECT_EQ(form.Combo_Theme->currentIndex(), 1);
   QStringList recent;
   for (QAction* a : form.Menu_Recent->actions()) recent << a->text();
   EXPECT_EQ(recent, (QStringList{Q(other), Q(csv)})) << "the newest first";
@@ -139,6 +143,9 @@ TEST_F(ReviewHabitsTest, TheWindowTheViewAndTheRecentFilesAreKeptBetweenRuns) {
   form.Menu_Recent->actions()[1]->trigger();
   ASSERT_EQ(form.Tabs->count(), 1);
   EXPECT_EQ(form.CurrentPlot()->run.path, csv);
+  EXPECT_EQ(form.CurrentPlot()->view.scale, ValueScale::Percent);
+  EXPECT_EQ(form.CurrentPlot()->view.theme, Theme::Light);
+  EXPECT_EQ(form.CurrentPlot()->view.axis, TimeAxis::LocalTime);
 }
 
 TEST_F(ReviewHabitsTest, FilesDroppedOnTheWindowOpenAsTabs) {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -252,7 +253,8 @@ TEST(ReviewRange, TheTableShowsTheRangeTheShownChannelsAndTheOverlayMovedByItsOf
   plot->view.selection = SampleSpan{100, 300};
   plot->Redraw();
   EXPECT_EQ(form.Lab_Range->text(),
-            "Range 0:01:40 (09:31:40) to 0:05:00 (09:35:00), length 0:03:20 (200 s)");
+            "Range 0:01:40 (2026-12-15 09:31:40) to 0:05:00 (2026-12-15 09:35:00), length 0:03:20 "
+            "(200 s)");
   auto cell = [&](int row, int column) { return form.Table_Stats->item(row, column)->text(); };
   ASSERT_EQ(form.Table_Stats->rowCount(), 2) << "hidden channels have no row";
   EXPECT_EQ(cell(0, 0), "CH1");
@@ -345,6 +347,14 @@ TEST(ReviewRange, EachChannelShowsItsDecimalsAndUnitAndAbsentOnesNoRow) {
   const std::string measure = form.Lab_Measure->text().toStdString();
   EXPECT_NE(measure.find("CH2 ΔPV 0.000 slpm   CH3 ΔPV 0 %"), std::string::npos) << measure;
   EXPECT_EQ(measure.find("CH4"), std::string::npos) << measure;
+  EXPECT_NE(readout.find("   2026-12-15 09:30:"), std::string::npos) << "the date with the time";
+
+  // Percent of full scale from the window's choice: the values stand on 0 to 100 %.
+  form.Combo_Scale->setCurrentIndex(1);
+  EXPECT_EQ(plot->view.scale, ValueScale::Percent);
+  EXPECT_EQ(ScaleShown(plot->view, plot->run, plot->events), ValueScale::Percent);
+  EXPECT_LE(plot->view.low, 0);
+  EXPECT_GE(plot->view.high, 100);
 }
 
 // Export range CSV: no range asks for no name; an existing CSV or event file of the chosen name
