@@ -136,7 +136,14 @@ Frm_Run_Review::Frm_Run_Review(Platform& platform, ReviewDialogs& dialogs, QWidg
     Check_Channel[c] = new QCheckBox("CH" + QString::number(c + 1), this);
     Check_Channel[c]->setChecked(true);
     channels->addWidget(Check_Channel[c]);
-    connect(Check_Channel[c], &QCheckBox::toggled, this, [this] { ApplyChoices(); });
+    connect(Check_Channel[c], &QCheckBox::toggled, this, [this] {
+      // The axes per unit follow the units shown.
+      if (Combo_Scale->currentIndex() == static_cast<int>(ValueScale::PerUnit)) {
+        FitValues();
+      } else {
+        ApplyChoices();
+      }
+    });
   }
   Check_SV = new QCheckBox("SV", this);
   Check_SV->setChecked(true);
@@ -164,8 +171,7 @@ Frm_Run_Review::Frm_Run_Review(Platform& platform, ReviewDialogs& dialogs, QWidg
   pane_layout->addWidget(Table_Stats);
   Split->addWidget(Tabs);
   Split->addWidget(pane);
-  Split->setStretchFactor(0, 4);
-  Split->setStretchFactor(1, 1);
+  Split->setStretchFactor(0, 1);
   Split->setChildrenCollapsible(false);
   layout->addWidget(Split, 1);
   Lab_Cursor = new QLabel(this);
@@ -191,19 +197,7 @@ Frm_Run_Review::Frm_Run_Review(Platform& platform, ReviewDialogs& dialogs, QWidg
   connect(BT_Export_Range, &QPushButton::clicked, this, [this] { BT_Export_Range_Click(); });
   connect(Combo_Axis, &QComboBox::currentIndexChanged, this, [this] { ApplyChoices(); });
   connect(Combo_Theme, &QComboBox::currentIndexChanged, this, [this] { ApplyChoices(); });
-  connect(Combo_Scale, &QComboBox::currentIndexChanged, this, [this] {
-    // Another scale needs its own value range; the time shown stays.
-    for (const auto& r : runs_) {
-      TakeChoices(*r);
-      PlotView& view = r->plot->view;
-      const double left = view.left;
-      const double per_pixel = view.per_pixel;
-      ::FitAll(view, r->run, &r->events);
-      view.left = left;
-      view.per_pixel = per_pixel;
-      r->plot->Redraw();
-    }
-  });
+  connect(Combo_Scale, &QComboBox::currentIndexChanged, this, [this] { FitValues(); });
   connect(Check_SV, &QCheckBox::toggled, this, [this] { ApplyChoices(); });
   connect(Tabs, &QTabWidget::currentChanged, this, [this] {
     const OpenRun* current = Current();
@@ -225,7 +219,8 @@ Frm_Run_Review::Frm_Run_Review(Platform& platform, ReviewDialogs& dialogs, QWidg
 
   QSettings settings = Settings();
   restoreGeometry(settings.value("geometry").toByteArray());
-  Split->restoreState(settings.value("splitter").toByteArray());
+  // The picture gets most of the height until the operator moves the splitter.
+  if (!Split->restoreState(settings.value("splitter").toByteArray())) Split->setSizes({600, 160});
   Combo_Axis->setCurrentIndex(std::clamp(settings.value("time_axis", 1).toInt(), 0, 2));
   Combo_Scale->setCurrentIndex(std::clamp(settings.value("value_scale", 0).toInt(), 0, 2));
   Combo_Theme->setCurrentIndex(std::clamp(settings.value("theme", 0).toInt(), 0, 1));
@@ -249,7 +244,7 @@ void Frm_Run_Review::BuildMenus() {
   Act_Open = file->addAction("&Open...", QKeySequence(Qt::CTRL | Qt::Key_O), this,
                              [this] { BT_Open_Click(); });
   Menu_Recent = file->addMenu("Open &recent");
-  file->addAction("Lay &over...", this, [this] { BT_Overlay_Click(); });
+  file->addAction("&Lay over...", this, [this] { BT_Overlay_Click(); });
   Act_Reload = file->addAction("Re&load", QKeySequence(Qt::Key_F5), this, [this] { Reload(); });
   Act_Follow = file->addAction("&Follow the file as it grows");
   Act_Follow->setCheckable(true);
@@ -689,6 +684,19 @@ void Frm_Run_Review::Offset_Click() {
 void Frm_Run_Review::ApplyChoices() {
   for (const auto& r : runs_) {
     TakeChoices(*r);
+    r->plot->Redraw();
+  }
+}
+
+void Frm_Run_Review::FitValues() {
+  for (const auto& r : runs_) {
+    TakeChoices(*r);
+    PlotView& view = r->plot->view;
+    const double left = view.left;
+    const double per_pixel = view.per_pixel;
+    ::FitAll(view, r->run, &r->events);
+    view.left = left;
+    view.per_pixel = per_pixel;
     r->plot->Redraw();
   }
 }

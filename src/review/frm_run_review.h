@@ -123,6 +123,9 @@ class Frm_Run_Review : public QWidget {
   OpenRun* Current() const;
   void BuildMenus();
   void ApplyChoices();
+  // The choices taken and every value shown fitted, the time shown kept: another scale or other
+  // units need their own value range.
+  void FitValues();
   // The window's choices in the view of `open`, without drawing it.
   void TakeChoices(OpenRun& open);
   void KeepChoices();
