@@ -11,9 +11,11 @@
 #include <string>
 
 #include "review/qt_plot_export.h"
+#include "review/run_events.h"
 #include "review/run_file.h"
 #include "station/logging_buffer.h"
 #include "storage/data_logging_file.h"
+#include "storage/logging_journal.h"
 #include "support/temp_folder.h"
 #include "trend/trend_decimation.h"
 
@@ -45,6 +47,20 @@ struct WeekFile {
     log.SampleCount = kWeek;
     WriteDataLoggingFile(log, "ALL", path);
     bytes = std::filesystem::file_size(path);
+    // The run's description as the station writes it: two units, a full scale changed midweek.
+    std::string events = EventFileHeader();
+    auto line = [&](int32_t sample, const std::string& text) {
+      events += EventFileRow({sample, {2026, 12, 15, 9, 30, 0}, text});
+    };
+    line(0, "run model=KVX-1000 version=3.1.1 port=COM3");
+    static constexpr double kFullScales[8] = {200, 100, 5, 10, 2000, 20, 1, 5000};
+    for (int c = 0; c < 8; ++c) {
+      line(0, "channel CH" + std::to_string(c + 1) + " unit=" + (c % 2 == 0 ? "sccm" : "slpm") +
+                  " full_scale=" + std::to_string(static_cast<int>(kFullScales[c])) +
+                  " decimal_scale=" + std::to_string(static_cast<int>(kScales[c])));
+    }
+    line(kWeek / 2, "channel CH2 unit=slpm full_scale=50 decimal_scale=100");
+    WriteBytes(EventFilePath(path), events);
   }
 };
 
@@ -122,6 +138,52 @@ void BM_RedrawAt1920(benchmark::State& state) {
       state.range(0) > 0 ? static_cast<double>(state.range(0)) : static_cast<double>(kWeek);
 }
 BENCHMARK(BM_RedrawAt1920)->Arg(0)->Arg(100'000)->Arg(1'000)->Unit(benchmark::kMillisecond);
+
+// The same with the layers a report adds: the description read from the event file, local time
+// with its dates, the heading and the legend, on the light theme; arg 1 the value scale: shared,
+// per unit, percent (which spreads each channel's jitter over the height, so more pixels to paint).
+void BM_RedrawAt1920WithTheReportsLayers(benchmark::State& state) {
+  static const RunData run = *ReadRunFile(Week().path);
+  static const RunEvents events = ReadRunEvents(Week().path, kWeek - 1);
+  PlotView view;
+  view.width = 1920;
+  view.height = 1080;
+  constexpr ValueScale kScales[] = {ValueScale::Shared, ValueScale::PerUnit, ValueScale::Percent};
+  view.scale = kScales[state.range(1)];
+  view.axis = TimeAxis::LocalTime;
+  view.theme = Theme::Light;
+  view.title = "A week";
+  FitAll(view, run, &events);
+  if (state.range(0) > 0) {
+    ZoomTo(view, kWeek / 2.0, kWeek / 2.0 + static_cast<double>(state.range(0)), view.low,
+           view.high);
+  }
+  for (auto _ : state) {
+    QImage image = PlotImage(run, events, view);
+    benchmark::DoNotOptimize(image.bits());
+  }
+  state.counters["samples_shown"] =
+      state.range(0) > 0 ? static_cast<double>(state.range(0)) : static_cast<double>(kWeek);
+}
+BENCHMARK(BM_RedrawAt1920WithTheReportsLayers)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({0, 2})
+    ->Args({1'000, 0})
+    ->Unit(benchmark::kMillisecond);
+
+// Opening as the review does: the samples and the event file beside them.
+void BM_OpenAWeekWithItsEventFile(benchmark::State& state) {
+  WeekFile& week = Week();
+  for (auto _ : state) {
+    std::optional<RunData> run = ReadRunFile(week.path);
+    RunEvents events = ReadRunEvents(week.path, static_cast<int64_t>(run->Samples()) - 1);
+    benchmark::DoNotOptimize(run);
+    benchmark::DoNotOptimize(events);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * week.bytes));
+}
+BENCHMARK(BM_OpenAWeekWithItsEventFile)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The share of a redraw that reads the samples: the 16 lines of the whole week decimated to
 // 1820 pixel columns through their blocks, nothing drawn.

@@ -164,14 +164,23 @@ void DrawCurve(Canvas& canvas, const PlotView& view, const PlotArea& area, const
       factor = scale.factors[next_factor++].second;
     }
     const double x = area.left + column.x;
-    if (has_previous) {
-      if (std::optional<Segment> s = ClipToArea(area, previous_x, previous_y, x,
-                                                YOf(scale, area, column.first * factor))) {
+    double top = YOf(scale, area, column.max * factor);
+    double bottom = YOf(scale, area, column.min * factor);
+    if (has_previous && x - previous_x == 1) {
+      // The step from the column before joins this column's stroke: one stroke a column, each
+      // pixel painted once, however many samples the column holds.
+      top = std::min(top, previous_y);
+      bottom = std::max(bottom, previous_y);
+    } else if (has_previous) {
+      const double y = YOf(scale, area, column.first * factor);
+      if (previous_y >= area.top && previous_y <= area.bottom && y >= area.top &&
+          y <= area.bottom) {
+        strokes.push_back(
+            {static_cast<int>(previous_x), Round(previous_y), static_cast<int>(x), Round(y)});
+      } else if (std::optional<Segment> s = ClipToArea(area, previous_x, previous_y, x, y)) {
         strokes.push_back(*s);
       }
     }
-    const double top = YOf(scale, area, column.max * factor);
-    const double bottom = YOf(scale, area, column.min * factor);
     if (bottom >= area.top && top <= area.bottom) {
       const int xi = static_cast<int>(x);
       strokes.push_back({xi, Round(std::max<double>(top, area.top)), xi,

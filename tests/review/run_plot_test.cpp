@@ -134,7 +134,7 @@ TEST(RunPlot, ALineAboveTheRangeIsNotDrawnAlongItsEdge) {
     // Only the rising and the falling stroke reach the top, each from the value 40 below it.
     ++cut;
     EXPECT_NE(line.y1, line.y2) << "along the edge at x " << line.x1;
-    EXPECT_TRUE(line.x1 == 87 || line.x1 == 91) << line.x1;
+    EXPECT_TRUE(line.x1 == 88 || line.x1 == 92) << line.x1;
   }
   EXPECT_EQ(cut, 2);
 }
