@@ -407,14 +407,6 @@ void ZoomTo(PlotView& view, double first, double last, double low, double high) 
 
 std::optional<Segment> ClipToArea(const PlotArea& area, double x1, double y1, double x2,
                                   double y2) {
-  // Nearly every stroke of a curve lies inside: it goes as it is.
-  auto inside = [&](double x, double y) {
-    return x >= area.left && x <= area.right - 1 && y >= area.top && y <= area.bottom;
-  };
-  if (inside(x1, y1) && inside(x2, y2)) {
-    return Segment{static_cast<int>(std::lround(x1)), static_cast<int>(std::lround(y1)),
-                   static_cast<int>(std::lround(x2)), static_cast<int>(std::lround(y2))};
-  }
   // Liang-Barsky: the share t of the way from the first point that stays inside on each side.
   double t0 = 0;
   double t1 = 1;
