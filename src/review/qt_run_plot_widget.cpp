@@ -114,10 +114,15 @@ void RunPlotWidget::wheelEvent(QWheelEvent* event) {
   if (notches == 0) return;
   const double factor = std::pow(kNotchZoom, notches);
   if (event->modifiers() & Qt::ControlModifier) {
-    // The value under the pointer stays under it.
-    const double at = ValueAtY(view, event->position().y());
-    view.low = at - (at - view.low) * factor;
-    view.high = at + (view.high - at) * factor;
+    // The value under the pointer stays under it, on the right axis of per unit too.
+    const PlotArea area = PlotAreaOf(view);
+    const double share = (area.bottom - event->position().y()) / (area.bottom - area.top);
+    for (auto [low, high] :
+         {std::pair{&view.low, &view.high}, std::pair{&view.right_low, &view.right_high}}) {
+      const double at = *low + share * (*high - *low);
+      *low = at - (at - *low) * factor;
+      *high = at + (*high - at) * factor;
+    }
   } else {
     ZoomAbout(view, event->position().x(), factor);
   }

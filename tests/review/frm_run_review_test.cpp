@@ -231,6 +231,9 @@ TEST_F(ReviewTest, EscEndsADragAndCtrlWheelZoomsTheValues) {
   QApplication::sendEvent(Plot(), &event);
   EXPECT_NEAR(ValueAtY(Plot()->view, 150), under, 1e-9);
   EXPECT_NEAR(Plot()->view.high - Plot()->view.low, (before.high - before.low) * 0.8, 1e-9);
+  EXPECT_NEAR(Plot()->view.right_high - Plot()->view.right_low,
+              (before.right_high - before.right_low) * 0.8, 1e-9)
+      << "the right axis of per unit with it";
   EXPECT_EQ(Plot()->view.per_pixel, before.per_pixel);
 }
 
