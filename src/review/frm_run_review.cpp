@@ -383,12 +383,13 @@ bool Frm_Run_Review::OpenFile(const fs::path& path) {
 bool Frm_Run_Review::ReadAgain(OpenRun& open, bool quiet) {
   const fs::path path = open.run.path;
   const auto look = Look(path);
+  // A file that does not read as it is now is read again only once it changes.
+  if (look) open.mark = {look->first, look->second};
   std::optional<Loaded> fresh = Load(path, quiet);
   if (!fresh) return false;
   const std::size_t old_samples = open.run.Samples();
   open.run = std::move(fresh->run);
   open.events = std::move(fresh->events);
-  if (look) open.mark = {look->first, look->second};
   TakeChoices(open);
   open.plot->FollowNewestEnd(old_samples);
   if (&open == Current()) ShowNote();
@@ -408,6 +409,7 @@ void Frm_Run_Review::SetFollow(bool on) {
   }
   current->follow = on;
   Act_Follow->setChecked(on);
+  ShowNote();
   if (on) {
     Timer_Follow->start();
     Timer_Follow_Timer();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/number_text.h"
+#include "review/journal_run.h"
 #include "review/line_reader.h"
 #include "storage/data_logging_file.h"
 #include "storage/file_io.h"
@@ -23,7 +24,8 @@ constexpr std::string_view kCrLfText = "\r\n";
 std::string RangeEvents(const std::filesystem::path& csv, std::size_t first, std::size_t last) {
   std::string text = EventFileHeader();
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(EventFilePath(csv), ec)) return text;
+  // A journal keeps its events inside; "Logging.LOG" beside it belongs to no run.
+  if (IsJournalFile(csv) || !std::filesystem::is_regular_file(EventFilePath(csv), ec)) return text;
   ReadLines(EventFilePath(csv), [&](std::string_view line, std::size_t number, bool ended) {
     const std::size_t c1 = line.find(',');
     const std::size_t c2 = line.find(',', c1 == std::string_view::npos ? c1 : c1 + 1);
@@ -71,9 +73,10 @@ void ExportRange(const RunData& run, std::size_t first, std::size_t last,
 }
 
 std::string RangeFileName(const RunData& run, std::size_t first) {
-  const std::string name = run.path.filename().string();
-  const std::size_t close = name.find(']');
-  if (!run.start || close == std::string::npos) return run.path.stem().string() + " range.CSV";
+  if (!run.start) return run.path.stem().string() + " range.CSV";
+  // The name the station gives a run of these channels; a journal's file name holds none.
+  const std::string name =
+      run.channels.size() == 1 ? "CH" + std::to_string(run.channels[0] + 1) : "ALL";
   using namespace std::chrono;
   const LocalTime& s = *run.start;
   const sys_seconds at =
@@ -87,5 +90,5 @@ std::string RangeFileName(const RunData& run, std::size_t first) {
                 static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
                 static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
                 static_cast<int>(clock.seconds().count()));
-  return name.substr(0, close + 1) + stamp + " range.CSV";
+  return "[" + name + "]" + stamp + " range.CSV";
 }
