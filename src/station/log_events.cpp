@@ -22,13 +22,9 @@ bool IsRunMark(std::string_view text) {
          text.starts_with(kChannelInfoPrefix);
 }
 
-bool RecordLogEvent(Station& station, std::string text) {
-  if (station.Record.name.empty()) return false;
+void NoteLogEvent(Station& station, std::string text) {
+  if (station.Record.name.empty()) return;
   const int32_t sample = std::max(station.Logging.SampleCount - 1, 0);
   station.Record.events.push_back({sample, station.platform.Now(), std::move(text)});
-  return true;
-}
-
-void NoteLogEvent(Station& station, std::string text) {
-  if (RecordLogEvent(station, std::move(text))) TellEvent(station, station.Record.events.back());
+  TellEvent(station, station.Record.events.back());
 }

@@ -30,7 +30,3 @@ bool IsRunMark(std::string_view text);
 // Notes an event of the open logging run (Station::Record) with the latest sample's number and the
 // local time; nothing while no run is open.
 void NoteLogEvent(Station& station, std::string text);
-// The same for the event file alone: the run's description is no news for the followers (the
-// broker has the controller in its status and the channels in its readings). False while no run
-// is open.
-bool RecordLogEvent(Station& station, std::string text);

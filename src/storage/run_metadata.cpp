@@ -26,7 +26,7 @@ void NoteRunMetadata(Station& station) {
     record.run_info_noted = true;
     const std::string port =
         station.PortDevice.empty() ? "COM" + std::to_string(station.COM_PORT) : station.PortDevice;
-    RecordLogEvent(station, RunInfoText(station.MODEL_NO, StationVersion(), port));
+    NoteLogEvent(station, RunInfoText(station.MODEL_NO, StationVersion(), port));
   }
   NoteChannelChanges(station);
 }
@@ -40,6 +40,6 @@ void NoteChannelChanges(Station& station) {
     std::string text = ChannelInfoText(c, state);
     if (text == record.channel_info[c]) continue;
     record.channel_info[c] = text;
-    RecordLogEvent(station, std::move(text));
+    NoteLogEvent(station, std::move(text));
   }
 }

@@ -240,9 +240,8 @@ TEST(RunMarks, EveryWriterNotesItsStartStopSaveAndDescription) {
     } else {
       EXPECT_EQ(events.size(), 3u);
     }
-    // The followers hear every event but the description, which is the event file's alone.
-    ASSERT_EQ(rig.heard.size(), events.size());
-    for (std::size_t e = 0; e < events.size(); ++e) EXPECT_TRUE(events[e].ends_with(rig.heard[e]));
+    ASSERT_EQ(rig.heard.size(), all.size());
+    for (std::size_t e = 0; e < all.size(); ++e) EXPECT_TRUE(all[e].ends_with(rig.heard[e]));
     if (rig.sent_at_stop != 0) EXPECT_EQ(rig.port.sent.size(), rig.sent_at_stop);
     EXPECT_FALSE(fs::exists(JournalPath(rig.station)));
   }
@@ -266,6 +265,9 @@ TEST(RunMarks, AWindowClosedWhileLoggingNotesTheStopOfItsRecoveredRun) {
         std::to_string(kSeconds - 1) + ",0:00:0" + std::to_string(kSeconds - 1) + ",";
     EXPECT_TRUE(events.back().starts_with(last)) << events.back();
     EXPECT_TRUE(events.back().ends_with(",logging stop")) << events.back();
+    std::erase_if(rig.heard, [](const std::string& text) {
+      return text.starts_with("run ") || text.starts_with("channel ");
+    });
     EXPECT_EQ(rig.heard, (std::vector<std::string>{"logging start", "logging stop"}));
     EXPECT_EQ(rig.port.sent.size(), rig.sent_at_stop);
   }
