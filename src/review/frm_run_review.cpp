@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -419,12 +420,17 @@ void Frm_Run_Review::SetFollow(bool on) {
 }
 
 void Frm_Run_Review::Timer_Follow_Timer() {
+  QElapsedTimer reading;
+  reading.start();
   for (const auto& r : runs_) {
     if (!r->follow) continue;
     const auto look = Look(r->run.path);
     if (!look || FileMark{look->first, look->second} == r->mark) continue;
     ReadAgain(*r, true);
   }
+  // A file read whole at each change: a long one is looked at less often, so reading it never
+  // takes more than a fifth of the window's time.
+  Timer_Follow->setInterval(std::max<int>(kFollowMs, static_cast<int>(4 * reading.elapsed())));
 }
 
 bool Frm_Run_Review::OpenOverlay(const fs::path& path) {
