@@ -773,7 +773,7 @@ void Frm_Run_Review::ShowMeasure() {
             ChannelValueText(At(run.pv[c], *b) - At(run.pv[c], *a),
                              MetaAt(current->events, channel, *b));
   }
-  Lab_Measure->setText(Text(text));
+  Lab_Measure->setText(Text(text + "   (a click starts a new pair; Esc clears)"));
 }
 
 void Frm_Run_Review::ShowStats() {
