@@ -172,6 +172,23 @@ BENCHMARK(BM_RedrawAt1920WithTheReportsLayers)
     ->Args({1'000, 0})
     ->Unit(benchmark::kMillisecond);
 
+// The whole week with a second week laid over it ten minutes later, dashed, against
+// BM_RedrawAt1920/0: what the overlay adds to a redraw.
+void BM_RedrawAt1920WithAnOverlay(benchmark::State& state) {
+  static const RunData run = *ReadRunFile(Week().path);
+  static const RunEvents events = ReadRunEvents(Week().path, kWeek - 1);
+  PlotView view;
+  view.width = 1920;
+  view.height = 1080;
+  FitAll(view, run, &events);
+  const PlotOverlay overlay{run, events, 600};
+  for (auto _ : state) {
+    QImage image = PlotImage(run, events, view, &overlay);
+    benchmark::DoNotOptimize(image.bits());
+  }
+}
+BENCHMARK(BM_RedrawAt1920WithAnOverlay)->Unit(benchmark::kMillisecond);
+
 // Opening as the review does: the samples and the event file beside them.
 void BM_OpenAWeekWithItsEventFile(benchmark::State& state) {
   WeekFile& week = Week();

@@ -15,17 +15,22 @@ Usage: kvx-review [--help] [FILE.CSV...]
 
 Opens each logging file the station or kvx-ctl wrote ([CHn]...CSV, [ALL]...CSV, ... recovered.CSV,
 kvx-ctl log and run files) as a tab, with the event file of the same name (.LOG) beside it drawn
-on the time axis. Without a file, a file dialog opens in the station's DATA folder.
+on the time axis, and a running station's Logging.journal, only read. Without a file, a file
+dialog opens in the folder of the last file opened, else in the station's DATA folder.
 
-The wheel zooms about the pointer, a left drag pans, a right drag zooms to the rubber band,
-Shift + drag selects a range and shows its statistics, Home fits the whole run. The view exports
-as PNG, SVG or PDF, the selected range as CSV. Qt's own options (-platform, -style, ...) are
-accepted as well.
+The wheel zooms the time about the pointer and Ctrl + wheel the values, a left drag pans, a right
+drag zooms to the rubber band, Home fits the whole run. A click sets measuring cursor A, the next
+click B; Shift + drag selects a range and shows its statistics; Ctrl + drag moves a run laid over
+this one; Esc ends a drag, else clears the cursors and the range. Ctrl+O opens, Ctrl+W closes the
+tab, Ctrl+S exports the picture (PNG, SVG or PDF), Ctrl+P prints, F5 reads the file again, Ctrl+Q
+quits; File, Follow keeps a growing file up to date. Files dropped on the window open as tabs.
+The window, the view's choices and the recent files are kept in ~/.config/KVX/kvx-review.ini.
+Qt's own options (-platform, -style, ...) are accepted as well.
 )";
 
 }  // namespace
 
-// kvx-review [FILE.CSV...]: the saved runs as tabs; without a file, the file dialog in DATA.
+// kvx-review [FILE.CSV...]: the saved runs as tabs; without a file, the open dialog.
 int main(int argc, char** argv) {
   if (PrintHelpIfAsked(argc, argv, kHelp)) return 0;
   QApplication app(argc, argv);

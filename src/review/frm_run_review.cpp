@@ -1,59 +1,111 @@
 // SPDX-License-Identifier: MIT
 #include "review/frm_run_review.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFileDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSettings>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
 
 #include "common/number_text.h"
 #include "common/run_time_error.h"
+#include "review/journal_run.h"
 #include "review/qt_plot_export.h"
 #include "review/range_export.h"
 #include "review/range_stats.h"
 #include "station/platform.h"
+#include "storage/logging_journal.h"
+#include "values/value_formats.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // Reading that takes longer than this shows its progress and a Cancel button.
 constexpr int kProgressAfterMs = 250;
 constexpr int kProgressSteps = 1000;
+// A followed file is looked at this often: its new rows show within the second.
+constexpr int kFollowMs = 250;
+constexpr int kRecentFiles = 8;
+// Pixels across a printed page's picture: thin lines that still read on paper.
+constexpr int kPrintWidth = 1600;
+constexpr const char* kRunFilter =
+    "Logging files (*.CSV *.csv);;The station's logging journal (*.journal);;All files (*)";
 
 QString Text(const std::string& text) {
   return QString::fromStdString(text);
 }
 
-QString PathText(const std::filesystem::path& path) {
+QString PathText(const fs::path& path) {
   return QString::fromStdString(path.string());
 }
 
-std::string ValueText(double value) {
-  return std::isnan(value) ? "-" : NumberText(value);
+// The user's settings file of kvx-review; tests point QSettings' user scope elsewhere.
+QSettings Settings() {
+  return QSettings(QSettings::IniFormat, QSettings::UserScope, "KVX", "kvx-review");
 }
 
-// Four significant decimals are what an operator compares.
-std::string StatText(double value) {
-  return NumberText(std::round(value * 10000) / 10000);
+std::string SecondsText(int64_t seconds) {
+  return FormatHMS(static_cast<int32_t>(std::clamp<int64_t>(seconds, 0, INT32_MAX)));
+}
+
+// The time of sample n as elapsed time, with the local date and time when the run has its start.
+std::string WhenText(const RunData& run, int64_t n) {
+  std::string text = TimeText(TimeAxis::Elapsed, run.start, n);
+  if (run.start) text += " (" + ReadoutTimeText(TimeAxis::LocalTime, run.start, n) + ")";
+  return text;
+}
+
+double At(const std::vector<double>& column, int64_t n) {
+  return n >= 0 && static_cast<std::size_t>(n) < column.size() ? column[n] : NAN;
+}
+
+// A run that describes its channels names every channel that answered; the others held zeros.
+bool Absent(const RunEvents& events, int channel) {
+  return !events.meta.channels.empty() && MetaOf(events, channel) == nullptr;
 }
 
 const char* const kStatColumns[] = {"Channel",     "PV mean",     "PV min",
                                     "PV max",      "PV std dev",  "mean |PV-SV|",
-                                    "max |PV-SV|", "flow on (s)", "delivered (unit x min)"};
+                                    "max |PV-SV|", "flow on (s)", "delivered"};
+constexpr int kStatCount = 9;
+
+const char* const kKeys =
+    "Wheel: zoom the time about the pointer; Ctrl + wheel: zoom the values.\n"
+    "Left drag: pan; right drag: zoom to the rubber band; Home or \"Fit all\": the whole run.\n"
+    "Click: the first measuring cursor, a second click the second, a third a new pair.\n"
+    "Shift + drag: select a range; its statistics show in the table.\n"
+    "Ctrl + drag: move the run laid over this one.\n"
+    "Esc: end a drag, else clear the selection and the measuring cursors.";
 
 }  // namespace
 
-Frm_Run_Review::Frm_Run_Review(Platform& platform, QWidget* parent)
-    : QWidget(parent), platform_(platform) {
+Frm_Run_Review::Frm_Run_Review(Platform& platform, ReviewDialogs& dialogs, QWidget* parent)
+    : QWidget(parent), platform_(platform), dialogs_(dialogs) {
   setWindowTitle("Run Review");
+  setAcceptDrops(true);
   resize(1280, 800);
   auto* layout = new QVBoxLayout(this);
   auto* bar = new QHBoxLayout;
@@ -65,38 +117,79 @@ Frm_Run_Review::Frm_Run_Review(Platform& platform, QWidget* parent)
   Combo_Axis = new QComboBox(this);
   Combo_Axis->addItems({"Sample number", "Elapsed time", "Local time"});
   Combo_Axis->setCurrentIndex(1);
+  // In the order of ValueScale and Theme.
+  Combo_Scale = new QComboBox(this);
+  Combo_Scale->addItems({"Shared value axis", "% of full scale", "Axis per unit"});
+  Combo_Theme = new QComboBox(this);
+  Combo_Theme->addItems({"Dark", "Light"});
   for (QPushButton* b : {BT_Open, BT_Overlay, BT_Fit, BT_Export, BT_Export_Range}) {
+    b->setFocusPolicy(Qt::NoFocus);
     bar->addWidget(b);
   }
-  bar->addWidget(Combo_Axis);
+  for (QComboBox* combo : {Combo_Axis, Combo_Scale, Combo_Theme}) {
+    combo->setFocusPolicy(Qt::NoFocus);
+    bar->addWidget(combo);
+  }
+  bar->addStretch();
+  // The channels on a row of their own, so the window fits a small screen.
+  auto* channels = new QHBoxLayout;
   for (int c = 0; c < 8; ++c) {
     Check_Channel[c] = new QCheckBox("CH" + QString::number(c + 1), this);
     Check_Channel[c]->setChecked(true);
-    bar->addWidget(Check_Channel[c]);
-    connect(Check_Channel[c], &QCheckBox::toggled, this, [this] { ApplyChoices(); });
+    channels->addWidget(Check_Channel[c]);
+    connect(Check_Channel[c], &QCheckBox::toggled, this, [this] {
+      // The axes per unit follow the units shown.
+      if (Combo_Scale->currentIndex() == static_cast<int>(ValueScale::PerUnit)) {
+        FitValues();
+      } else {
+        ApplyChoices();
+      }
+    });
   }
   Check_SV = new QCheckBox("SV", this);
   Check_SV->setChecked(true);
-  bar->addWidget(Check_SV);
-  bar->addStretch();
+  channels->addWidget(Check_SV);
+  channels->addStretch();
   layout->addLayout(bar);
+  layout->addLayout(channels);
 
-  Tabs = new QTabWidget(this);
+  Split = new QSplitter(Qt::Vertical, this);
+  Tabs = new QTabWidget(Split);
   Tabs->setTabsClosable(true);
-  layout->addWidget(Tabs, 1);
-  Lab_Cursor = new QLabel(this);
-  Lab_Cursor->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  layout->addWidget(Lab_Cursor);
-  Lab_Note = new QLabel(this);
-  layout->addWidget(Lab_Note);
-  Table_Stats = new QTableWidget(0, 9, this);
-  for (int i = 0; i < 9; ++i) {
+  auto* pane = new QWidget(Split);
+  auto* pane_layout = new QVBoxLayout(pane);
+  pane_layout->setContentsMargins(0, 0, 0, 0);
+  Lab_Range = new QLabel(pane);
+  Lab_Range->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  pane_layout->addWidget(Lab_Range);
+  Table_Stats = new QTableWidget(0, kStatCount, pane);
+  for (int i = 0; i < kStatCount; ++i) {
     Table_Stats->setHorizontalHeaderItem(i, new QTableWidgetItem(kStatColumns[i]));
   }
   Table_Stats->verticalHeader()->hide();
   Table_Stats->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  Table_Stats->setMaximumHeight(200);
-  layout->addWidget(Table_Stats);
+  Table_Stats->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  pane_layout->addWidget(Table_Stats);
+  Split->addWidget(Tabs);
+  Split->addWidget(pane);
+  Split->setStretchFactor(0, 1);
+  Split->setChildrenCollapsible(false);
+  layout->addWidget(Split, 1);
+  Lab_Cursor = new QLabel(this);
+  Lab_Cursor->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(Lab_Cursor);
+  Lab_Measure = new QLabel(this);
+  Lab_Measure->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(Lab_Measure);
+  Lab_Note = new QLabel(this);
+  layout->addWidget(Lab_Note);
+
+  Timer_Follow = new QTimer(this);
+  Timer_Follow->setInterval(kFollowMs);
+  connect(Timer_Follow, &QTimer::timeout, this, [this] { Timer_Follow_Timer(); });
+
+  BuildMenus();
+  layout->setMenuBar(Menu_Bar);
 
   connect(BT_Open, &QPushButton::clicked, this, [this] { BT_Open_Click(); });
   connect(BT_Overlay, &QPushButton::clicked, this, [this] { BT_Overlay_Click(); });
@@ -104,9 +197,14 @@ Frm_Run_Review::Frm_Run_Review(Platform& platform, QWidget* parent)
   connect(BT_Export, &QPushButton::clicked, this, [this] { BT_Export_Click(); });
   connect(BT_Export_Range, &QPushButton::clicked, this, [this] { BT_Export_Range_Click(); });
   connect(Combo_Axis, &QComboBox::currentIndexChanged, this, [this] { ApplyChoices(); });
+  connect(Combo_Theme, &QComboBox::currentIndexChanged, this, [this] { ApplyChoices(); });
+  connect(Combo_Scale, &QComboBox::currentIndexChanged, this, [this] { FitValues(); });
   connect(Check_SV, &QCheckBox::toggled, this, [this] { ApplyChoices(); });
   connect(Tabs, &QTabWidget::currentChanged, this, [this] {
+    const OpenRun* current = Current();
+    Act_Follow->setChecked(current != nullptr && current->follow);
     ShowCursor();
+    ShowMeasure();
     ShowStats();
     ShowNote();
   });
@@ -115,12 +213,77 @@ Frm_Run_Review::Frm_Run_Review(Platform& platform, QWidget* parent)
     Tabs->removeTab(index);
     std::erase_if(runs_, [page](const auto& r) { return r->plot == page; });
     delete page;
+    if (std::none_of(runs_.begin(), runs_.end(), [](const auto& r) { return r->follow; })) {
+      Timer_Follow->stop();
+    }
   });
+
+  QSettings settings = Settings();
+  restoreGeometry(settings.value("geometry").toByteArray());
+  // The picture gets most of the height until the operator moves the splitter.
+  if (!Split->restoreState(settings.value("splitter").toByteArray())) Split->setSizes({600, 160});
+  Combo_Axis->setCurrentIndex(std::clamp(settings.value("time_axis", 1).toInt(), 0, 2));
+  Combo_Scale->setCurrentIndex(std::clamp(settings.value("value_scale", 0).toInt(), 0, 2));
+  Combo_Theme->setCurrentIndex(std::clamp(settings.value("theme", 0).toInt(), 0, 1));
+  Check_SV->setChecked(settings.value("sv_shown", true).toBool());
+  ShowRecent();
+  for (QComboBox* combo : {Combo_Axis, Combo_Scale, Combo_Theme}) {
+    connect(combo, &QComboBox::currentIndexChanged, this, [this] { KeepChoices(); });
+  }
+  connect(Check_SV, &QCheckBox::toggled, this, [this] { KeepChoices(); });
 }
 
 Frm_Run_Review::~Frm_Run_Review() {
   // The pictures refer to the runs; they go first.
   while (Tabs->count() > 0) delete Tabs->widget(0);
+}
+
+void Frm_Run_Review::BuildMenus() {
+  // The same keys on every desktop: the platform's own sequences differ (Close is Ctrl+F4 on some).
+  Menu_Bar = new QMenuBar(this);
+  QMenu* file = Menu_Bar->addMenu("&File");
+  Act_Open = file->addAction("&Open...", QKeySequence(Qt::CTRL | Qt::Key_O), this,
+                             [this] { BT_Open_Click(); });
+  Menu_Recent = file->addMenu("Open &recent");
+  file->addAction("&Lay over...", this, [this] { BT_Overlay_Click(); });
+  Act_Reload = file->addAction("Re&load", QKeySequence(Qt::Key_F5), this, [this] { Reload(); });
+  Act_Follow = file->addAction("&Follow the file as it grows");
+  Act_Follow->setCheckable(true);
+  connect(Act_Follow, &QAction::triggered, this, [this](bool on) { SetFollow(on); });
+  file->addSeparator();
+  Act_Export = file->addAction("&Save picture...", QKeySequence(Qt::CTRL | Qt::Key_S), this,
+                               [this] { BT_Export_Click(); });
+  file->addAction("Export range &CSV...", this, [this] { BT_Export_Range_Click(); });
+  Act_Print = file->addAction("&Print...", QKeySequence(Qt::CTRL | Qt::Key_P), this,
+                              [this] { Print_Click(); });
+  file->addSeparator();
+  Act_Close = file->addAction("&Close tab", QKeySequence(Qt::CTRL | Qt::Key_W), this, [this] {
+    if (Tabs->count() > 0) emit Tabs->tabCloseRequested(Tabs->currentIndex());
+  });
+  Act_Quit =
+      file->addAction("&Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), this, [this] { close(); });
+
+  QMenu* view = Menu_Bar->addMenu("&View");
+  view->addAction("&Fit all", this, [this] { BT_Fit_Click(); });
+  view->addAction("Overlay &offset...", this, [this] { Offset_Click(); });
+  Act_Escape =
+      view->addAction("&End drag or selection", QKeySequence(Qt::Key_Escape), this, [this] {
+        if (RunPlotWidget* plot = CurrentPlot()) plot->EndDragOrSelection();
+      });
+  QMenu* help = Menu_Bar->addMenu("&Help");
+  help->addAction("&Keys and mouse", this, [this] { platform_.ShowMessage(kKeys); });
+  help->addAction("&About Run Review", this, [this] {
+    platform_.ShowMessage("KVX Run Review " + std::to_string(KVX_VERSION_MAJOR) + "." +
+                          std::to_string(KVX_VERSION_MINOR) + "." +
+                          std::to_string(KVX_VERSION_PATCH) +
+                          ": saved and growing runs of the KVX station, MIT licence.");
+  });
+  // The shortcuts work wherever the focus is in the window, the picture included.
+  for (QAction* action : Menu_Bar->actions()) {
+    for (QAction* entry : action->menu()->actions()) entry->setShortcutContext(Qt::WindowShortcut);
+  }
+  addActions(file->actions());
+  addActions(view->actions());
 }
 
 Frm_Run_Review::OpenRun* Frm_Run_Review::Current() const {
@@ -136,40 +299,77 @@ RunPlotWidget* Frm_Run_Review::CurrentPlot() const {
   return r == nullptr ? nullptr : r->plot;
 }
 
-std::optional<RunData> Frm_Run_Review::ReadWithProgress(const std::filesystem::path& path) {
-  QProgressDialog progress("Reading " + PathText(path.filename()), "Cancel", 0, kProgressSteps,
-                           this);
-  progress.setWindowModality(Qt::WindowModal);
-  progress.setMinimumDuration(kProgressAfterMs);
+std::optional<Frm_Run_Review::Loaded> Frm_Run_Review::Load(const fs::path& path, bool quiet) {
+  auto fail = [&](const std::string& text) {
+    if (quiet) {
+      // Followed: a file caught while it is cut or replaced is read at the next look.
+      Lab_Note->setText("Following " + PathText(path.filename()) + ": " + Text(text));
+    } else {
+      platform_.ShowMessage(text);
+    }
+    return std::nullopt;
+  };
   try {
-    std::optional<RunData> run = ReadRunFile(path, [&](double share) {
-      progress.setValue(static_cast<int>(share * (kProgressSteps - 1)));
-      QCoreApplication::processEvents();
-      return !progress.wasCanceled();
-    });
-    if (!run)
+    if (IsJournalFile(path)) {
+      JournalRun journal = ReadJournalRun(path);
+      return Loaded{std::move(journal.run), std::move(journal.events)};
+    }
+    std::optional<RunData> run;
+    if (quiet) {
+      run = ReadRunFile(path);
+    } else {
+      QProgressDialog progress("Reading " + PathText(path.filename()), "Cancel", 0, kProgressSteps,
+                               this);
+      progress.setWindowModality(Qt::WindowModal);
+      progress.setMinimumDuration(kProgressAfterMs);
+      run = ReadRunFile(path, [&](double share) {
+        progress.setValue(static_cast<int>(share * (kProgressSteps - 1)));
+        QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+      });
+    }
+    if (!run) {
       Lab_Note->setText("Reading " + PathText(path.filename()) + " cancelled: nothing opened");
-    return run;
+      return std::nullopt;
+    }
+    RunEvents events = ReadRunEvents(path, static_cast<int64_t>(run->Samples()) - 1);
+    return Loaded{std::move(*run), std::move(events)};
   } catch (const RunFileError& e) {
-    platform_.ShowMessage(e.what());
+    return fail(e.what());
   } catch (const RunTimeError& e) {
-    platform_.ShowMessage(path.string() + ": " + e.description);
+    return fail(path.string() + ": " + e.description);
   }
-  return std::nullopt;
 }
 
-bool Frm_Run_Review::OpenFile(const std::filesystem::path& path) {
-  std::optional<RunData> run = ReadWithProgress(path);
-  if (!run) return false;
+namespace {
+
+// Size and time of the last write; none when the file cannot be looked at.
+std::optional<std::pair<std::uintmax_t, fs::file_time_type>> Look(const fs::path& path) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(path, ec);
+  if (ec) return std::nullopt;
+  const fs::file_time_type written = fs::last_write_time(path, ec);
+  if (ec) return std::nullopt;
+  return std::pair{size, written};
+}
+
+}  // namespace
+
+bool Frm_Run_Review::OpenFile(const fs::path& path) {
+  const auto look = Look(path);
+  std::optional<Loaded> loaded = Load(path, false);
+  if (!loaded) return false;
   auto open = std::make_unique<OpenRun>();
-  open->run = std::move(*run);
-  open->events = ReadRunEvents(path, static_cast<int64_t>(open->run.Samples()) - 1);
+  open->run = std::move(loaded->run);
+  open->events = std::move(loaded->events);
+  if (look) open->mark = {look->first, look->second};
   open->plot = new RunPlotWidget(open->run, open->events, Tabs);
   OpenRun* added = open.get();
   runs_.push_back(std::move(open));
   added->plot->on_change = [this, added] {
     if (Current() != added) return;
     ShowCursor();
+    ShowMeasure();
     ShowStats();
   };
   Tabs->addTab(added->plot, PathText(path.filename()));
@@ -177,38 +377,150 @@ bool Frm_Run_Review::OpenFile(const std::filesystem::path& path) {
   ApplyChoices();
   added->plot->FitAll();
   ShowNote();
+  Remember(path);
   return true;
 }
 
-bool Frm_Run_Review::OpenOverlay(const std::filesystem::path& path) {
+bool Frm_Run_Review::ReadAgain(OpenRun& open, bool quiet) {
+  const fs::path path = open.run.path;
+  const auto look = Look(path);
+  // A file that does not read as it is now is read again only once it changes.
+  if (look) open.mark = {look->first, look->second};
+  std::optional<Loaded> fresh = Load(path, quiet);
+  if (!fresh) return false;
+  const std::size_t old_samples = open.run.Samples();
+  open.run = std::move(fresh->run);
+  open.events = std::move(fresh->events);
+  TakeChoices(open);
+  open.plot->FollowNewestEnd(old_samples);
+  if (&open == Current()) ShowNote();
+  return true;
+}
+
+bool Frm_Run_Review::Reload() {
+  OpenRun* current = Current();
+  return current != nullptr && ReadAgain(*current, false);
+}
+
+void Frm_Run_Review::SetFollow(bool on) {
+  OpenRun* current = Current();
+  if (current == nullptr) {
+    Act_Follow->setChecked(false);
+    return;
+  }
+  current->follow = on;
+  Act_Follow->setChecked(on);
+  ShowNote();
+  if (on) {
+    Timer_Follow->start();
+    Timer_Follow_Timer();
+  } else if (std::none_of(runs_.begin(), runs_.end(), [](const auto& r) { return r->follow; })) {
+    Timer_Follow->stop();
+  }
+}
+
+void Frm_Run_Review::Timer_Follow_Timer() {
+  QElapsedTimer reading;
+  reading.start();
+  for (const auto& r : runs_) {
+    if (!r->follow) continue;
+    const auto look = Look(r->run.path);
+    if (!look || FileMark{look->first, look->second} == r->mark) continue;
+    ReadAgain(*r, true);
+  }
+  // A file read whole at each change: a long one is looked at less often, so reading it never
+  // takes more than a fifth of the window's time.
+  Timer_Follow->setInterval(std::max<int>(kFollowMs, static_cast<int>(4 * reading.elapsed())));
+}
+
+bool Frm_Run_Review::OpenOverlay(const fs::path& path) {
   OpenRun* current = Current();
   if (current == nullptr) return false;
-  std::optional<RunData> other = ReadWithProgress(path);
+  std::optional<Loaded> other = Load(path, false);
   if (!other) return false;
-  current->overlay = std::move(*other);
+  current->overlay = std::move(other->run);
+  current->overlay_events = std::move(other->events);
   current->plot->overlay = &*current->overlay;
+  current->plot->overlay_events = &current->overlay_events;
   current->plot->Redraw();
   ShowNote();
   return true;
 }
 
-bool Frm_Run_Review::ExportPicture(const std::filesystem::path& path) {
+void Frm_Run_Review::SetOverlayOffset(double seconds) {
+  RunPlotWidget* plot = CurrentPlot();
+  if (plot == nullptr) return;
+  plot->overlay_offset = std::round(seconds);
+  plot->Redraw();
+  ShowNote();
+}
+
+namespace {
+
+// A file we read is never one we write: the run itself and its event file are refused.
+bool IsRunOrItsEvents(const fs::path& path, const RunData& run) {
+  std::error_code ec;
+  for (const fs::path& own : {run.path, EventFilePath(run.path)}) {
+    if (fs::equivalent(path, own, ec) || path.lexically_normal() == own.lexically_normal()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool Frm_Run_Review::MayReplace(const std::vector<fs::path>& paths) {
+  QStringList taken;
+  for (const fs::path& p : paths) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(p, ec))) taken << PathText(p.filename());
+  }
+  if (taken.isEmpty()) return true;
+  return dialogs_.Ask(this, (taken.size() == 1 ? taken[0] + " is there already"
+                                               : taken.join(" and ") + " are there already") +
+                                ". Replace " + (taken.size() == 1 ? "it?" : "them?"));
+}
+
+bool Frm_Run_Review::ExportPicture(const fs::path& path) {
   RunPlotWidget* plot = CurrentPlot();
   if (plot == nullptr) return false;
-  PlotView view = plot->view;
-  view.cursor.reset();
-  const std::string failure = WritePlotFile(path, plot->run, plot->events, view, plot->overlay);
+  if (IsRunOrItsEvents(path, plot->run)) {
+    platform_.ShowMessage(path.string() + " is the run shown; choose another name.");
+    return false;
+  }
+  if (!MayReplace({path})) return false;
+  PlotView view = ReportView(*plot);
+  // A PDF is for paper.
+  if (QString::fromStdString(path.extension().string()).toLower() == ".pdf") {
+    view.theme = Theme::Light;
+  }
+  const std::optional<PlotOverlay> overlay = plot->Overlay();
+  const std::string failure =
+      WritePlotFile(path, plot->run, plot->events, view, overlay ? &*overlay : nullptr);
   if (!failure.empty()) platform_.ShowMessage(failure);
   return failure.empty();
 }
 
-bool Frm_Run_Review::ExportRangeCsv(const std::filesystem::path& path) {
+namespace {
+
+const char* const kSelectFirst = "Select a range first: Shift and drag across the picture.";
+
+}  // namespace
+
+bool Frm_Run_Review::ExportRangeCsv(const fs::path& path) {
   OpenRun* current = Current();
   if (current == nullptr) return false;
   if (!current->plot->view.selection) {
-    platform_.ShowMessage("Select a range first: Shift and drag across the picture.");
+    platform_.ShowMessage(kSelectFirst);
     return false;
   }
+  if (IsRunOrItsEvents(path, current->run) || IsRunOrItsEvents(EventFilePath(path), current->run)) {
+    platform_.ShowMessage(path.string() +
+                          " is the run shown or its event file; choose another name.");
+    return false;
+  }
+  if (!MayReplace({path, EventFilePath(path)})) return false;
   try {
     const SampleSpan span = *current->plot->view.selection;
     ExportRange(current->run, static_cast<std::size_t>(span.first),
@@ -220,26 +532,86 @@ bool Frm_Run_Review::ExportRangeCsv(const std::filesystem::path& path) {
   }
 }
 
-std::filesystem::path Frm_Run_Review::DataFolder() {
-  const std::filesystem::path data = platform_.ProgramFolder() / "DATA";
-  const std::filesystem::path year = data / std::to_string(platform_.Now().year);
+fs::path Frm_Run_Review::DataFolder() {
+  const fs::path data = platform_.ProgramFolder() / "DATA";
+  const fs::path year = data / std::to_string(platform_.Now().year);
   std::error_code ec;
-  if (std::filesystem::is_directory(year, ec)) return year;
-  return std::filesystem::is_directory(data, ec) ? data : platform_.ProgramFolder();
+  if (fs::is_directory(year, ec)) return year;
+  return fs::is_directory(data, ec) ? data : platform_.ProgramFolder();
+}
+
+QString Frm_Run_Review::StartFolder() const {
+  if (const OpenRun* current = Current()) return PathText(current->run.path.parent_path());
+  const QString last = Settings().value("folder").toString();
+  std::error_code ec;
+  if (!last.isEmpty() && fs::is_directory(last.toStdString(), ec)) return last;
+  return PathText(const_cast<Frm_Run_Review*>(this)->DataFolder());
+}
+
+QString Frm_Run_Review::SuggestedName(const std::string& name) const {
+  return StartFolder() + "/" + Text(name);
+}
+
+void Frm_Run_Review::Remember(const fs::path& file) {
+  QSettings settings = Settings();
+  const QString path = PathText(fs::absolute(file));
+  QStringList recent = settings.value("recent").toStringList();
+  recent.removeAll(path);
+  recent.prepend(path);
+  while (recent.size() > kRecentFiles) recent.removeLast();
+  settings.setValue("recent", recent);
+  settings.setValue("folder", PathText(fs::absolute(file).parent_path()));
+  ShowRecent();
+}
+
+void Frm_Run_Review::ShowRecent() {
+  Menu_Recent->clear();
+  const QStringList recent = Settings().value("recent").toStringList();
+  for (const QString& file : recent) {
+    Menu_Recent->addAction(file, this, [this, file] { OpenFile(file.toStdString()); });
+  }
+  Menu_Recent->setEnabled(!recent.isEmpty());
+}
+
+void Frm_Run_Review::KeepChoices() {
+  QSettings settings = Settings();
+  settings.setValue("time_axis", Combo_Axis->currentIndex());
+  settings.setValue("value_scale", Combo_Scale->currentIndex());
+  settings.setValue("theme", Combo_Theme->currentIndex());
+  settings.setValue("sv_shown", Check_SV->isChecked());
+}
+
+void Frm_Run_Review::closeEvent(QCloseEvent* event) {
+  QSettings settings = Settings();
+  settings.setValue("geometry", saveGeometry());
+  settings.setValue("splitter", Split->saveState());
+  QWidget::closeEvent(event);
+}
+
+void Frm_Run_Review::dragEnterEvent(QDragEnterEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (std::any_of(urls.begin(), urls.end(), [](const QUrl& u) { return u.isLocalFile(); })) {
+    event->acceptProposedAction();
+  }
+}
+
+void Frm_Run_Review::dropEvent(QDropEvent* event) {
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) OpenFile(url.toLocalFile().toStdString());
+  }
+  event->acceptProposedAction();
 }
 
 void Frm_Run_Review::BT_Open_Click() {
-  const QStringList files = QFileDialog::getOpenFileNames(
-      this, "Open a saved run", PathText(DataFolder()), "Logging files (*.CSV *.csv)");
+  const QStringList files = dialogs_.OpenFiles(this, "Open a saved run", StartFolder(), kRunFilter);
   for (const QString& file : files) OpenFile(file.toStdString());
 }
 
 void Frm_Run_Review::BT_Overlay_Click() {
   if (Current() == nullptr) return;
-  const QString file =
-      QFileDialog::getOpenFileName(this, "Lay a second run over this one", PathText(DataFolder()),
-                                   "Logging files (*.CSV *.csv)");
-  if (!file.isEmpty()) OpenOverlay(file.toStdString());
+  const QStringList files =
+      dialogs_.OpenFiles(this, "Lay a second run over this one", StartFolder(), kRunFilter);
+  if (!files.isEmpty()) OpenOverlay(files.front().toStdString());
 }
 
 void Frm_Run_Review::BT_Fit_Click() {
@@ -247,28 +619,105 @@ void Frm_Run_Review::BT_Fit_Click() {
 }
 
 void Frm_Run_Review::BT_Export_Click() {
-  if (Current() == nullptr) return;
-  const QString file = QFileDialog::getSaveFileName(
-      this, "Export the picture", PathText(DataFolder()),
+  const OpenRun* current = Current();
+  if (current == nullptr) return;
+  const QString file = dialogs_.SaveFile(
+      this, "Export the picture", SuggestedName(current->run.path.stem().string() + ".png"),
       "PNG picture (*.png);;SVG drawing (*.svg);;PDF document (*.pdf)");
   if (!file.isEmpty()) ExportPicture(file.toStdString());
 }
 
 void Frm_Run_Review::BT_Export_Range_Click() {
-  if (Current() == nullptr) return;
-  const QString file = QFileDialog::getSaveFileName(this, "Export the selected range",
-                                                    PathText(DataFolder()), "Logging file (*.CSV)");
+  const OpenRun* current = Current();
+  if (current == nullptr) return;
+  // Told before a name is asked for: there is nothing to write yet.
+  if (!current->plot->view.selection) {
+    platform_.ShowMessage(kSelectFirst);
+    return;
+  }
+  const QString file = dialogs_.SaveFile(
+      this, "Export the selected range",
+      SuggestedName(RangeFileName(current->run,
+                                  static_cast<std::size_t>(current->plot->view.selection->first))),
+      "Logging file (*.CSV)");
   if (!file.isEmpty()) ExportRangeCsv(file.toStdString());
+}
+
+PlotView Frm_Run_Review::ReportView(const RunPlotWidget& plot) const {
+  PlotView view = plot.view;
+  view.cursor.reset();
+  view.title = plot.run.path.filename().string();
+  return view;
+}
+
+void Frm_Run_Review::Print_Click() {
+  RunPlotWidget* plot = CurrentPlot();
+  if (plot == nullptr) return;
+  QPrinter printer;
+  printer.setPageOrientation(QPageLayout::Landscape);
+  printer.setDocName(PathText(plot->run.path.filename()));
+  if (!dialogs_.Print(this, printer)) return;
+  QPainter painter;
+  if (!painter.begin(&printer)) {
+    platform_.ShowMessage("The printer " + printer.printerName().toStdString() +
+                          " cannot be started; choose another.");
+    return;
+  }
+  // The samples of the window on a picture of the page's shape, light for paper, scaled to it.
+  const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+  PlotView view = ReportView(*plot);
+  view.theme = Theme::Light;
+  const double shown = view.per_pixel * PlotAreaOf(view).Width();
+  view.width = kPrintWidth;
+  view.height = std::max(1, kPrintWidth * page.height() / std::max(1, page.width()));
+  view.per_pixel = shown / PlotAreaOf(view).Width();
+  const std::optional<PlotOverlay> overlay = plot->Overlay();
+  const QImage image = PlotImage(plot->run, plot->events, view, overlay ? &*overlay : nullptr);
+  painter.drawImage(QRectF(0, 0, page.width(), page.height()), image);
+  painter.end();
+}
+
+void Frm_Run_Review::Offset_Click() {
+  RunPlotWidget* plot = CurrentPlot();
+  if (plot == nullptr || plot->overlay == nullptr) {
+    platform_.ShowMessage("Lay a run over this one first: File, Lay over...");
+    return;
+  }
+  if (std::optional<double> seconds = dialogs_.Number(
+          this, "Seconds the laid-over run starts after this one:", plot->overlay_offset)) {
+    SetOverlayOffset(*seconds);
+  }
 }
 
 void Frm_Run_Review::ApplyChoices() {
   for (const auto& r : runs_) {
-    PlotView& view = r->plot->view;
-    for (int c = 0; c < 8; ++c) view.channel_shown[c] = Check_Channel[c]->isChecked();
-    view.sv_shown = Check_SV->isChecked();
-    view.axis = static_cast<TimeAxis>(Combo_Axis->currentIndex());
+    TakeChoices(*r);
     r->plot->Redraw();
   }
+}
+
+void Frm_Run_Review::FitValues() {
+  for (const auto& r : runs_) {
+    TakeChoices(*r);
+    PlotView& view = r->plot->view;
+    const double left = view.left;
+    const double per_pixel = view.per_pixel;
+    ::FitAll(view, r->run, &r->events);
+    view.left = left;
+    view.per_pixel = per_pixel;
+    r->plot->Redraw();
+  }
+}
+
+void Frm_Run_Review::TakeChoices(OpenRun& open) {
+  PlotView& view = open.plot->view;
+  for (int c = 0; c < 8; ++c) {
+    view.channel_shown[c] = Check_Channel[c]->isChecked() && !Absent(open.events, c);
+  }
+  view.sv_shown = Check_SV->isChecked();
+  view.axis = static_cast<TimeAxis>(Combo_Axis->currentIndex());
+  view.scale = static_cast<ValueScale>(Combo_Scale->currentIndex());
+  view.theme = static_cast<Theme>(Combo_Theme->currentIndex());
 }
 
 void Frm_Run_Review::ShowCursor() {
@@ -277,44 +726,112 @@ void Frm_Run_Review::ShowCursor() {
     Lab_Cursor->clear();
     return;
   }
-  const PlotView& view = current->plot->view;
-  const auto n = static_cast<std::size_t>(*view.cursor);
+  const RunPlotWidget& plot = *current->plot;
+  const PlotView& view = plot.view;
+  const auto n = static_cast<int64_t>(*view.cursor);
   const RunData& run = current->run;
-  std::string text = "Sample " + std::to_string(n) + "   " +
-                     TimeText(TimeAxis::Elapsed, run.start, static_cast<int64_t>(n));
-  if (run.start) text += "   " + TimeText(TimeAxis::LocalTime, run.start, static_cast<int64_t>(n));
+  std::string text =
+      "Sample " + std::to_string(n) + "   " + TimeText(TimeAxis::Elapsed, run.start, n);
+  if (run.start) text += "   " + ReadoutTimeText(TimeAxis::LocalTime, run.start, n);
+  const int64_t other = n - static_cast<int64_t>(plot.overlay_offset);
   for (std::size_t c = 0; c < run.channels.size(); ++c) {
     const int channel = run.channels[c];
     if (!view.channel_shown[channel]) continue;
-    text += "   CH" + std::to_string(channel + 1) + " PV " + ValueText(run.pv[c][n]);
-    if (view.sv_shown) text += " SV " + ValueText(run.sv[c][n]);
+    const ChannelMeta* meta = MetaAt(current->events, channel, n);
+    text +=
+        "   CH" + std::to_string(channel + 1) + " PV " + ChannelValueText(At(run.pv[c], n), meta);
+    if (view.sv_shown) text += " SV " + ChannelValueText(At(run.sv[c], n), meta);
+    if (plot.overlay != nullptr && plot.overlay->ColumnOf(channel) >= 0) {
+      text += " (laid over " +
+              ChannelValueText(At(plot.overlay->pv[plot.overlay->ColumnOf(channel)], other),
+                               MetaAt(current->overlay_events, channel, other)) +
+              ")";
+    }
   }
   Lab_Cursor->setText(Text(text));
+}
+
+void Frm_Run_Review::ShowMeasure() {
+  OpenRun* current = Current();
+  if (current == nullptr || !current->plot->measure[0]) {
+    Lab_Measure->clear();
+    return;
+  }
+  const RunData& run = current->run;
+  const auto& [a, b] = current->plot->measure;
+  std::string text = "A " + WhenText(run, *a);
+  if (!b) {
+    Lab_Measure->setText(Text(text + "   click again for B; Esc clears"));
+    return;
+  }
+  text += "   B " + WhenText(run, *b) + "   Δt " + SecondsText(std::abs(*b - *a)) + " (" +
+          std::to_string(*b - *a) + " s)";
+  for (std::size_t c = 0; c < run.channels.size(); ++c) {
+    const int channel = run.channels[c];
+    if (!current->plot->view.channel_shown[channel]) continue;
+    text += "   CH" + std::to_string(channel + 1) + " ΔPV " +
+            ChannelValueText(At(run.pv[c], *b) - At(run.pv[c], *a),
+                             MetaAt(current->events, channel, *b));
+  }
+  Lab_Measure->setText(Text(text + "   (a click starts a new pair; Esc clears)"));
 }
 
 void Frm_Run_Review::ShowStats() {
   OpenRun* current = Current();
   if (current == nullptr || !current->plot->view.selection) {
     Table_Stats->setRowCount(0);
+    Lab_Range->setText("Shift + drag across the picture selects a range.");
     return;
   }
   const RunData& run = current->run;
-  const SampleSpan span = *current->plot->view.selection;
-  Table_Stats->setRowCount(static_cast<int>(run.channels.size()));
+  const RunPlotWidget& plot = *current->plot;
+  const SampleSpan span = *plot.view.selection;
+  Lab_Range->setText(Text("Range " + WhenText(run, span.first) + " to " + WhenText(run, span.last) +
+                          ", length " + SecondsText(span.last - span.first) + " (" +
+                          std::to_string(span.last - span.first) + " s)"));
+  struct Row {
+    const RunData* data;
+    const ChannelMeta* meta;
+    std::size_t column;
+    std::string name;
+    int64_t first;
+    int64_t last;
+  };
+  std::vector<Row> rows;
+  const auto offset = static_cast<int64_t>(plot.overlay_offset);
   for (std::size_t c = 0; c < run.channels.size(); ++c) {
-    const RangeStats s = ColumnRangeStats(run, c, static_cast<std::size_t>(span.first),
-                                          static_cast<std::size_t>(span.last));
-    const std::string cells[] = {"CH" + std::to_string(run.channels[c] + 1),
-                                 StatText(s.pv_mean),
-                                 StatText(s.pv_min),
-                                 StatText(s.pv_max),
-                                 StatText(s.pv_stddev),
-                                 StatText(s.mean_deviation),
-                                 StatText(s.max_deviation),
+    const int channel = run.channels[c];
+    if (!plot.view.channel_shown[channel]) continue;
+    const std::string name = "CH" + std::to_string(channel + 1);
+    const ChannelMeta* meta = MetaAt(current->events, channel, span.first);
+    rows.push_back({&run, meta, c, name, span.first, span.last});
+    if (plot.overlay == nullptr || plot.overlay->ColumnOf(channel) < 0) continue;
+    // The overlay's samples under the range: it may start later, earlier or not reach it.
+    const int64_t first = std::max<int64_t>(span.first - offset, 0);
+    const int64_t last = span.last - offset;
+    if (last < first) continue;
+    rows.push_back({plot.overlay, MetaOf(current->overlay_events, channel),
+                    static_cast<std::size_t>(plot.overlay->ColumnOf(channel)),
+                    name + " " + plot.overlay->path.filename().string(), first, last});
+  }
+  Table_Stats->setRowCount(static_cast<int>(rows.size()));
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const Row& row = rows[r];
+    const RangeStats s =
+        ColumnRangeStats(*row.data, row.column, static_cast<std::size_t>(row.first),
+                         static_cast<std::size_t>(row.last));
+    const ChannelMeta* m = row.meta;
+    const std::string cells[] = {row.name,
+                                 StatValueText(s.pv_mean, m),
+                                 StatValueText(s.pv_min, m),
+                                 StatValueText(s.pv_max, m),
+                                 StatValueText(s.pv_stddev, m),
+                                 StatValueText(s.mean_deviation, m),
+                                 StatValueText(s.max_deviation, m),
                                  std::to_string(s.flow_seconds),
-                                 StatText(s.delivered)};
-    for (int i = 0; i < 9; ++i) {
-      Table_Stats->setItem(static_cast<int>(c), i, new QTableWidgetItem(Text(cells[i])));
+                                 DeliveredText(s.delivered, m)};
+    for (int i = 0; i < kStatCount; ++i) {
+      Table_Stats->setItem(static_cast<int>(r), i, new QTableWidgetItem(Text(cells[i])));
     }
   }
 }
@@ -333,6 +850,10 @@ void Frm_Run_Review::ShowNote() {
   if (current->overlay) {
     note += (note.empty() ? "" : "   ") + std::string("Laid over: ") +
             current->overlay->path.filename().string();
+    if (current->plot->overlay_offset != 0) {
+      note += " from " + NumberText(current->plot->overlay_offset) + " s";
+    }
   }
+  if (current->follow) note += (note.empty() ? "" : "   ") + std::string("Following");
   Lab_Note->setText(Text(note));
 }

@@ -14,7 +14,7 @@
 namespace {
 
 void Paint(QPainter& painter, const RunData& run, const RunEvents& events, const PlotView& view,
-           const RunData* overlay) {
+           const PlotOverlay* overlay) {
   QtPainterCanvas canvas(painter, view.width, view.height);
   DrawRunPlot(canvas, run, events, view, overlay);
 }
@@ -30,7 +30,7 @@ QString Extension(const std::filesystem::path& path) {
 }  // namespace
 
 QImage PlotImage(const RunData& run, const RunEvents& events, const PlotView& view,
-                 const RunData* overlay) {
+                 const PlotOverlay* overlay) {
   QImage image(view.width, view.height, QImage::Format_RGB32);
   QPainter painter(&image);
   Paint(painter, run, events, view, overlay);
@@ -38,7 +38,8 @@ QImage PlotImage(const RunData& run, const RunEvents& events, const PlotView& vi
 }
 
 std::string WritePlotFile(const std::filesystem::path& path, const RunData& run,
-                          const RunEvents& events, const PlotView& view, const RunData* overlay) {
+                          const RunEvents& events, const PlotView& view,
+                          const PlotOverlay* overlay) {
   const QString file = QString::fromStdString(path.string());
   const QString extension = Extension(path);
   if (extension == ".png") {

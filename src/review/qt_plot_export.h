@@ -11,9 +11,9 @@
 // Needs a QGuiApplication. Returns what went wrong, or empty when the file is written.
 std::string WritePlotFile(const std::filesystem::path& path, const RunData& run,
                           const RunEvents& events, const PlotView& view,
-                          const RunData* overlay = nullptr);
+                          const PlotOverlay* overlay = nullptr);
 
 // The picture as an image, for the window and the tests.
 class QImage;
 QImage PlotImage(const RunData& run, const RunEvents& events, const PlotView& view,
-                 const RunData* overlay = nullptr);
+                 const PlotOverlay* overlay = nullptr);

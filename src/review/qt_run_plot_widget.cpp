@@ -17,6 +17,9 @@ namespace {
 // One notch of the wheel shows 20 % fewer (or 25 % more) samples.
 constexpr double kNotchZoom = 0.8;
 constexpr int kNotch = 120;
+// A press and release closer than this is a click, not a drag.
+constexpr int kClickReach = 3;
+const QColor kMeasureColours[2] = {QColor(255, 220, 0), QColor(0, 220, 255)};
 
 }  // namespace
 
@@ -30,6 +33,11 @@ RunPlotWidget::RunPlotWidget(const RunData& run_data, const RunEvents& run_event
   ::FitAll(view, run, &events);
 }
 
+std::optional<PlotOverlay> RunPlotWidget::Overlay() const {
+  if (overlay == nullptr || overlay_events == nullptr) return std::nullopt;
+  return PlotOverlay{*overlay, *overlay_events, overlay_offset};
+}
+
 void RunPlotWidget::FitAll() {
   ::FitAll(view, run, &events);
   Redraw();
@@ -38,14 +46,58 @@ void RunPlotWidget::FitAll() {
 void RunPlotWidget::Redraw() {
   view.width = std::max(width(), 1);
   view.height = std::max(height(), 1);
-  image_ = PlotImage(run, events, view, overlay);
+  const std::optional<PlotOverlay> laid_over = Overlay();
+  image_ = PlotImage(run, events, view, laid_over ? &*laid_over : nullptr);
   update();
   on_change();
+}
+
+bool RunPlotWidget::EndDragOrSelection() {
+  if (drag_ != Drag::None) {
+    if (band_ != nullptr) band_->hide();
+    view = view_before_;
+    overlay_offset = offset_before_;
+    drag_ = Drag::None;
+  } else if (view.selection || measure[0] || measure[1]) {
+    view.selection.reset();
+    measure = {};
+  } else {
+    return false;
+  }
+  Redraw();
+  return true;
+}
+
+void RunPlotWidget::FollowNewestEnd(std::size_t old_samples) {
+  const double right = SampleAtX(view, PlotAreaOf(view).right);
+  const double samples = static_cast<double>(run.Samples());
+  const int64_t last = static_cast<int64_t>(run.Samples()) - 1;
+  if (view.left <= 0 && right >= static_cast<double>(old_samples) - 1) {
+    // The whole run was in view: it stays so.
+    ::FitAll(view, run);
+  } else if (right >= static_cast<double>(old_samples) - 1) {
+    view.left = std::max(0.0, samples - PlotAreaOf(view).Width() * view.per_pixel);
+  }
+  if (view.selection && view.selection->first > last) view.selection.reset();
+  if (view.selection) view.selection->last = std::min(view.selection->last, last);
+  for (auto& m : measure) {
+    if (m && *m > last) m.reset();
+  }
+  Redraw();
 }
 
 void RunPlotWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.drawImage(0, 0, image_);
+  const PlotArea area = PlotAreaOf(view);
+  for (std::size_t i = 0; i < measure.size(); ++i) {
+    if (!measure[i]) continue;
+    const double x = std::round(XOfSample(view, static_cast<double>(*measure[i])));
+    if (x < area.left || x >= area.right) continue;
+    painter.setPen(QPen(kMeasureColours[i], 1, Qt::DashLine));
+    painter.drawLine(QPointF(x, area.top), QPointF(x, area.bottom));
+    painter.drawText(QPointF(x + 3, area.top + 24), i == 0 ? "A" : "B");
+  }
 }
 
 void RunPlotWidget::resizeEvent(QResizeEvent*) {
@@ -60,27 +112,52 @@ void RunPlotWidget::resizeEvent(QResizeEvent*) {
 void RunPlotWidget::wheelEvent(QWheelEvent* event) {
   const double notches = event->angleDelta().y() / static_cast<double>(kNotch);
   if (notches == 0) return;
-  ZoomAbout(view, event->position().x(), std::pow(kNotchZoom, notches));
+  const double factor = std::pow(kNotchZoom, notches);
+  if (event->modifiers() & Qt::ControlModifier) {
+    // The value under the pointer stays under it, on the right axis of per unit too.
+    const PlotArea area = PlotAreaOf(view);
+    const double share = (area.bottom - event->position().y()) / (area.bottom - area.top);
+    for (auto [low, high] :
+         {std::pair{&view.low, &view.high}, std::pair{&view.right_low, &view.right_high}}) {
+      const double at = *low + share * (*high - *low);
+      *low = at - (at - *low) * factor;
+      *high = at + (*high - at) * factor;
+    }
+  } else {
+    ZoomAbout(view, event->position().x(), factor);
+  }
   Redraw();
   event->accept();
 }
 
 void RunPlotWidget::mousePressEvent(QMouseEvent* event) {
   drag_from_ = drag_last_ = event->pos();
+  dragged_ = false;
+  view_before_ = view;
+  offset_before_ = overlay_offset;
   if (event->button() == Qt::RightButton) {
     drag_ = Drag::Zoom;
     if (band_ == nullptr) band_ = new QRubberBand(QRubberBand::Rectangle, this);
     band_->setGeometry(QRect(drag_from_, QSize()));
     band_->show();
   } else if (event->button() == Qt::LeftButton) {
-    drag_ = (event->modifiers() & Qt::ShiftModifier) ? Drag::Select : Drag::Pan;
+    if (event->modifiers() & Qt::ShiftModifier) {
+      drag_ = Drag::Select;
+    } else if ((event->modifiers() & Qt::ControlModifier) && overlay != nullptr) {
+      drag_ = Drag::Overlay;
+    } else {
+      drag_ = Drag::Pan;
+    }
   }
 }
 
 void RunPlotWidget::mouseMoveEvent(QMouseEvent* event) {
   const QPoint at = event->pos();
+  if (drag_ != Drag::None && (at - drag_from_).manhattanLength() >= kClickReach) dragged_ = true;
   if (drag_ == Drag::Pan) {
     PanBy(view, at.x() - drag_last_.x());
+  } else if (drag_ == Drag::Overlay) {
+    overlay_offset = offset_before_ + std::round((at.x() - drag_from_.x()) * view.per_pixel);
   } else if (drag_ == Drag::Select) {
     const double a = std::floor(SampleAtX(view, drag_from_.x()));
     const double b = std::floor(SampleAtX(view, at.x()));
@@ -96,19 +173,23 @@ void RunPlotWidget::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void RunPlotWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (drag_ == Drag::None) return;
   if (drag_ == Drag::Zoom) {
     band_->hide();
     const QRect box = QRect(drag_from_, event->pos()).normalized();
     // A click without a drag zooms nowhere.
-    if (box.width() > 3) {
+    if (box.width() > kClickReach) {
       double low = view.low;
       double high = view.high;
-      if (box.height() > 3) {
+      if (box.height() > kClickReach) {
         low = ValueAtY(view, box.bottom());
         high = ValueAtY(view, box.top());
       }
       ZoomTo(view, SampleAtX(view, box.left()), SampleAtX(view, box.right()), low, high);
     }
+  } else if (drag_ == Drag::Pan && !dragged_) {
+    view = view_before_;
+    SetMeasure(event->pos());
   }
   drag_ = Drag::None;
   MoveCursor(event->pos());
@@ -140,14 +221,44 @@ void RunPlotWidget::keyPressEvent(QKeyEvent* event) {
   Redraw();
 }
 
-void RunPlotWidget::MoveCursor(QPoint at) {
+int64_t RunPlotWidget::SampleUnder(double x) const {
   const double last = static_cast<double>(run.Samples()) - 1;
-  view.cursor = std::clamp(std::round(SampleAtX(view, at.x())), 0.0, std::max(last, 0.0));
-  if (const CommandMark* mark = CommandMarkNear(events, view, at.x(), 4);
-      mark != nullptr && at.y() > PlotAreaOf(view).bottom - 24) {
-    QToolTip::showText(mapToGlobal(at), QString::fromStdString(mark->text), this);
+  return static_cast<int64_t>(std::clamp(std::round(SampleAtX(view, x)), 0.0, std::max(last, 0.0)));
+}
+
+void RunPlotWidget::SetMeasure(QPoint at) {
+  const int64_t n = SampleUnder(at.x());
+  if (!measure[0] || measure[1]) {
+    measure = {n, std::nullopt};
   } else {
+    measure[1] = n;
+  }
+}
+
+void RunPlotWidget::MoveCursor(QPoint at) {
+  view.cursor = static_cast<double>(SampleUnder(at.x()));
+  // Every event noted in the second under the pointer, not only the first; the overlay's too.
+  QStringList texts;
+  auto take = [&](const RunEvents& marks, const PlotView& on, const QString& prefix) {
+    const CommandMark* mark = CommandMarkNear(marks, on, at.x(), 4);
+    if (mark == nullptr) return;
+    for (const CommandMark& m : marks.commands) {
+      if (m.sample == mark->sample) texts << prefix + QString::fromStdString(m.text);
+    }
+  };
+  if (at.y() > PlotAreaOf(view).bottom - 24) {
+    take(events, view, "");
+    if (overlay != nullptr && overlay_events != nullptr) {
+      PlotView shifted = view;
+      shifted.left -= overlay_offset;
+      take(*overlay_events, shifted,
+           QString::fromStdString(overlay->path.filename().string()) + ": ");
+    }
+  }
+  if (texts.isEmpty()) {
     QToolTip::hideText();
+  } else {
+    QToolTip::showText(mapToGlobal(at), texts.join('\n'), this);
   }
   Redraw();
 }

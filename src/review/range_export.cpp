@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "common/number_text.h"
+#include "review/journal_run.h"
 #include "review/line_reader.h"
 #include "storage/data_logging_file.h"
 #include "storage/file_io.h"
@@ -21,7 +24,8 @@ constexpr std::string_view kCrLfText = "\r\n";
 std::string RangeEvents(const std::filesystem::path& csv, std::size_t first, std::size_t last) {
   std::string text = EventFileHeader();
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(EventFilePath(csv), ec)) return text;
+  // A journal keeps its events inside; "Logging.LOG" beside it belongs to no run.
+  if (IsJournalFile(csv) || !std::filesystem::is_regular_file(EventFilePath(csv), ec)) return text;
   ReadLines(EventFilePath(csv), [&](std::string_view line, std::size_t number, bool ended) {
     const std::size_t c1 = line.find(',');
     const std::size_t c2 = line.find(',', c1 == std::string_view::npos ? c1 : c1 + 1);
@@ -66,4 +70,25 @@ void ExportRange(const RunData& run, std::size_t first, std::size_t last,
     return n <= last && n < count;
   });
   ReplaceFile(EventFilePath(path), RangeEvents(run.path, first, last));
+}
+
+std::string RangeFileName(const RunData& run, std::size_t first) {
+  if (!run.start) return run.path.stem().string() + " range.CSV";
+  // The name the station gives a run of these channels; a journal's file name holds none.
+  const std::string name =
+      run.channels.size() == 1 ? "CH" + std::to_string(run.channels[0] + 1) : "ALL";
+  using namespace std::chrono;
+  const LocalTime& s = *run.start;
+  const sys_seconds at =
+      sys_days{year_month_day{year{s.year}, month{static_cast<unsigned>(s.month)},
+                              day{static_cast<unsigned>(s.day)}}} +
+      hours{s.hour} + minutes{s.minute} + seconds{s.second} + seconds{static_cast<int64_t>(first)};
+  const year_month_day date{floor<days>(at)};
+  const hh_mm_ss<seconds> clock{at - floor<days>(at)};
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02u-%02u %02d_%02d_%02d", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                static_cast<int>(clock.seconds().count()));
+  return "[" + name + "]" + stamp + " range.CSV";
 }

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+
+#include "common/number_text.h"
 
 RangeStats ColumnRangeStats(const RunData& run, std::size_t column, std::size_t first,
                             std::size_t last) {
@@ -40,4 +43,46 @@ RangeStats ColumnRangeStats(const RunData& run, std::size_t column, std::size_t 
   stats.pv_stddev = std::sqrt(squares / n);
   stats.delivered = trapezoids / 60;
   return stats;
+}
+
+std::string DeliveredUnit(std::string_view unit) {
+  if (unit == "sccm") return "cm³";
+  if (unit == "slpm") return "L";
+  if (unit == "per" || unit == "%") return "%·min";
+  return "";
+}
+
+std::string ShownUnit(std::string_view unit) {
+  return unit == "per" ? "%" : std::string(unit);
+}
+
+namespace {
+
+std::string FourDecimals(double value) {
+  return NumberText(std::round(value * 10000) / 10000);
+}
+
+}  // namespace
+
+std::string ChannelValueText(double value, const ChannelMeta* meta) {
+  if (std::isnan(value)) return "-";
+  if (meta == nullptr) return NumberText(value);
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", meta->decimals, value);
+  std::string shown = text;
+  // "-0.0" reads as a flow against the direction.
+  if (shown.starts_with('-') && shown.find_first_not_of("-0.") == std::string::npos) {
+    shown.erase(0, 1);
+  }
+  const std::string unit = ShownUnit(meta->unit);
+  return unit.empty() ? shown : shown + " " + unit;
+}
+
+std::string StatValueText(double value, const ChannelMeta* meta) {
+  return meta == nullptr ? FourDecimals(value) : ChannelValueText(value, meta);
+}
+
+std::string DeliveredText(double delivered, const ChannelMeta* meta) {
+  const std::string unit = meta == nullptr ? "" : DeliveredUnit(meta->unit);
+  return FourDecimals(delivered) + (unit.empty() ? " (unit x min)" : " " + unit);
 }

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
+#include "review/run_events.h"
 #include "review/run_file.h"
 
 // What a selected range of a saved run says of one channel. Samples whose row was not read are
@@ -24,3 +27,19 @@ struct RangeStats {
 // Statistics of column `column` over samples first..last (both included, clipped to the run).
 RangeStats ColumnRangeStats(const RunData& run, std::size_t column, std::size_t first,
                             std::size_t last);
+
+// The unit of `delivered` for a channel measured in `unit` as the monitor shows it: a standard
+// cubic centimetre per minute over minutes is "cm³", a standard litre per minute "L", a percent of
+// full scale "%·min". Empty for a unit not known (a file without its units).
+std::string DeliveredUnit(std::string_view unit);
+
+// The unit as the operator reads it beside a value: "sccm", "slpm", and "%" for "per".
+std::string ShownUnit(std::string_view unit);
+
+// A value of a channel in its decimals and unit ("79.96 sccm"); without a description (older
+// files) as read, no unit. "-" for a sample that was not read.
+std::string ChannelValueText(double value, const ChannelMeta* meta);
+// A statistic of a channel: as ChannelValueText, without a description rounded to four decimals.
+std::string StatValueText(double value, const ChannelMeta* meta);
+// The delivered amount in its unit ("12.5 cm³"), rounded to four decimals.
+std::string DeliveredText(double delivered, const ChannelMeta* meta);

@@ -106,12 +106,48 @@ const ChannelMeta* MetaAt(const RunEvents& events, int channel, int64_t sample) 
   return found;
 }
 
+void AddRunEvent(EventsRead& read, int64_t sample, std::string_view time, std::string_view text) {
+  RunEvents& events = read.events;
+  // The run's description; a line of it that does not read counts as skipped.
+  if (text.starts_with(kChannelInfoPrefix)) {
+    const std::optional<ChannelMeta> meta = ReadChannelInfo(text);
+    if (meta) {
+      AddChannelInfo(events, sample, *meta);
+    } else {
+      ++events.skipped_lines;
+    }
+    return;
+  }
+  if (text.starts_with(kRunInfoPrefix)) {
+    if (!ReadRunInfo(text, events.meta)) ++events.skipped_lines;
+    return;
+  }
+  // The run's start, stop and save are no commands to mark.
+  if (IsRunMark(text)) return;
+  if (text == kNoReportEvent) {
+    AddSample(events.no_report, sample);
+  } else if (text == kPortLost) {
+    if (!read.lost_since) read.lost_since = sample;
+  } else if (text == kPortBack) {
+    if (read.lost_since) events.port_lost.push_back({*read.lost_since, sample});
+    read.lost_since.reset();
+  } else {
+    events.commands.push_back({sample, std::string(time) + "  " + std::string(text)});
+  }
+}
+
+RunEvents EventsOf(EventsRead read, int64_t last_sample) {
+  if (read.lost_since) {
+    read.events.port_lost.push_back({*read.lost_since, std::max(*read.lost_since, last_sample)});
+  }
+  return std::move(read.events);
+}
+
 RunEvents ReadRunEvents(const std::filesystem::path& csv, int64_t last_sample) {
-  RunEvents events;
+  EventsRead read;
   const std::filesystem::path path = EventFilePath(csv);
   std::error_code ec;
-  if (path == csv || !std::filesystem::is_regular_file(path, ec)) return events;
-  std::optional<int64_t> lost_since;
+  if (path == csv || !std::filesystem::is_regular_file(path, ec)) return {};
   try {
     ReadLines(path, [&](std::string_view line, std::size_t number, bool ended) {
       if (number == 1) return true;  // the header
@@ -123,43 +159,15 @@ RunEvents ReadRunEvents(const std::filesystem::path& csv, int64_t last_sample) {
       if (!ended || c3 == std::string_view::npos ||
           std::from_chars(line.data(), line.data() + c1, sample).ptr != line.data() + c1 ||
           sample < 0) {
-        ++events.skipped_lines;
+        ++read.events.skipped_lines;
         return true;
       }
-      const std::string_view time = line.substr(c2 + 1, c3 - c2 - 1);
-      const std::string_view text = line.substr(c3 + 1);
-      // The run's description; a line of it that does not read counts as skipped.
-      if (text.starts_with(kChannelInfoPrefix)) {
-        const std::optional<ChannelMeta> meta = ReadChannelInfo(text);
-        if (meta) {
-          AddChannelInfo(events, sample, *meta);
-        } else {
-          ++events.skipped_lines;
-        }
-        return true;
-      }
-      if (text.starts_with(kRunInfoPrefix)) {
-        if (!ReadRunInfo(text, events.meta)) ++events.skipped_lines;
-        return true;
-      }
-      // The run's start, stop and save are no commands to mark.
-      if (IsRunMark(text)) return true;
-      if (text == kNoReportEvent) {
-        AddSample(events.no_report, sample);
-      } else if (text == kPortLost) {
-        if (!lost_since) lost_since = sample;
-      } else if (text == kPortBack) {
-        if (lost_since) events.port_lost.push_back({*lost_since, sample});
-        lost_since.reset();
-      } else {
-        events.commands.push_back({sample, std::string(time) + "  " + std::string(text)});
-      }
+      AddRunEvent(read, sample, line.substr(c2 + 1, c3 - c2 - 1), line.substr(c3 + 1));
       return true;
     });
   } catch (const RunTimeError&) {
     // An event file that cannot be read leaves the curves as they are.
-    ++events.skipped_lines;
+    ++read.events.skipped_lines;
   }
-  if (lost_since) events.port_lost.push_back({*lost_since, std::max(*lost_since, last_sample)});
-  return events;
+  return EventsOf(std::move(read), last_sample);
 }

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The event file beside a saved run, as spans and marks on its time axis.
@@ -62,3 +64,12 @@ const ChannelMeta* MetaAt(const RunEvents& events, int channel, int64_t sample);
 // Reads the event file beside `csv` ("….LOG"); no events when there is none. Lines that do not read
 // are counted and left out. `last_sample` ends a port loss that never came back.
 RunEvents ReadRunEvents(const std::filesystem::path& csv, int64_t last_sample);
+
+// Events taken one at a time, as the event file or a station's journal holds them.
+struct EventsRead {
+  RunEvents events;
+  std::optional<int64_t> lost_since;
+};
+void AddRunEvent(EventsRead& read, int64_t sample, std::string_view time, std::string_view text);
+// What was taken; `last_sample` ends a port loss that never came back.
+RunEvents EventsOf(EventsRead read, int64_t last_sample);

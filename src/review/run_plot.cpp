@@ -48,6 +48,8 @@ constexpr int kBottom = 40;
 constexpr int kCharWidth = 7;
 constexpr int kHatchStep = 8;
 constexpr double kMinPerPixel = 1.0 / 64;
+// Pixel columns drawn, then left out, along a dashed curve.
+constexpr int kDash = 5;
 
 int Round(double v) {
   return static_cast<int>(std::lround(std::clamp(v, -1e6, 1e6)));
@@ -143,7 +145,7 @@ void DrawSpans(Canvas& canvas, const PlotView& view, const PlotArea& area,
 
 // Column c of `pv` or `sv` of `run`, its strokes cut at the edges of the value range.
 void DrawCurve(Canvas& canvas, const PlotView& view, const PlotArea& area, const RunData& run,
-               std::size_t c, bool pv, const CurveScale& scale, Rgb colour) {
+               std::size_t c, bool pv, const CurveScale& scale, Rgb colour, bool dashed = false) {
   const std::vector<SampleBlocks>& blocks = pv ? run.pv_blocks : run.sv_blocks;
   const std::vector<PixelColumn> columns =
       DecimateToColumns(pv ? run.pv[c] : run.sv[c], view.left, view.per_pixel, area.Width(),
@@ -187,6 +189,9 @@ void DrawCurve(Canvas& canvas, const PlotView& view, const PlotArea& area, const
     previous_x = x;
     previous_y = YOf(scale, area, column.last * factor);
     has_previous = true;
+  }
+  if (dashed) {
+    std::erase_if(strokes, [&](const Segment& s) { return (s.x1 - area.left) / kDash % 2 == 1; });
   }
   canvas.Lines(strokes, colour);
 }
@@ -233,20 +238,29 @@ void DrawTimeGrid(Canvas& canvas, const PlotView& view, const PlotArea& area,
   }
 }
 
+// Filled marks for the run, hollow ones for a run laid over it.
 void DrawMarks(Canvas& canvas, const PlotView& view, const PlotArea& area,
-               const std::vector<CommandMark>& marks) {
+               const std::vector<CommandMark>& marks, bool hollow = false) {
   const Rgb colour = PaletteOf(view).mark;
+  const Rgb fill = hollow ? PaletteOf(view).back : colour;
   for (const CommandMark& mark : marks) {
     const int x = Round(XOfSample(view, static_cast<double>(mark.sample)));
     if (x < area.left || x >= area.right) continue;
     canvas.Line(x, area.bottom - 12, x, area.bottom, colour);
-    canvas.FilledCircle(x, area.bottom - 14, 3, colour, colour);
+    canvas.FilledCircle(x, area.bottom - 14, 3, fill, colour);
   }
+}
+
+// The overlay's samples stand `offset` seconds to the right.
+PlotView Shifted(const PlotView& view, double offset) {
+  PlotView shifted = view;
+  shifted.left -= offset;
+  return shifted;
 }
 
 // Above the plot area: a stroke in each shown channel's colour and its name with its unit.
 void DrawLegend(Canvas& canvas, const PlotView& view, const PlotArea& area, const RunData& run,
-                const RunEvents& events) {
+                const RunEvents& events, const PlotOverlay* overlay) {
   int x = area.left + 8;
   const int y = area.top - kLegend + 1;
   for (std::size_t c : ShownColumns(view, run, events)) {
@@ -257,6 +271,12 @@ void DrawLegend(Canvas& canvas, const PlotView& view, const PlotArea& area, cons
     canvas.Text(x + 18, y, text, PvColour(view, channel));
     x += 18 + kCharWidth * static_cast<int>(text.size()) + 16;
   }
+  if (overlay == nullptr) return;
+  const Rgb colour = PaletteOf(view).label;
+  for (int dash = 0; dash < 15; dash += 2 * kDash) {
+    canvas.Line(x + dash, y + 7, x + dash + kDash - 1, y + 7, colour);
+  }
+  canvas.Text(x + 18, y, OverlayLegendText(*overlay), colour);
 }
 
 std::string UnitText(const std::string& unit) {
@@ -443,8 +463,16 @@ std::string HeadingText(const RunData& run, const RunEvents& events, const PlotV
   return text;
 }
 
+std::string OverlayLegendText(const PlotOverlay& overlay) {
+  std::string text = overlay.run.path.filename().string();
+  if (overlay.offset != 0) {
+    text += (overlay.offset > 0 ? " +" : " ") + NumberText(overlay.offset) + " s";
+  }
+  return text;
+}
+
 void DrawRunPlot(Canvas& canvas, const RunData& run, const RunEvents& events, const PlotView& view,
-                 const RunData* overlay) {
+                 const PlotOverlay* overlay) {
   const PlotArea area = PlotAreaOf(view);
   const Palette& palette = PaletteOf(view);
   canvas.Clear(palette.back);
@@ -474,16 +502,18 @@ void DrawRunPlot(Canvas& canvas, const RunData& run, const RunEvents& events, co
         ScaleOf(view, shown, run, events, units.value_or(std::vector<std::string>{}), c);
     if (view.sv_shown) DrawCurve(canvas, view, area, run, c, false, scale, SvColour(view, channel));
     if (overlay != nullptr) {
-      const int other = overlay->ColumnOf(channel);
+      const int other = overlay->run.ColumnOf(channel);
       if (other >= 0) {
-        const Rgb colour = ChannelColours()[channel];
-        DrawCurve(canvas, view, area, *overlay, static_cast<std::size_t>(other), true, scale,
-                  view.theme == Theme::Light ? LightShade(colour) : DarkShade(colour));
+        DrawCurve(canvas, Shifted(view, overlay->offset), area, overlay->run,
+                  static_cast<std::size_t>(other), true, scale, PvColour(view, channel), true);
       }
     }
     DrawCurve(canvas, view, area, run, c, true, scale, PvColour(view, channel));
   }
   DrawMarks(canvas, view, area, events.commands);
+  if (overlay != nullptr) {
+    DrawMarks(canvas, Shifted(view, overlay->offset), area, overlay->events.commands, true);
+  }
   if (view.off_axis > 0) {
     const std::string limit = NumberText(kValueAxisLimit);
     const std::string note = std::to_string(view.off_axis) +
@@ -496,7 +526,7 @@ void DrawRunPlot(Canvas& canvas, const RunData& run, const RunEvents& events, co
     const int x = Round(XOfSample(view, *view.cursor));
     if (x >= area.left && x < area.right) canvas.Line(x, area.top, x, area.bottom, palette.cursor);
   }
-  DrawLegend(canvas, view, area, run, events);
+  DrawLegend(canvas, view, area, run, events, overlay);
   if (!view.title.empty()) {
     canvas.Text(area.left, kTop, view.title, palette.label);
     canvas.Text(area.left, kTop + kLineHeight, HeadingText(run, events, view), palette.label);

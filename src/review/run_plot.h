@@ -93,10 +93,20 @@ std::string LegendText(const RunEvents& events, int channel);
 // The heading's second line: "Start 2026-12-15 09:30:00   Length 1:02:05   CH1 [sccm], CH2 [slpm]".
 std::string HeadingText(const RunData& run, const RunEvents& events, const PlotView& view);
 
-// The picture; `overlay`, when given, is a second run laid over the first from the same start,
-// its PV drawn in the dark shade of each channel colour.
+// A second run laid over the first, its start `offset` seconds after the first run's start.
+struct PlotOverlay {
+  const RunData& run;
+  const RunEvents& events;
+  double offset = 0;
+};
+
+// The picture; `overlay`, when given, draws its PV dashed in each channel's colour, its command
+// marks hollow, and its file name in the legend.
 void DrawRunPlot(Canvas& canvas, const RunData& run, const RunEvents& events, const PlotView& view,
-                 const RunData* overlay = nullptr);
+                 const PlotOverlay* overlay = nullptr);
+
+// The overlay's legend text: its file name, with its offset when it has one ("… +50 s").
+std::string OverlayLegendText(const PlotOverlay& overlay);
 
 // The command mark within `reach` pixels of x, or none.
 const CommandMark* CommandMarkNear(const RunEvents& events, const PlotView& view, double x,

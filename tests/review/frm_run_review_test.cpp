@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -17,14 +18,20 @@
 #include <QWheelEvent>
 
 #include "common/number_text.h"
+#include "review/qt_review_fakes.h"
 #include "review/saved_run.h"
+#include "storage/logging_journal.h"
+#include "storage/run_metadata.h"
+#include "values/value_formats.h"
 
 namespace {
 
 // A run of 1000 samples: PV of channel 4 is n / 2, its SV 100.
 struct ReviewTest : ::testing::Test {
   SavedRun saved;
-  Frm_Run_Review form{saved.platform};
+  ReviewSettings settings;
+  FakeReviewDialogs dialogs;
+  Frm_Run_Review form{saved.platform, dialogs};
   std::filesystem::path csv;
 
   void SetUp() override {
@@ -166,12 +173,278 @@ TEST_F(ReviewTest, FilesOpenAsTabsAndBadOnesAreToldNotShown) {
   EXPECT_EQ(QImage(QString::fromStdString(png.string())).size(), Plot()->size());
 }
 
+// A click sets A, the next B, a third starts a new pair; a drag sets none; Esc clears them.
+TEST_F(ReviewTest, TwoClicksMeasureTimeAndValueBetweenThemAndEscClearsThem) {
+  auto sample = [&](int x) { return std::lround(SampleAtX(Plot()->view, x)); };
+  QTest::mouseClick(Plot(), Qt::LeftButton, {}, QPoint(200, 200));
+  ASSERT_TRUE(Plot()->measure[0]);
+  EXPECT_EQ(*Plot()->measure[0], sample(200));
+  EXPECT_FALSE(Plot()->measure[1]);
+  EXPECT_TRUE(form.Lab_Measure->text().startsWith("A 0:0"))
+      << form.Lab_Measure->text().toStdString();
+
+  QTest::mouseClick(Plot(), Qt::LeftButton, {}, QPoint(600, 200));
+  ASSERT_TRUE(Plot()->measure[1]);
+  const long a = sample(200);
+  const long b = sample(600);
+  EXPECT_EQ(*Plot()->measure[1], b);
+  const QString text = form.Lab_Measure->text();
+  EXPECT_TRUE(text.contains(QString::fromStdString("Δt " + FormatHMS(static_cast<int32_t>(b - a)) +
+                                                   " (" + std::to_string(b - a) + " s)")))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(QString::fromStdString("CH4 ΔPV " + NumberText((b - a) / 2.0))))
+      << text.toStdString();
+
+  const auto pair = Plot()->measure;
+  const double left = Plot()->view.left;
+  QTest::mousePress(Plot(), Qt::LeftButton, {}, QPoint(300, 200));
+  QTest::mouseMove(Plot(), QPoint(340, 200));
+  QTest::mouseRelease(Plot(), Qt::LeftButton, {}, QPoint(340, 200));
+  EXPECT_EQ(Plot()->measure, pair) << "a drag pans and sets no cursor";
+  EXPECT_NE(Plot()->view.left, left);
+
+  QTest::mouseClick(Plot(), Qt::LeftButton, {}, QPoint(900, 200));
+  EXPECT_EQ(Plot()->measure[0], sample(900));
+  EXPECT_FALSE(Plot()->measure[1]);
+
+  QTest::keyClick(Plot(), Qt::Key_Escape);
+  EXPECT_FALSE(Plot()->measure[0]);
+  EXPECT_TRUE(form.Lab_Measure->text().isEmpty());
+}
+
+// Esc during a drag puts the view back as it was; Ctrl + wheel zooms the values about the
+// pointer and leaves the time alone.
+TEST_F(ReviewTest, EscEndsADragAndCtrlWheelZoomsTheValues) {
+  const PlotView before = Plot()->view;
+  QTest::mousePress(Plot(), Qt::LeftButton, {}, QPoint(300, 200));
+  QTest::mouseMove(Plot(), QPoint(450, 200));
+  ASSERT_NE(Plot()->view.left, before.left);
+  QTest::keyClick(Plot(), Qt::Key_Escape);
+  EXPECT_EQ(Plot()->view.left, before.left);
+  QTest::mouseMove(Plot(), QPoint(600, 200));
+  EXPECT_EQ(Plot()->view.left, before.left) << "the drag is over";
+  QTest::mouseRelease(Plot(), Qt::LeftButton, {}, QPoint(600, 200));
+
+  const double under = ValueAtY(Plot()->view, 150);
+  QWheelEvent event(QPointF(500, 150), Plot()->mapToGlobal(QPointF(500, 150)), QPoint(),
+                    QPoint(0, 120), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(Plot(), &event);
+  EXPECT_NEAR(ValueAtY(Plot()->view, 150), under, 1e-9);
+  EXPECT_NEAR(Plot()->view.high - Plot()->view.low, (before.high - before.low) * 0.8, 1e-9);
+  EXPECT_NEAR(Plot()->view.right_high - Plot()->view.right_low,
+              (before.right_high - before.right_low) * 0.8, 1e-9)
+      << "the right axis of per unit with it";
+  EXPECT_EQ(Plot()->view.per_pixel, before.per_pixel);
+}
+
+// All channels, PV of channel c n / 2 + 10 c; the range 100..300 with CH1 and CH3 shown, and the
+// same run laid over it 50 s later.
+TEST(ReviewRange, TheTableShowsTheRangeTheShownChannelsAndTheOverlayMovedByItsOffset) {
+  SavedRun saved;
+  ReviewSettings settings;
+  FakeReviewDialogs dialogs;
+  saved.Take(
+      1000, [](int32_t, int) { return 100.0; }, [](int32_t n, int c) { return n / 2.0 + 10 * c; });
+  const std::filesystem::path csv = saved.Save("ALL");
+  Frm_Run_Review form(saved.platform, dialogs);
+  form.resize(1280, 800);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  ASSERT_TRUE(form.OpenFile(csv));
+  for (int c = 0; c < 8; ++c) form.Check_Channel[c]->setChecked(c == 0 || c == 2);
+  RunPlotWidget* plot = form.CurrentPlot();
+  plot->view.selection = SampleSpan{100, 300};
+  plot->Redraw();
+  EXPECT_EQ(form.Lab_Range->text(),
+            "Range 0:01:40 (2026-12-15 09:31:40) to 0:05:00 (2026-12-15 09:35:00), length 0:03:20 "
+            "(200 s)");
+  auto cell = [&](int row, int column) { return form.Table_Stats->item(row, column)->text(); };
+  ASSERT_EQ(form.Table_Stats->rowCount(), 2) << "hidden channels have no row";
+  EXPECT_EQ(cell(0, 0), "CH1");
+  EXPECT_EQ(cell(0, 1), "100");
+  EXPECT_EQ(cell(1, 0), "CH3");
+  EXPECT_EQ(cell(1, 1), "120");
+
+  ASSERT_TRUE(form.OpenOverlay(csv));
+  form.SetOverlayOffset(50);
+  ASSERT_EQ(form.Table_Stats->rowCount(), 4);
+  EXPECT_EQ(cell(1, 0), "CH1 [ALL]2026-12-15 09_30_00.CSV");
+  EXPECT_EQ(cell(1, 1), "75") << "its samples 50..250 lie under the range";
+  EXPECT_EQ(cell(1, 2), "25");
+  EXPECT_TRUE(form.Lab_Note->text().contains("from 50 s"));
+
+  // The readout gives the overlay's value at the cursor, from its own start.
+  QTest::mouseMove(plot, QPoint(static_cast<int>(std::lround(XOfSample(plot->view, 400))), 100));
+  const long n = std::lround(*plot->view.cursor);
+  EXPECT_TRUE(form.Lab_Cursor->text().contains(QString::fromStdString(
+      "CH1 PV " + NumberText(n / 2.0) + " SV 100 (laid over " + NumberText((n - 50) / 2.0) + ")")))
+      << form.Lab_Cursor->text().toStdString();
+
+  // A Ctrl + drag moves the overlay by the samples dragged across.
+  const double per_pixel = plot->view.per_pixel;
+  QTest::mousePress(plot, Qt::LeftButton, Qt::ControlModifier, QPoint(300, 200));
+  QTest::mouseMove(plot, QPoint(400, 200));
+  QTest::mouseRelease(plot, Qt::LeftButton, Qt::ControlModifier, QPoint(400, 200));
+  EXPECT_EQ(plot->overlay_offset, 50 + std::round(100 * per_pixel));
+}
+
+// A run whose event file describes three channels of mixed units: every value in its channel's
+// decimals and unit, the delivered amount in its own unit, and the channels that never answered
+// left out of the readout, the measure and the table.
+TEST(ReviewRange, EachChannelShowsItsDecimalsAndUnitAndAbsentOnesNoRow) {
+  SavedRun saved;
+  ReviewSettings settings;
+  FakeReviewDialogs dialogs;
+  struct Channel {
+    int16_t unit;
+    int16_t scale;
+    double full_scale;
+    double pv;
+  };
+  const Channel channels[] = {{0, 10, 2000, 79.9617}, {1, 1000, 5, 0.114}, {2, 1, 100, 50}};
+  for (int c = 0; c < 3; ++c) {
+    ChannelState& state = saved.station.Channels[c];
+    state.Present = true;
+    state.UnitCode = channels[c].unit;
+    state.Scale = channels[c].scale;
+    state.FullScale = channels[c].full_scale;
+  }
+  OpenLoggingRun(saved.station, "ALL");
+  NoteRunMetadata(saved.station);
+  saved.Take(
+      61, [](int32_t, int) { return 0.0; },
+      [&](int32_t, int c) { return c < 3 ? channels[c].pv : 0.0; });
+  std::optional<std::filesystem::path> csv = KeepUnsavedRun(saved.station).file;
+  ASSERT_TRUE(csv);
+
+  Frm_Run_Review form(saved.platform, dialogs);
+  form.resize(1280, 800);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  ASSERT_TRUE(form.OpenFile(*csv));
+  RunPlotWidget* plot = form.CurrentPlot();
+  plot->view.selection = SampleSpan{0, 60};
+  plot->measure = {10, 20};
+  plot->Redraw();
+  ASSERT_EQ(form.Table_Stats->rowCount(), 3) << "CH4 to CH8 never answered";
+  const char* const expected[3][9] = {
+      {"CH1", "80.0 sccm", "80.0 sccm", "80.0 sccm", "0.0 sccm", "80.0 sccm", "80.0 sccm", "61",
+       "79.9617 cm³"},
+      {"CH2", "0.114 slpm", "0.114 slpm", "0.114 slpm", "0.000 slpm", "0.114 slpm", "0.114 slpm",
+       "61", "0.114 L"},
+      {"CH3", "50 %", "50 %", "50 %", "0 %", "50 %", "50 %", "61", "50 %·min"},
+  };
+  for (int r = 0; r < 3; ++r) {
+    for (int i = 0; i < 9; ++i) {
+      EXPECT_EQ(form.Table_Stats->item(r, i)->text().toStdString(), expected[r][i])
+          << r << " " << i;
+    }
+  }
+  QTest::mouseMove(plot, QPoint(500, 100));
+  const std::string readout = form.Lab_Cursor->text().toStdString();
+  EXPECT_NE(readout.find("CH1 PV 80.0 sccm SV 0.0 sccm   CH2 PV 0.114 slpm SV 0.000 slpm   CH3 "
+                         "PV 50 % SV 0 %"),
+            std::string::npos)
+      << readout;
+  EXPECT_EQ(readout.find("CH4"), std::string::npos) << readout;
+  const std::string measure = form.Lab_Measure->text().toStdString();
+  EXPECT_NE(measure.find("CH2 ΔPV 0.000 slpm   CH3 ΔPV 0 %"), std::string::npos) << measure;
+  EXPECT_EQ(measure.find("CH4"), std::string::npos) << measure;
+  EXPECT_NE(readout.find("   2026-12-15 09:30:"), std::string::npos) << "the date with the time";
+
+  // Percent of full scale from the window's choice: the values stand on 0 to 100 %.
+  form.Combo_Scale->setCurrentIndex(1);
+  EXPECT_EQ(plot->view.scale, ValueScale::Percent);
+  EXPECT_EQ(ScaleShown(plot->view, plot->run, plot->events), ValueScale::Percent);
+  EXPECT_LE(plot->view.low, 0);
+  EXPECT_GE(plot->view.high, 100);
+}
+
+// Export range CSV: no range asks for no name; an existing CSV or event file of the chosen name
+// is replaced only when the operator says so; the run itself is never written over.
+TEST(ReviewRange, ExportingARangeChecksTheSelectionFirstAndAsksBeforeReplacing) {
+  SavedRun saved;
+  ReviewSettings settings;
+  FakeReviewDialogs dialogs;
+  saved.Take(
+      100, [](int32_t, int) { return 10.0; }, [](int32_t n, int) { return n * 1.0; });
+  const std::filesystem::path csv = saved.Save("CH2");
+  Frm_Run_Review form(saved.platform, dialogs);
+  form.show();
+  ASSERT_TRUE(form.OpenFile(csv));
+  const std::filesystem::path out = saved.folder.path / "part.CSV";
+  dialogs.save = QString::fromStdString(out.string());
+
+  form.BT_Export_Range_Click();
+  EXPECT_TRUE(dialogs.suggested.empty()) << "no name is asked for without a range";
+  ASSERT_EQ(saved.platform.messages.size(), 1u);
+  EXPECT_EQ(saved.platform.messages[0], "Select a range first: Shift and drag across the picture.");
+
+  form.CurrentPlot()->view.selection = SampleSpan{10, 19};
+  struct Case {
+    const char* what;
+    bool csv_there;
+    bool log_there;
+    bool answer;
+    const char* question;  // empty: none asked
+    bool written;
+  };
+  const Case cases[] = {
+      {"nothing there", false, false, false, "", true},
+      {"only the event file there, kept", false, true, false,
+       "part.LOG is there already. Replace it?", false},
+      {"only the event file there, replaced", false, true, true,
+       "part.LOG is there already. Replace it?", true},
+      {"both there, kept", true, true, false,
+       "part.CSV and part.LOG are there already. Replace them?", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(out);
+    std::filesystem::remove(EventFilePath(out));
+    if (c.csv_there) WriteBytes(out, "mine");
+    if (c.log_there) WriteBytes(EventFilePath(out), "mine too");
+    dialogs.questions.clear();
+    dialogs.answer = c.answer;
+    form.BT_Export_Range_Click();
+    if (*c.question == 0) {
+      EXPECT_TRUE(dialogs.questions.empty());
+    } else {
+      ASSERT_EQ(dialogs.questions.size(), 1u);
+      EXPECT_EQ(dialogs.questions[0], c.question);
+    }
+    if (c.written) {
+      EXPECT_EQ(ReadRunFile(out)->Samples(), 10u);
+      EXPECT_EQ(ReadBytes(EventFilePath(out)).substr(0, EventFileHeader().size()),
+                EventFileHeader());
+    } else {
+      if (c.csv_there) EXPECT_EQ(ReadBytes(out), "mine");
+      EXPECT_EQ(ReadBytes(EventFilePath(out)), "mine too");
+    }
+  }
+  EXPECT_EQ(
+      dialogs.suggested.back(),
+      QString::fromStdString((csv.parent_path() / "[CH2]2026-12-15 09_30_10 range.CSV").string()))
+      << "in the run's folder, named from the range's start";
+
+  const std::string before = ReadBytes(csv);
+  saved.platform.messages.clear();
+  dialogs.answer = true;
+  EXPECT_FALSE(form.ExportRangeCsv(csv));
+  EXPECT_EQ(ReadBytes(csv), before);
+  ASSERT_EQ(saved.platform.messages.size(), 1u);
+  EXPECT_NE(saved.platform.messages[0].find("is the run shown"), std::string::npos);
+}
+
 TEST(ReviewEvents, ACommandMarkShowsItsTextUnderThePointer) {
   SavedRun saved;
+  ReviewSettings settings;
   OpenLoggingRun(saved.station, "CH1");
   saved.Take(
       100, [](int32_t, int) { return 10.0; }, [](int32_t, int) { return 9.0; });
   NoteLogEvent(saved.station, "CTRL_SV_SET CH1 10");
+  NoteLogEvent(saved.station, "CTRL_FLOW_ON CH1");
+  NoteLogEvent(saved.station, "CTRL_FS_SET CH1 200");
   std::optional<std::filesystem::path> csv = KeepUnsavedRun(saved.station).file;
   ASSERT_TRUE(csv);
   Frm_Run_Review form(saved.platform);
@@ -183,7 +456,10 @@ TEST(ReviewEvents, ACommandMarkShowsItsTextUnderThePointer) {
   const int x = static_cast<int>(std::lround(XOfSample(plot->view, 99)));
   const int y = PlotAreaOf(plot->view).bottom - 14;
   QTest::mouseMove(plot, QPoint(x, y));
-  EXPECT_TRUE(QToolTip::text().contains("CTRL_SV_SET CH1 10")) << QToolTip::text().toStdString();
+  for (const char* text : {"CTRL_SV_SET CH1 10", "CTRL_FLOW_ON CH1", "CTRL_FS_SET CH1 200"}) {
+    EXPECT_TRUE(QToolTip::text().contains(text))
+        << text << " in " << QToolTip::text().toStdString();
+  }
   QTest::mouseMove(plot, QPoint(x - 40, y));
   // The tip fades out rather than vanishing at once.
   EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::text().isEmpty(); }, 3000))
@@ -202,6 +478,7 @@ TEST(ReviewProgress, CancelStopsTheReadingAndOpensNothing) {
   saved.station.Logging.SvSamples.resize(100);
   saved.station.Logging.SampleCount = 100;
   const std::filesystem::path small = saved.Save("CH1");
+  ReviewSettings settings;
   Frm_Run_Review form(saved.platform);
   form.resize(1280, 800);
   form.show();

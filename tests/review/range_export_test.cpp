@@ -49,3 +49,35 @@ TEST(RangeExport, RowsNotReadStayOutAndTheRestKeepTheirTimes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RangeExport, TheSuggestedNameCarriesTheChannelsAndTheRangesOwnStart) {
+  struct Case {
+    const char* path;
+    std::vector<int> channels;
+    std::optional<LocalTime> start;
+    std::size_t first;
+    const char* name;
+  };
+  const LocalTime late{2026, 12, 31, 23, 59, 30};
+  const Case cases[] = {
+      {"[CH4]2026-12-31 23_59_30.CSV", {3}, late, 10, "[CH4]2026-12-31 23_59_40 range.CSV"},
+      {"[ALL]2026-12-31 23_59_30.CSV",
+       {0, 1, 2, 3, 4, 5, 6, 7},
+       late,
+       45,
+       "[ALL]2027-01-01 00_00_15 range.CSV"},
+      {"Logging.journal", {2}, late, 0, "[CH3]2026-12-31 23_59_30 range.CSV"},
+      {"bench run.csv", {0}, std::nullopt, 5, "bench run range.CSV"},
+  };
+  for (const Case& c : cases) {
+    RunData run;
+    run.path = c.path;
+    run.channels = c.channels;
+    run.start = c.start;
+    EXPECT_EQ(RangeFileName(run, c.first), c.name) << c.path;
+  }
+}
+
+}  // namespace
