@@ -64,7 +64,7 @@ bool BrokerProcess::Start(const std::vector<std::string>& config) {
 bool BrokerProcess::Launch() {
 #ifdef KVX_MOSQUITTO_EXE
   process_.start(KVX_MOSQUITTO_EXE, {"-c", QString::fromStdString(Folder() + "/mosquitto.conf")});
-  if (!process_.waitForStarted(5000) || !WaitFor(5000, [&] { return Accepts(port_); })) {
+  if (!process_.waitForStarted(5000) || !WaitFor([&] { return Accepts(port_); }, 5000)) {
     std::ifstream log(Folder() + "/broker.log");
     failure = "mosquitto did not start: " + process_.readAllStandardError().toStdString() +
               std::string(std::istreambuf_iterator<char>(log), {});
