@@ -411,7 +411,13 @@ TEST_F(PublishLinkTest, WatchPrintsTheStationsItHears) {
   one.start(KVX_CTL_EXE,
             {"watch", "--broker", QString::fromStdString(broker.Url()), "--station", "bay-2"});
   ASSERT_TRUE(all.waitForStarted(5000) && one.waitForStarted(5000));
-  QThread::msleep(500);
+  // Each watch takes its status topic last.
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return broker.Subscriptions("kvx/+/status") == 1 &&
+               broker.Subscriptions("kvx/bay-2/status") == 1;
+      },
+      5000));
   CtlRun first, second;
   StartCtl(first, sim,
            {"log", "--seconds", "4", "--out", "a.csv", "--publish",
