@@ -23,7 +23,12 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 File OpenForReading(const std::filesystem::path& path) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) throw FileError(EISDIR, true);
+#ifdef _WIN32
+  // Paths are wide there: the narrow fopen would take them in the ANSI code page.
+  File file(_wfopen(path.c_str(), L"rb"));
+#else
   File file(std::fopen(path.c_str(), "rb"));
+#endif
   if (!file) throw FileError(errno, true);
   return file;
 }

@@ -12,7 +12,10 @@
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
+// mingw's libstdc++ defines it already.
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <io.h>
 #include <windows.h>
 #else

@@ -175,8 +175,7 @@ TEST_P(AlarmLinkTest, ChannelViewLogsNoFlowStartAndEndIntoTheEventFile) {
 
   ASSERT_TRUE(WaitFor([&] { return ended_at >= 0; }, 25000));
   EXPECT_EQ(station->AlarmStatus, "");
-  QTest::qWait(300);
-  EXPECT_NE(At(view->Pic_Status->Image(), 1, 1), kAlarmRed);
+  EXPECT_TRUE(WaitFor([&] { return At(view->Pic_Status->Image(), 1, 1) != kAlarmRed; }, 300));
   QTest::mouseClick(view->BT_LOGGING[0], Qt::LeftButton);
   ASSERT_TRUE(WaitFor([&] { return view->Timer_Receive.Interval() == 0; }, 3000));
   QTest::mouseClick(view->BT[1], Qt::LeftButton);

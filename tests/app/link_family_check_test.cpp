@@ -16,6 +16,7 @@
 #include "protocol/qt_serial_port.h"
 #include "support/qt_box_watch.h"
 #include "support/qt_sim_process.h"
+#include "support/qt_wait_for.h"
 
 namespace {
 
@@ -55,13 +56,6 @@ struct FamilyStation {
   void OpenPort() {
     form->Combo1->setEditText("3");
     form->BT_Click(0);
-  }
-
-  template <typename Done>
-  bool WaitFor(Done done, int ms) {
-    const QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired()) QTest::qWait(20);
-    return done();
   }
 
   std::vector<std::string> SimLog() const { return sim.LogLinesWith(""); }
@@ -109,7 +103,7 @@ TEST_P(FamilySwitchLinkTest, TheStationFindsTheFamilyAndSwitchesOnYes) {
   watch.press = QMessageBox::Yes;
   s.OpenPort();
   ASSERT_EQ(s.form->windowTitle().toStdString(), station_name);
-  ASSERT_TRUE(s.WaitFor([&] { return watch.boxes == 1 && s.station->Channels[7].Present; }, 30000))
+  ASSERT_TRUE(WaitFor([&] { return watch.boxes == 1 && s.station->Channels[7].Present; }, 30000))
       << "boxes " << watch.boxes;
   // A few more polls in the new family.
   QTest::qWait(4500);
@@ -185,7 +179,7 @@ TEST(FamilyCheckLink, NoKeepsTheModelAndSilenceIsToldInTheStatus) {
     BoxWatch watch(500, nullptr);
     watch.press = QMessageBox::No;
     s.OpenPort();
-    ASSERT_TRUE(s.WaitFor([&] { return !s.monitor->Lab_PortStatus->text().isEmpty(); }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return !s.monitor->Lab_PortStatus->text().isEmpty(); }, 20000));
     const size_t lines = s.SimLog().size();
     QTest::qWait(4500);
 

@@ -6,6 +6,7 @@
 #include "common/run_time_error.h"
 #include "protocol/frames.h"
 #include "station/station.h"
+#include "support/channel_state_builder.h"
 #include "support/fake_serial_port.h"
 #include "support/test_platform.h"
 
@@ -43,14 +44,7 @@ struct ControlPanelTest : ::testing::Test {
 
 TEST_F(ControlPanelTest, StatusBoxesShowTheViewedChannel) {
   ChannelState& channel = station.Channels[2];
-  channel.Present = true;
-  channel.FlowOn = true;
-  channel.UnitCode = 1;
-  channel.FullScale = 100;
-  channel.SV = 25;
-  channel.Scale = 10;
-  channel.PV = 12.34;
-  channel.Sum = 0;
+  channel = ChannelStateBuilder().Flow().Unit(1).FullScale(100).SV(25).Scale(10).PV(12.34).Sum(0);
   StatusLook look = ChannelStatus(station);
   EXPECT_EQ(look.texts,
             (std::array<std::string, 6>{"12.3", "25.0", "100.0", "ON", "[slpm]", "0.000 e+0"}));

@@ -140,7 +140,8 @@ TEST_P(ChannelViewLinkTest, LogsTheChannelOncePerSecondSetsItSavesItAndHandsTheP
   EXPECT_TRUE(station->MonitorActive);
   EXPECT_TRUE(monitor->Timer1.Running());
   const size_t polls_at_close = sim.LogLinesWith(PollWord()).size();
-  QTest::qWait(4500);
+  ASSERT_TRUE(
+      WaitFor([&] { return sim.LogLinesWith(PollWord()).size() >= polls_at_close + 2; }, 4500));
   const std::vector<std::string> monitor_polls = sim.LogLinesWith(PollWord());
   ASSERT_EQ(monitor_polls.size() - polls_at_close, 2u) << "the monitor polls every 2 s again";
   const int apart = TimeOfLine(monitor_polls.back()) - TimeOfLine(monitor_polls[polls_at_close]);

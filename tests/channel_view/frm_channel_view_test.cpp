@@ -23,6 +23,7 @@
 #include "storage/logging_journal.h"
 #include "storage/logging_store.h"
 #include "storage/main_settings_file.h"
+#include "support/channel_state_builder.h"
 #include "support/controller_reports.h"
 #include "support/fake_serial_port.h"
 #include "support/qt_box_watch.h"
@@ -170,14 +171,8 @@ class FrmChannelViewTest : public ::testing::Test {
 
 TEST_F(FrmChannelViewTest, LoadShowsTheChannelAsTheMonitorLeftItAndSendsNothing) {
   station.REPEATNO = 3;
-  ChannelState& channel = station.Channels[2];
-  channel.Present = true;
-  channel.FlowOn = true;
-  channel.UnitCode = 1;
-  channel.FullScale = 100;
-  channel.SV = 25;
-  channel.Scale = 10;
-  channel.PV = 12.34;
+  station.Channels[2] =
+      ChannelStateBuilder().Flow().Unit(1).FullScale(100).SV(25).Scale(10).PV(12.34);
   QPixmap icon(16, 16);
   icon.fill(Qt::red);
   monitor.setWindowIcon(QIcon(icon));

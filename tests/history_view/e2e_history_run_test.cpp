@@ -47,6 +47,8 @@ class RealClockPlatform : public TestPlatform {
 };
 
 constexpr int kSeconds = 30;
+// The KVX-1000's all-channel report, whole.
+constexpr int kReportSize = 179;
 
 // The set-value commands a simulator received, in their order.
 std::vector<std::string> SetValueCommands(const SimProcess& sim) {
@@ -114,7 +116,7 @@ TEST(HistoryRunLink, ProgramsReachTheControllerInTheirSecondsAndEverySecondIsLog
   port.SetPortOpen(true);
   // The monitor's table: the channels present when the view opens take part.
   REQUEST_ALL_DATA(station);
-  QThread::msleep(300);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return port.InBufferCount() >= kReportSize; }, 3000));
   ParseAllChannelReport(station);
 
   HistoryViewState state;
@@ -233,7 +235,7 @@ TEST(HistoryRunLink, AControllerGoneForTenSecondsGetsEveryStepOnceAndInItsOwnSec
   port.SetPortOpen(true);
   station.PortWanted = true;
   REQUEST_ALL_DATA(station);
-  QThread::msleep(300);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return port.InBufferCount() >= kReportSize; }, 3000));
   ParseAllChannelReport(station);
 
   HistoryViewState state;

@@ -132,7 +132,7 @@ TEST_F(InstallTest, InstalledStationKeepsItsFilesInThePerUserFolder) {
   sim.setProcessChannelMode(QProcess::MergedChannels);
   sim.start(Text(prefix / "bin/kvx-sim"), {"--folder", Text(user_folder), "--port", "1", "--model",
                                            "1", "--log", Text(temp.path / "sim.log")});
-  ASSERT_TRUE(WaitFor(5000, [&] { return fs::is_symlink(user_folder / "COM1"); }))
+  ASSERT_TRUE(WaitFor([&] { return fs::is_symlink(user_folder / "COM1"); }, 5000))
       << sim.readAll().toStdString();
 
   QProcess station;
@@ -151,9 +151,9 @@ TEST_F(InstallTest, InstalledStationKeepsItsFilesInThePerUserFolder) {
 
   // The port opens with what the station read there, and it saves its settings back there.
   const bool saved =
-      WaitFor(15000, [&] { return ReadBytes(settings).find("\r\n") != std::string::npos; });
+      WaitFor([&] { return ReadBytes(settings).find("\r\n") != std::string::npos; }, 15000);
   const bool reached = WaitFor(
-      5000, [&] { return ReadBytes(temp.path / "sim.log").find("SAFE_ON") != std::string::npos; });
+      [&] { return ReadBytes(temp.path / "sim.log").find("SAFE_ON") != std::string::npos; }, 5000);
   station.kill();
   station.waitForFinished(5000);
   sim.terminate();

@@ -11,6 +11,7 @@
 #include "common/run_time_error.h"
 #include "protocol/frames.h"
 #include "station/station.h"
+#include "support/channel_state_builder.h"
 #include "support/fake_serial_port.h"
 #include "support/test_platform.h"
 #include "values/value_formats.h"
@@ -92,7 +93,8 @@ Bytes Records(const std::vector<Record>& records) {
 }
 
 // Values a channel had from an earlier report, to see what a parse keeps.
-const ChannelState kOld{true, false, false, 2, false, 111, 22, 1000, 3.5, 44};
+const ChannelState kOld =
+    ChannelStateBuilder().Unit(2).FullScale(111).SV(22).Scale(1000).PV(3.5).Sum(44);
 
 void ExpectState(const ChannelState& got, const ChannelState& want, int channel) {
   EXPECT_EQ(got.Present, want.Present) << channel;
@@ -113,7 +115,9 @@ ChannelState Absent(ChannelState state) {
 }
 
 // The default Block as stored.
-const ChannelState kBlockStored{true, true, false, 1, true, 1234.5, 500, 10, 499, 123456789};
+const ChannelState kBlockStored =
+    ChannelStateBuilder().Flow().Unit(1).Relay().FullScale(1234.5).SV(500).Scale(10).PV(499).Sum(
+        123456789);
 
 struct Parser : ::testing::Test {
   Parser() {
@@ -147,11 +151,12 @@ TEST_F(Parser, AllChannelBlockFields) {
   } cases[] = {
       {"divisor 0 stores 1",
        {.divisor = 0},
-       {true, true, false, 1, true, 12345, 5000, 1, 4990, 123456789}},
+       ChannelStateBuilder().Flow().Unit(1).Relay().FullScale(12345).SV(5000).Scale(1).PV(4990).Sum(
+           123456789)},
       {"divisor 10", {.full_scale = 0x3039, .divisor = 10}, kBlockStored},
       {"divisor 5",
        {.full_scale = 12, .sv = 5, .divisor = 5, .pv = 7, .sum = 3},
-       {true, true, false, 1, true, 2.4, 1, 5, 1.4, 3}},
+       ChannelStateBuilder().Flow().Unit(1).Relay().FullScale(2.4).SV(1).Scale(5).PV(1.4).Sum(3)},
       {"largest values",
        {.flow = 0,
         .safe = 1,
@@ -162,7 +167,14 @@ TEST_F(Parser, AllChannelBlockFields) {
         .divisor = 32767,
         .pv = 32767,
         .sum = 0xFFFFFFFF},
-       {true, false, true, 255, false, 4294967295.0 / 32767, 0, 32767, 1, 4294967295.0}},
+       ChannelStateBuilder()
+           .Safe()
+           .Unit(255)
+           .FullScale(4294967295.0 / 32767)
+           .SV(0)
+           .Scale(32767)
+           .PV(1)
+           .Sum(4294967295.0)},
   };
   for (const auto& c : cases) {
     station.Channels.fill(kOld);
@@ -338,9 +350,17 @@ TEST_F(Parser, RecordsOfThreeChannels) {
   port.Receive(bytes);
   station.ReceiveCounter = 5;
   ParseChannelRecords(station);
-  ExpectState(station.Channels[0], {true, true, false, 1, false, 100, 25, 100, 12.34, 777}, 0);
-  ExpectState(station.Channels[2], {true, true, false, 1, true, 1000, 250, 10, 123.4, 777}, 2);
-  ExpectState(station.Channels[7], {true, false, true, 1, false, 10, 2.5, 1000, 1.234, 777}, 7);
+  ExpectState(
+      station.Channels[0],
+      ChannelStateBuilder().Flow().Unit(1).FullScale(100).SV(25).Scale(100).PV(12.34).Sum(777), 0);
+  ExpectState(
+      station.Channels[2],
+      ChannelStateBuilder().Flow().Unit(1).Relay().FullScale(1000).SV(250).Scale(10).PV(123.4).Sum(
+          777),
+      2);
+  ExpectState(
+      station.Channels[7],
+      ChannelStateBuilder().Safe().Unit(1).FullScale(10).SV(2.5).Scale(1000).PV(1.234).Sum(777), 7);
   for (int i : {1, 3, 4, 5, 6}) ExpectState(station.Channels[i], Absent(kOld), i);
   EXPECT_FALSE(station.FlowCommandPending);
   EXPECT_EQ(station.Text_Debug, HexDumpRecords(bytes));

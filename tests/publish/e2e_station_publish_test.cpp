@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QPointer>
 #include <QTest>
 #include <algorithm>
@@ -21,16 +20,11 @@
 #include "support/qt_broker_process.h"
 #include "support/qt_recording_platform.h"
 #include "support/qt_sim_process.h"
+#include "support/qt_wait_for.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-bool WaitWithEvents(const std::function<bool()>& done, int ms) {
-  const QDeadlineTimer deadline(ms);
-  while (!done() && !deadline.hasExpired()) QTest::qWait(20);
-  return done();
-}
 
 // The sample numbers of channel 3's state messages, in the order heard; -1 for none.
 std::vector<int> SamplesOfChannel3(SubscriberProcess& subscriber) {
@@ -84,19 +78,19 @@ TEST(StationPublish, TheWindowsReportsReachTheBroker) {
   monitor.show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&monitor));
 
-  ASSERT_TRUE(WaitWithEvents([&] { return !SamplesOfChannel3(subscriber).empty(); }, 8000));
+  ASSERT_TRUE(WaitFor([&] { return !SamplesOfChannel3(subscriber).empty(); }, 8000));
   EXPECT_EQ(SamplesOfChannel3(subscriber).front(), -1);
 
   QTest::mouseClick(monitor.Text_PV[2], Qt::LeftButton, {}, QPoint(5, 5));
   ASSERT_FALSE(view.isNull());
   QTest::mouseClick(view->BT_LOGGING[0], Qt::LeftButton);
-  ASSERT_TRUE(WaitWithEvents([&] { return station.Logging.SampleCount >= 5; }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return station.Logging.SampleCount >= 5; }, 10000));
   QTest::mouseClick(view->BT_LOGGING[0], Qt::LeftButton);
-  ASSERT_TRUE(WaitWithEvents([&] { return view->Timer_Receive.Interval() == 0; }, 3000));
+  ASSERT_TRUE(WaitFor([&] { return view->Timer_Receive.Interval() == 0; }, 3000));
   const int32_t samples = station.Logging.SampleCount;
 
   std::vector<int> logged;
-  ASSERT_TRUE(WaitWithEvents(
+  ASSERT_TRUE(WaitFor(
       [&] {
         logged.clear();
         for (int s : SamplesOfChannel3(subscriber)) {
@@ -115,7 +109,7 @@ TEST(StationPublish, TheWindowsReportsReachTheBroker) {
     const std::vector<std::string> events = EventTexts(subscriber);
     return std::find(events.begin(), events.end(), "logging stop") != events.end();
   };
-  ASSERT_TRUE(WaitWithEvents(stopped, 5000)) << ::testing::PrintToString(EventTexts(subscriber));
+  ASSERT_TRUE(WaitFor(stopped, 5000)) << ::testing::PrintToString(EventTexts(subscriber));
   const std::vector<std::string> events = EventTexts(subscriber);
   EXPECT_EQ(events.front(), "logging start");
   EXPECT_EQ(std::count(events.begin(), events.end(), "logging start"), 1);

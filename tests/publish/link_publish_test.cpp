@@ -132,12 +132,13 @@ class PublishLinkTest : public ::testing::Test {
     EXPECT_EQ(run.status, status) << run.err;
     EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
     const std::string topic = "kvx/" + station + "/ch1/state";
-    EXPECT_EQ(WaitFor(3000,
-                      [&] {
-                        const auto heard = Split(subscriber.Lines());
-                        return std::count_if(heard.begin(), heard.end(),
-                                             [&](const Heard& h) { return h.topic == topic; }) == 3;
-                      }),
+    EXPECT_EQ(WaitFor(
+                  [&] {
+                    const auto heard = Split(subscriber.Lines());
+                    return std::count_if(heard.begin(), heard.end(),
+                                         [&](const Heard& h) { return h.topic == topic; }) == 3;
+                  },
+                  3000),
               delivered);
   }
 
@@ -191,10 +192,12 @@ TEST_F(PublishLinkTest, AMinuteOfLoggingReachesTheSubscriberAsTheCsvRowsWithTheE
   EndCtl(run, 90000);
   EXPECT_EQ(run.status, 0) << run.err;
   // The clean end's offline status comes last.
-  ASSERT_TRUE(WaitFor(10000, [&] {
-    const auto lines = subscriber.Lines();
-    return !lines.empty() && lines.back().ends_with(R"({"state":"offline"})");
-  }));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const auto lines = subscriber.Lines();
+        return !lines.empty() && lines.back().ends_with(R"({"state":"offline"})");
+      },
+      10000));
   const std::vector<Heard> heard = Split(subscriber.Lines());
   ExpectHeardAsLogged(heard, "lab-1", sim.Folder() / "run.csv", 60);
   // The run's start first, its stop and then its save last; the seconds without a report between.
@@ -235,10 +238,13 @@ TEST_F(PublishLinkTest, TheRetainedAlarmSetFollowsAnAlarmsStartAndEnd) {
 
   const std::string none = R"(kvx/lab-4/alarms {"alarms":[]})";
   std::vector<std::string> sets;
-  ASSERT_TRUE(WaitFor(10000, [&] {
-    sets = subscriber.Lines();
-    return sets.size() >= 3 && sets.back() == none;
-  })) << testing::PrintToString(sets);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        sets = subscriber.Lines();
+        return sets.size() >= 3 && sets.back() == none;
+      },
+      10000))
+      << testing::PrintToString(sets);
   sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
   ASSERT_EQ(sets.size(), 3u) << testing::PrintToString(sets);
   EXPECT_EQ(sets[0], none);
@@ -257,7 +263,7 @@ TEST_F(PublishLinkTest, TheRetainedAlarmSetFollowsAnAlarmsStartAndEnd) {
 
   SubscriberProcess late;
   ASSERT_TRUE(late.Start(broker, "kvx/lab-4/alarms"));
-  ASSERT_TRUE(WaitFor(5000, [&] { return !late.Lines().empty(); }));
+  ASSERT_TRUE(WaitFor([&] { return !late.Lines().empty(); }, 5000));
   EXPECT_EQ(late.Lines().front(), none);
 }
 
@@ -269,17 +275,19 @@ TEST_F(PublishLinkTest, ABrokerAwayTwentySecondsLosesNothingAndKeepsTheStationsS
   StartCtl(run, sim,
            {"log", "--seconds", "45", "--out", "run.csv", "--publish",
             QString::fromStdString(broker.Url()), "--station-id", "lab-2"});
-  ASSERT_TRUE(WaitFor(15000, [&] { return subscriber.Lines().size() > 6 * 5; }));
+  ASSERT_TRUE(WaitFor([&] { return subscriber.Lines().size() > 6 * 5; }, 15000));
   broker.Stop();
   QThread::msleep(20000);
   ASSERT_TRUE(broker.Restart()) << broker.failure;
   EndCtl(run, 90000);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("publish: "), std::string::npos) << run.err;
-  ASSERT_TRUE(WaitFor(20000, [&] {
-    const auto states = StatesByChannel(Split(subscriber.Lines()), "lab-2");
-    return states.contains(8) && states.at(8).size() >= 45;
-  }));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const auto states = StatesByChannel(Split(subscriber.Lines()), "lab-2");
+        return states.contains(8) && states.at(8).size() >= 45;
+      },
+      20000));
   // One row a second throughout: no second went without its poll while the broker was away.
   ExpectHeardAsLogged(Split(subscriber.Lines()), "lab-2", sim.Folder() / "run.csv", 45);
   fs::path log = sim.Folder() / "run.LOG";
@@ -295,11 +303,11 @@ TEST_F(PublishLinkTest, TheLastWillSaysOfflineWhenTheStationIsKilled) {
   StartCtl(run, sim,
            {"log", "--seconds", "60", "--out", "run.csv", "--publish",
             QString::fromStdString(broker.Url()), "--station-id", "lab-3"});
-  ASSERT_TRUE(WaitFor(10000, [&] { return subscriber.Lines().size() == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return subscriber.Lines().size() == 1; }, 10000));
   EXPECT_EQ(Member(Split(subscriber.Lines())[0].payload, "state"), "online");
   kill(static_cast<pid_t>(run.process.processId()), SIGKILL);
   run.process.waitForFinished(5000);
-  ASSERT_TRUE(WaitFor(20000, [&] { return subscriber.Lines().size() == 2; }));
+  ASSERT_TRUE(WaitFor([&] { return subscriber.Lines().size() == 2; }, 20000));
   EXPECT_EQ(subscriber.Lines()[1], R"(kvx/lab-3/status {"state":"offline"})");
 }
 
@@ -438,12 +446,12 @@ TEST_F(PublishLinkTest, MqttsReconnectsAfterTheBrokerRestarts) {
       const auto states = StatesByChannel(Split(subscriber.Lines()), c.station);
       return states.contains(1) ? states.at(1).size() : 0u;
     };
-    ASSERT_TRUE(WaitFor(15000, [&] { return states_heard() >= 3; }));
+    ASSERT_TRUE(WaitFor([&] { return states_heard() >= 3; }, 15000));
     ASSERT_TRUE(broker.Restart()) << broker.failure;
     const std::size_t before = states_heard();
     EndCtl(run, 60000);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(WaitFor(20000, [&] { return states_heard() == 20; }))
+    EXPECT_TRUE(WaitFor([&] { return states_heard() == 20; }, 20000))
         << states_heard() << " heard, " << before << " before the restart\n"
         << run.err;
   }
@@ -506,7 +514,13 @@ TEST_F(PublishLinkTest, WatchPrintsTheStationsItHears) {
   one.start(KVX_CTL_EXE,
             {"watch", "--broker", QString::fromStdString(broker.Url()), "--station", "bay-2"});
   ASSERT_TRUE(all.waitForStarted(5000) && one.waitForStarted(5000));
-  QThread::msleep(500);
+  // Each watch takes its status topic last.
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return broker.Subscriptions("kvx/+/status") == 1 &&
+               broker.Subscriptions("kvx/bay-2/status") == 1;
+      },
+      5000));
   CtlRun first, second;
   StartCtl(first, sim,
            {"log", "--seconds", "4", "--out", "a.csv", "--publish",

@@ -7,19 +7,13 @@
 
 #include "publish/broker_url.h"
 #include "station/station.h"
+#include "support/channel_state_builder.h"
 
 namespace {
 
 TEST(PublishMessages, StateCarriesTheReportAsTheCsvWritesItsNumbers) {
-  ChannelState s;
-  s.Present = true;
-  s.FlowOn = true;
-  s.SafeOn = false;
-  s.UnitCode = 1;
-  s.FullScale = 5;
-  s.SV = 1.25;
-  s.PV = 1.248;
-  s.Sum = 1.5e20;
+  ChannelState s =
+      ChannelStateBuilder().Flow().Safe(false).Unit(1).FullScale(5).SV(1.25).PV(1.248).Sum(1.5e20);
   const LocalTime t{2026, 3, 4, 5, 6, 7};
   EXPECT_EQ(ChannelStateJson(s, 5, t, 41, true),
             R"({"time":"2026-03-04T05:06:07","sample":41,"channel":6,"sv":1.25,"pv":1.248,)"

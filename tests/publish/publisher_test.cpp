@@ -10,6 +10,7 @@
 #include "station/followers.h"
 #include "station/log_events.h"
 #include "station/station.h"
+#include "support/channel_state_builder.h"
 #include "support/fake_serial_port.h"
 #include "support/test_platform.h"
 
@@ -98,11 +99,7 @@ TEST(PublisherAlarms, TheRetainedSetFollowsStartAcknowledgeAndEnd) {
   Station station{port, platform};
   MessageQueue queue{100};
   ChannelState& ch = station.Channels[2];
-  ch.Present = true;
-  ch.FullScale = 10;
-  ch.SV = 5;
-  ch.FlowOn = true;
-  ch.PV = 0;
+  ch = ChannelStateBuilder().FullScale(10).SV(5).Flow().PV(0);
   station.Alarms.Rules[2][kNoFlowAlarm] = {.On = true, .Level = 5, .HoldSeconds = 2};
   station.Record.name = "ALL";
   platform.start = {2026, 12, 31, 23, 59, 58};

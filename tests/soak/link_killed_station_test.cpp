@@ -67,7 +67,7 @@ class KilledStationTest : public ::testing::Test {
 TEST_F(KilledStationTest, EveryLoggedSecondComesBackAtTheNextStartAndIsSaidOnce) {
   const fs::path first = folder / "first.log";
   StartStation(first);
-  ASSERT_TRUE(WaitFor(60000, [&] { return LastLoggedSecond(first) >= 6; }))
+  ASSERT_TRUE(WaitFor([&] { return LastLoggedSecond(first) >= 6; }, 60000))
       << ReadBytes(first) << station.readAll().toStdString();
   const int logged = LastLoggedSecond(first);
   station.kill();
@@ -78,7 +78,7 @@ TEST_F(KilledStationTest, EveryLoggedSecondComesBackAtTheNextStartAndIsSaidOnce)
   const fs::path second = folder / "second.log";
   StartStation(second);
   // Recovery happens at load, before the port is opened again.
-  ASSERT_TRUE(WaitFor(30000, [&] { return !Events(second, "port-open").empty(); }))
+  ASSERT_TRUE(WaitFor([&] { return !Events(second, "port-open").empty(); }, 30000))
       << ReadBytes(second) << station.readAll().toStdString();
   station.kill();
   station.waitForFinished(5000);
@@ -115,17 +115,19 @@ TEST_F(KilledStationTest, EveryLoggedSecondComesBackAtTheNextStartAndIsSaidOnce)
 TEST_F(KilledStationTest, ASecondStationOnTheFolderEndsWithItsMessageAndTouchesNothing) {
   TempFolder reports;
   StartStation(reports.path / "first.log");
-  ASSERT_TRUE(WaitFor(60000, [&] { return LastLoggedSecond(reports.path / "first.log") >= 2; }))
+  ASSERT_TRUE(WaitFor([&] { return LastLoggedSecond(reports.path / "first.log") >= 2; }, 60000))
       << ReadBytes(reports.path / "first.log") << station.readAll().toStdString();
   const qint64 first = station.processId();
   ASSERT_EQ(::kill(static_cast<pid_t>(first), SIGSTOP), 0);
   // The signal is only queued: wait until the kernel has it stopped.
   const fs::path stat = "/proc/" + std::to_string(first) + "/stat";
-  ASSERT_TRUE(WaitFor(5000, [&] {
-    const std::string line = ReadBytes(stat);
-    const std::size_t paren = line.rfind(')');
-    return paren != std::string::npos && line.compare(paren + 2, 1, "T") == 0;
-  }));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::string line = ReadBytes(stat);
+        const std::size_t paren = line.rfind(')');
+        return paren != std::string::npos && line.compare(paren + 2, 1, "T") == 0;
+      },
+      5000));
   std::vector<std::pair<fs::path, std::string>> files;
   for (const auto& entry : fs::directory_iterator(folder)) {
     if (entry.is_regular_file()) files.emplace_back(entry.path(), ReadBytes(entry.path()));
@@ -155,7 +157,7 @@ TEST_F(KilledStationTest, ASecondStationOnTheFolderEndsWithItsMessageAndTouchesN
   // The first logs on.
   const int logged = LastLoggedSecond(reports.path / "first.log");
   EXPECT_TRUE(
-      WaitFor(10000, [&] { return LastLoggedSecond(reports.path / "first.log") > logged; }));
+      WaitFor([&] { return LastLoggedSecond(reports.path / "first.log") > logged; }, 10000));
 }
 
 }  // namespace

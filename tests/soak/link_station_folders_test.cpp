@@ -91,7 +91,7 @@ TEST_F(StationFoldersTest, TwoStationsPollTheirOwnControllersWithTheirOwnFiles) 
   Start(stations[0], {"--folder", Text(bays[0])}, logs[0]);
   Start(stations[1], {"--folder=bay2"}, logs[1]);
   for (int i = 0; i < 2; ++i) {
-    ASSERT_TRUE(WaitFor(60000, [&] { return !Events(logs[i], "logging-start").empty(); }))
+    ASSERT_TRUE(WaitFor([&] { return !Events(logs[i], "logging-start").empty(); }, 60000))
         << ReadBytes(logs[i]) << stations[i].readAll().toStdString();
   }
 
@@ -119,7 +119,7 @@ TEST_F(StationFoldersTest, TwoStationsPollTheirOwnControllersWithTheirOwnFiles) 
   for (int i = 0; i < 2; ++i) {
     EXPECT_TRUE(fs::exists(bays[i] / "kvx-station.lock")) << bays[i];
     // The journal takes the logged seconds a few at a time.
-    EXPECT_TRUE(WaitFor(15000, [&] { return fs::exists(bays[i] / "Logging.journal"); })) << bays[i];
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(bays[i] / "Logging.journal"); }, 15000)) << bays[i];
     EXPECT_TRUE(fs::is_directory(bays[i] / "DATA" / year)) << bays[i];
     const std::string settings = ReadBytes(bays[i] / "MainSetting.Set");
     EXPECT_EQ(settings.rfind(
@@ -133,11 +133,14 @@ TEST_F(StationFoldersTest, TwoStationsPollTheirOwnControllersWithTheirOwnFiles) 
   const std::string host = QSysInfo::machineHostName().toStdString();
   for (const char* bay : {"bay1", "bay2"}) {
     const std::string topic = "kvx/" + host + "-" + bay + "/status {\"state\":\"online\"";
-    EXPECT_TRUE(WaitFor(10000, [&] {
-      const std::vector<std::string> lines = subscriber.Lines();
-      return std::any_of(lines.begin(), lines.end(),
-                         [&](const std::string& line) { return line.starts_with(topic); });
-    })) << topic;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          const std::vector<std::string> lines = subscriber.Lines();
+          return std::any_of(lines.begin(), lines.end(),
+                             [&](const std::string& line) { return line.starts_with(topic); });
+        },
+        10000))
+        << topic;
   }
 
   // A third station on bay1, reached through a link, is the first one's folder and is refused.

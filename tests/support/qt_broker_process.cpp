@@ -56,6 +56,10 @@ bool BrokerProcess::Start(const std::vector<std::string>& config) {
   if (const passwd* user = getpwuid(geteuid())) conf << "user " << user->pw_name << "\n";
   conf << "persistence true\npersistence_location " << Folder() << "/\n"
        << "max_queued_messages 0\nlog_dest file " << Folder() << "/broker.log\n";
+  // The defaults, and each subscription, which a subscriber waits for.
+  for (const char* type : {"error", "warning", "notice", "information", "subscribe"}) {
+    conf << "log_type " << type << "\n";
+  }
   conf.close();
   return Launch();
 #endif
@@ -64,7 +68,7 @@ bool BrokerProcess::Start(const std::vector<std::string>& config) {
 bool BrokerProcess::Launch() {
 #ifdef KVX_MOSQUITTO_EXE
   process_.start(KVX_MOSQUITTO_EXE, {"-c", QString::fromStdString(Folder() + "/mosquitto.conf")});
-  if (!process_.waitForStarted(5000) || !WaitFor(5000, [&] { return Accepts(port_); })) {
+  if (!process_.waitForStarted(5000) || !WaitFor([&] { return Accepts(port_); }, 5000)) {
     std::ifstream log(Folder() + "/broker.log");
     failure = "mosquitto did not start: " + process_.readAllStandardError().toStdString() +
               std::string(std::istreambuf_iterator<char>(log), {});
@@ -87,6 +91,15 @@ bool BrokerProcess::Restart() {
   return Launch();
 }
 
+std::size_t BrokerProcess::Subscriptions(const std::string& topic) const {
+  std::ifstream in(Folder() + "/broker.log");
+  std::size_t count = 0;
+  for (std::string line; std::getline(in, line);) {
+    count += line.ends_with(" 1 " + topic) ? 1 : 0;
+  }
+  return count;
+}
+
 std::string BrokerProcess::Url(const char* scheme) const {
   return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_);
 }
@@ -103,11 +116,11 @@ bool SubscriberProcess::Start(const BrokerProcess& broker, const std::string& to
                    "1",  "-c",
                    "-i", "kvx-test-subscriber"};
   for (const std::string& a : extra) args << QString::fromStdString(a);
+  const std::size_t before = broker.Subscriptions(topic);
   process_.start(KVX_MOSQUITTO_SUB_EXE, args);
   if (!process_.waitForStarted(5000)) return false;
-  // Subscribed once the broker lists the session; a short settle is enough on 127.0.0.1.
-  QThread::msleep(300);
-  return process_.state() == QProcess::Running;
+  return WaitFor([&] { return broker.Subscriptions(topic) > before; }, 5000) &&
+         process_.state() == QProcess::Running;
 #endif
 }
 

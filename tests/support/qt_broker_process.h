@@ -23,6 +23,9 @@ class BrokerProcess {
   bool Restart();
 
   int Port() const { return port_; }
+  // How many subscriptions to `topic` with QoS 1 the broker took so far; a reconnected session
+  // subscribes again.
+  std::size_t Subscriptions(const std::string& topic) const;
   std::string Url(const char* scheme = "mqtt") const;
   std::string Folder() const { return dir_.path().toStdString(); }
 

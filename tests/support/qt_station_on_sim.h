@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QDeadlineTimer>
 #include <QPointer>
 #include <QStringList>
 #include <QTest>
@@ -14,6 +13,7 @@
 #include "station/station.h"
 #include "support/qt_recording_platform.h"
 #include "support/qt_sim_process.h"
+#include "support/qt_wait_for.h"
 
 // The station as main() wires it, against kvx-sim on port 1: the real serial port on the
 // simulator's link, the monitor, and the Single Channel View that a click on a panel opens.
@@ -53,14 +53,6 @@ struct StationOnSim {
     };
     monitor->show();
     return QTest::qWaitForWindowActive(monitor.get());
-  }
-
-  // Runs the event loop until `done` or `ms` have passed.
-  template <typename Done>
-  bool WaitFor(Done done, int ms) {
-    const QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired()) QTest::qWait(20);
-    return done();
   }
 
   SimProcess sim;

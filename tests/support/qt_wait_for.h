@@ -2,15 +2,16 @@
 #pragma once
 
 #include <QDeadlineTimer>
-#include <QThread>
-#include <functional>
+#include <QTest>
 
-// Waits up to `ms` for `done`, polling: for what another process does, with no event loop to run.
-inline bool WaitFor(int ms, const std::function<bool()>& done) {
+// Runs the event loop until `done` holds or `ms` have passed; true when it holds. `done` is asked
+// first, so a condition that holds already lets no event run.
+template <typename Done>
+bool WaitFor(Done done, int ms) {
   const QDeadlineTimer deadline(ms);
   while (!done()) {
     if (deadline.hasExpired()) return false;
-    QThread::msleep(20);
+    QTest::qWait(20);
   }
   return true;
 }
