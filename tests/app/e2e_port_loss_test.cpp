@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,9 +18,11 @@
 #include "app/frm_main.h"
 #include "channel_view/channel_view_state.h"
 #include "channel_view/frm_channel_view.h"
+#include "channel_view/sequence_runner.h"
 #include "history_view/frm_history_view.h"
 #include "history_view/history_view_state.h"
 #include "monitor/frm_channel_monitor.h"
+#include "protocol/frames.h"
 #include "protocol/qt_serial_port.h"
 #include "station/station.h"
 #include "support/qt_box_watch.h"
@@ -29,9 +34,7 @@ namespace {
 // The station's windows as main() wires them, against kvx-sim (KVX-1000) on port 1, with real
 // message boxes: the main window opens the port with its safe sequence and shows the monitor,
 // whose panels open the Single Channel View.
-enum class Shown { MonitorAlone, ChannelView, HistoryView };
-
-class StationWindowsOnSim : public ::testing::TestWithParam<Shown> {
+class StationWindowsOnSim : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(sim.Start(1, 1)) << sim.failure;
@@ -85,10 +88,15 @@ class StationWindowsOnSim : public ::testing::TestWithParam<Shown> {
   std::unique_ptr<Frm_History_View> history;
 };
 
+enum class Shown { MonitorAlone, ChannelView, HistoryView };
+
+class StatusUnderTheLossBox : public StationWindowsOnSim,
+                              public ::testing::WithParamInterface<Shown> {};
+
 // The loss's box stays up while the controller comes back: the port button and the status of
 // every open window clear at the first watch after the return, with the box still up, and polls
 // are answered again under it.
-TEST_P(StationWindowsOnSim, TheStatusClearsWhileTheLossBoxIsStillUp) {
+TEST_P(StatusUnderTheLossBox, TheStatusClearsWhileTheLossBoxIsStillUp) {
   if (HasFatalFailure()) return;
   const QtPortStatus* status = monitor->Lab_PortStatus;
   ASSERT_TRUE(QTest::qWaitFor([&] { return monitor->Text_PV[2]->text() == "0."; }, 5000))
@@ -149,8 +157,91 @@ TEST_P(StationWindowsOnSim, TheStatusClearsWhileTheLossBoxIsStillUp) {
   EXPECT_EQ(form->BT[0]->text(), "Port Close");
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, StationWindowsOnSim,
+INSTANTIATE_TEST_SUITE_P(Windows, StatusUnderTheLossBox,
                          ::testing::Values(Shown::MonitorAlone, Shown::ChannelView,
                                            Shown::HistoryView));
+
+// The controller is pulled between a logging poll and the monitor's mirrored refresh, while
+// channel 1 is out of SAFE: the refresh sends no SAFE_ON to the port the adapter has just closed.
+// The loss's box stays up while the controller comes back; the sequence of channel 3 goes on under
+// it, every step once and in order, and SAFE keeping brings channel 1 back once the port is back.
+TEST_F(StationWindowsOnSim, APullBeforeTheMirroredRefreshSendsNothingToTheClosedPort) {
+  if (HasFatalFailure()) return;
+  station->Programs[2][0] = SequenceStep{.SS = 2, .SV = 10, .FL = "ON"};
+  station->Programs[2][1] = SequenceStep{.SS = 3, .SV = 20, .FL = "ON"};
+  station->Programs[2][2] = SequenceStep{.SS = 2, .SV = 0, .FL = "OFF"};
+  station->Programs[2][3] = SequenceStep{.SS = 2, .SV = 30, .FL = "ON"};
+  ASSERT_TRUE(QTest::qWaitFor([&] { return monitor->Text_PV[2]->text() == "0."; }, 5000));
+  QTest::mouseClick(monitor->Text_PV[2], Qt::LeftButton, {}, QPoint(5, 5));
+  ASSERT_FALSE(view.isNull());
+
+  // After the third sample channel 1 leaves SAFE (its refresh is skipped, so the monitor cannot
+  // put it back); after the fourth, whose report shows it out of SAFE, the cable is pulled before
+  // the monitor's refresh is armed.
+  const std::function<void()> arm = station->ArmMonitorRefresh;
+  bool left_safe = false;
+  bool pulled = false;
+  station->ArmMonitorRefresh = [&, arm] {
+    if (!left_safe && station->Logging.SampleCount >= 3) {
+      left_safe = true;
+      CTRL_SAFE_OFF(*station, 0);
+      return;
+    }
+    if (left_safe && !pulled) {
+      pulled = true;
+      Signal(SIGUSR1);
+      const QDeadlineTimer deadline(3000);
+      while (sim.LogLinesWith("vanished").empty() && !deadline.hasExpired()) QThread::msleep(10);
+    }
+    arm();
+  };
+  size_t sets_at_return = 0;
+  bool stepped_under_box = false;
+  auto loss_watch = std::make_unique<BoxWatch>(12000, [&] {
+    QTimer::singleShot(5000, [&] {
+      Signal(SIGUSR2);
+      sets_at_return = sim.LogLinesWith("SV_FLOW_SET").size();
+    });
+  });
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (BoxUp() && sets_at_return > 0) {
+      stepped_under_box =
+          stepped_under_box || sim.LogLinesWith("SV_FLOW_SET").size() > sets_at_return;
+    }
+  });
+  look.start(50);
+  QTest::mouseClick(view->BT_LOGGING[0], Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loss_watch->boxes >= 1; }, 25000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !SequenceWaiting(view->Sequence); }, 15000));
+  look.stop();
+  QTest::mouseClick(view->BT_LOGGING[0], Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->Timer_Receive.Interval() == 0; }, 3000));
+  const std::vector<std::string> boxes = loss_watch->texts;
+  loss_watch.reset();
+
+  ASSERT_EQ(boxes.size(), 1u) << boxes.front();
+  EXPECT_EQ(boxes[0].rfind("Controller lost since ", 0), 0u) << boxes[0];
+  EXPECT_TRUE(stepped_under_box);
+  std::vector<std::string> sets;
+  for (const std::string& line : sim.LogLinesWith("SV_FLOW_SET")) {
+    sets.push_back(line.substr(line.find("value")));
+  }
+  EXPECT_EQ(sets,
+            (std::vector<std::string>{"value 10 flow ON  accepted", "value 20 flow ON  accepted",
+                                      "value 0 flow OFF  accepted", "value 30 flow ON  accepted"}));
+  size_t safe_on_after_return = 0;
+  bool back = false;
+  for (const std::string& line : sim.LogLinesWith("")) {
+    back = back || line.find("back on") != std::string::npos;
+    if (back && line.find("SAFE_ON CH1 ") != std::string::npos) ++safe_on_after_return;
+  }
+  EXPECT_EQ(safe_on_after_return, 1u);
+
+  BoxWatch save_watch(100, nullptr);
+  QTest::mouseClick(view->BT[1], Qt::LeftButton);
+  ASSERT_EQ(save_watch.texts.size(), 1u);
+  EXPECT_NE(save_watch.texts[0].find("Save Complete"), std::string::npos) << save_watch.texts[0];
+}
 
 }  // namespace
