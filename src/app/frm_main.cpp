@@ -80,6 +80,7 @@ Frm_Main::Frm_Main(Station& station, QWidget* parent)
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       Timer_Beep([this] { Timer_Beep_Timer(); }, this),
       Timer1([] {}, this),
+      Timer_Loss([this] { Timer_Loss_Timer(); }, this),
       station_(station) {
   SetStationTitle(this, station_, "KVX-1000");
   setFixedSize(kMainWidth, kMainHeight);
@@ -369,11 +370,10 @@ void Frm_Main::Timer_Beep_Timer() {
 }
 
 // Once a second: a port whose device went away shows on the button with the time it was lost,
-// said once per loss in a box; when the adapter has opened it again the button is back to "Port
-// Close". The open and close sequences keep their own looks.
+// said in a box; when the adapter has opened it again the button is back to "Port Close". The
+// open and close sequences keep their own looks. This tick goes on under the box, so the button
+// and every status line tell the truth while it is up.
 void Frm_Main::Timer_Port_Timer() {
-  if (watching_port_) return;
-  watching_port_ = true;
   try {
     WatchPort(station_);
   } catch (const RunTimeError&) {
@@ -386,18 +386,24 @@ void Frm_Main::Timer_Port_Timer() {
       SetPortButtonLook(caption.c_str(), station_.PortLost ? kLost : kOpen, true);
     }
   }
-  if (station_.PortLosses != announced_losses_) {
-    announced_losses_ = station_.PortLosses;
-    if (station_.PortLost) {
-      station_.platform.ShowMessage(
-          PortLostText(station_) + " (port " + std::to_string(station_.COM_PORT) + ")." +
-          std::string(kCrLf) +
-          "Logging keeps one sample a second with the last values; polling resumes by itself "
-          "when the controller is back.");
-    }
-  }
   SyncTraces();
-  watching_port_ = false;
+  if (station_.PortLosses != announced_losses_) Timer_Loss.SetInterval(1);
+}
+
+// One loss box at a time: losses while it is up show on the button and in the event file. Once it
+// is dismissed, a loss standing then that had no box of its own gets one; one already over, none.
+void Frm_Main::Timer_Loss_Timer() {
+  Timer_Loss.SetInterval(0);
+  if (loss_box_up_ || station_.PortLosses == announced_losses_) return;
+  announced_losses_ = station_.PortLosses;
+  if (!station_.PortLost) return;
+  loss_box_up_ = true;
+  station_.platform.ShowMessage(
+      PortLostText(station_) + " (port " + std::to_string(station_.COM_PORT) + ")." +
+      std::string(kCrLf) +
+      "Logging keeps one sample a second with the last values; polling resumes by itself "
+      "when the controller is back.");
+  loss_box_up_ = false;
 }
 
 void Frm_Main::ShowPortDevice() {

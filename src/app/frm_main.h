@@ -34,6 +34,9 @@ class Frm_Main : public QWidget {
   void Timer_Beep_Timer();
   // Watches the port once a second and shows a lost controller on the port button.
   void Timer_Port_Timer();
+  // Tells a loss in a box, from a timer of its own: Qt never runs a timer's tick again while an
+  // earlier tick of it waits in a box, and the watch must go on under the box.
+  void Timer_Loss_Timer();
   // Places the controls for the inner width and frames the button and text boxes.
   void Form_Resize();
   // Copies the station's trace texts into the hidden trace controls, and its publishing and alarm
@@ -63,6 +66,7 @@ class Frm_Main : public QWidget {
   QLabel* Lab_Debug;
   WindowTimer Timer_Beep;
   WindowTimer Timer1;
+  WindowTimer Timer_Loss;
 
   // Shows the Channel Monitor; wired by main() so this window needs no monitor header.
   std::function<void()> ShowMonitor = [] {};
@@ -97,7 +101,7 @@ class Frm_Main : public QWidget {
   QtCanvas drawing_{&surface_, this};
   QTimer trace_refresh_;
   QTimer device_refresh_;
-  bool watching_port_ = false;
+  bool loss_box_up_ = false;
   int announced_losses_ = 0;
 };
 

@@ -3,6 +3,7 @@
 
 #include "channel_view/control_panel.h"
 #include "protocol/frames.h"
+#include "protocol/port_watch.h"
 #include "station/station.h"
 
 namespace {
@@ -39,7 +40,9 @@ SumTick TotalizerTick(Station& station, ChannelViewState& state, bool auto_stop,
   SumTick tick;
   if (!state.SumRunning) return tick;
   tick.running = true;
-  if (auto_stop && station.Channels[ViewedChannel(station)].Sum > CheckValue(station)) {
+  // The stop waits for a port that takes it: refused, it would be lost while the totalizer runs on.
+  if (auto_stop && station.Channels[ViewedChannel(station)].Sum > CheckValue(station) &&
+      PortTakesCommands(station)) {
     tick.auto_stopped = SumStop(station, state);
   }
   if (second != state.LastTotalSecond) {

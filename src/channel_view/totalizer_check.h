@@ -35,8 +35,8 @@ struct SumTick {
   bool counted = false;       // the run time gained a second
 };
 // One tick with the seconds (0 to 59) of the current time: with "Auto Stop" ticked a total above
-// the channel's check value (strictly) stops the totalizer; a running totalizer counts each change
-// of the wall-clock second.
+// the channel's check value (strictly) stops the totalizer, once the port takes commands; a running
+// totalizer counts each change of the wall-clock second.
 SumTick TotalizerTick(Station& station, ChannelViewState& state, bool auto_stop, int second);
 
 // The viewed channel's check value, TOTALFLOW_CHECK of its index.

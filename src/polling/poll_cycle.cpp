@@ -101,7 +101,7 @@ std::optional<int16_t> ChannelLeavingSafe(const ChannelTable& channels) {
 }
 
 void KeepChannelsSafe(Station& station) {
-  // A lost port takes no command; the report after its return says again who is not in SAFE.
-  if (station.PortLost) return;
+  // A closed port takes no command; the report after its return says again who is not in SAFE.
+  if (!PortTakesCommands(station)) return;
   if (auto channel = ChannelLeavingSafe(station.Channels)) CTRL_SAFE_ON(station, *channel);
 }

@@ -40,5 +40,5 @@ bool MonitorParse(Station& station);
 // The first present channel that is not in SAFE.
 std::optional<int16_t> ChannelLeavingSafe(const ChannelTable& channels);
 
-// Brings at most one present channel into SAFE per call; nothing while the port is lost.
+// Brings at most one present channel into SAFE per call; nothing while the port is lost or closed.
 void KeepChannelsSafe(Station& station);

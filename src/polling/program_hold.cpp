@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "polling/program_hold.h"
 
+#include "protocol/port_watch.h"
 #include "station/log_events.h"
 #include "station/station.h"
 
 bool ProgramMayTalk(Station& station, bool& held, bool waiting, bool asked) {
-  if (station.PortLost) {
+  if (!PortTakesCommands(station)) {
     if (!held && waiting) {
       held = true;
       NoteLogEvent(station, "program held");

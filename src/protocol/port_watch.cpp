@@ -30,6 +30,10 @@ PortChange WatchPort(Station& station) {
   return PortChange::Back;
 }
 
+bool PortTakesCommands(Station& station) {
+  return !station.PortLost && station.MSComm1.PortOpen();
+}
+
 std::string PortLostText(const Station& station) {
   if (!station.PortLost) return "";
   return "Controller lost since " + ClockText(station.PortLostAt);

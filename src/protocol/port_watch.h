@@ -12,6 +12,11 @@ enum class PortChange { None, Lost, Back };
 // open again. Each change is noted in the logging run's events.
 PortChange WatchPort(Station& station);
 
+// Whether a command may be tried now, by a sender that acts by itself (SAFE keeping, programs,
+// waiting requests): the watch has not found the port lost, and the port answers open. The adapter
+// closes it at a hang-up at once, before the next watch has seen it go.
+bool PortTakesCommands(Station& station);
+
 struct LocalTime;
 
 // "09:41:07".

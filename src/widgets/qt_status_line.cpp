@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "widgets/qt_status_line.h"
 
+#include <QCoreApplication>
+
 #include "station/station.h"
 #include "widgets/qt_control_colours.h"
 
@@ -21,10 +23,13 @@ QtStatusLine::QtStatusLine(Station& station, std::function<std::string()> text,
   timer_.start(kRefreshMs);
 }
 
-// The text first: it stands while the box is up, and the box's own event loop, where this timer
-// goes on ticking, asks for no second box.
+// The text first. The notice's box goes up from a call of its own: Qt runs no tick of a timer
+// while an earlier tick of it waits in a box, and the text must go on following under the box.
 void QtStatusLine::Refresh() {
   const QString text = QString::fromStdString(text_());
   if (text != this->text()) setText(text);
-  if (const std::optional<std::string> notice = notice_()) station_.platform.ShowMessage(*notice);
+  if (std::optional<std::string> notice = notice_()) {
+    QTimer::singleShot(0, this,
+                       [this, told = std::move(*notice)] { station_.platform.ShowMessage(told); });
+  }
 }

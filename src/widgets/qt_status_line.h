@@ -11,7 +11,7 @@ struct Station;
 
 // A red status text that follows the station by itself, as the port status does: `text` is asked
 // every second and shown (empty hides nothing but says nothing); `notice`, asked after it, is a box
-// to show once when it gives one.
+// to show once when it gives one, just after the refresh.
 class QtStatusLine : public QLabel {
   Q_OBJECT
  public:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -74,6 +75,12 @@ class FrmMainTest : public ::testing::Test {
     form.Combo1->setEditText(QString::number(port_number));
     form.Combo2->setCurrentIndex(model);
     form.BT_Click(0);
+  }
+
+  // One tick of the port watch, and the loss box's timer when the watch armed it.
+  void WatchTick() {
+    form.Timer_Port_Timer();
+    if (form.Timer_Loss.Running()) form.Timer_Loss_Timer();
   }
 
   std::vector<Bytes> SentFrames() const {
@@ -457,7 +464,7 @@ TEST_F(FrmMainTest, ALostControllerShowsOnThePortButtonWithOneMessagePerLoss) {
     port.SetPortOpen(false);
     const LocalTime at = platform.Now();
     for (int tick = 0; tick < 3; ++tick) {
-      form.Timer_Port_Timer();
+      WatchTick();
       platform.Sleep(1000);
     }
     EXPECT_EQ(form.BT[0]->text().toStdString(), "Lost " + ClockText(at));
@@ -466,15 +473,79 @@ TEST_F(FrmMainTest, ALostControllerShowsOnThePortButtonWithOneMessagePerLoss) {
     ASSERT_EQ(platform.messages.size(), static_cast<size_t>(loss + 1));
     EXPECT_EQ(platform.messages.back().rfind("Controller lost since " + ClockText(at), 0), 0u);
     port.Open();
-    form.Timer_Port_Timer();
+    WatchTick();
     EXPECT_EQ(form.BT[0]->text(), "Port Close");
     EXPECT_EQ(ButtonBack(), (Rgb{100, 255, 100}));
   }
   // A port the operator closed is not lost.
   form.BT_Click(0);
-  form.Timer_Port_Timer();
+  WatchTick();
   EXPECT_EQ(form.BT[0]->text(), "Port Open");
   EXPECT_EQ(platform.messages.size(), 2u);
+}
+
+// Nobody presses OK on the loss's box: the watch goes on under it, so the button clears when the
+// port is back. A cable flapping meanwhile stacks no box on the first; the loss still standing
+// when the box is dismissed gets one box, and none comes for a loss that is already over.
+TEST_F(FrmMainTest, TheLossBoxLeftUpLeavesTheWatchRunningAndStacksNoSecondBox) {
+  LoadAndOpen(1, 1);
+  ASSERT_EQ(form.BT[0]->text(), "Port Close");
+  platform.messages.clear();
+  const auto tick = [this] {
+    platform.Sleep(1000);
+    WatchTick();
+  };
+  struct Case {
+    const char* name;
+    bool lost_at_ok;  // the port is lost when the first box is dismissed
+    size_t boxes;     // boxes shown in all
+  };
+  const Case cases[] = {{"back before OK", false, 1}, {"lost again at OK", true, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform.messages.clear();
+    int depth = 0;
+    int deepest = 0;
+    LocalTime last_loss;
+    platform.on_message = [&] {
+      deepest = std::max(deepest, ++depth);
+      if (depth == 1 && platform.messages.size() == 1) {
+        // The box's event loop: the port comes back, then flaps fifty times.
+        port.Open();
+        tick();
+        EXPECT_EQ(form.BT[0]->text(), "Port Close");
+        EXPECT_EQ(ButtonBack(), (Rgb{100, 255, 100}));
+        EXPECT_EQ(PortLostText(station), "");
+        for (int flap = 0; flap < 50; ++flap) {
+          port.SetPortOpen(false);
+          tick();
+          last_loss = platform.Now();
+          EXPECT_EQ(form.BT[0]->text().toStdString(), "Lost " + ClockText(last_loss));
+          port.Open();
+          tick();
+        }
+        if (c.lost_at_ok) {
+          port.SetPortOpen(false);
+          tick();
+          last_loss = platform.Now();
+        }
+      }
+      --depth;
+    };
+    port.SetPortOpen(false);
+    tick();
+    EXPECT_EQ(deepest, 1) << "a box over a box";
+    for (int k = 0; k < 3; ++k) tick();
+    ASSERT_EQ(platform.messages.size(), c.boxes);
+    if (c.lost_at_ok) {
+      EXPECT_EQ(platform.messages.back().rfind("Controller lost since " + ClockText(last_loss), 0),
+                0u);
+      port.Open();
+      tick();
+    }
+    EXPECT_EQ(form.BT[0]->text(), "Port Close");
+  }
+  EXPECT_EQ(port.sent.size(), 8u) << "the watch sends nothing";
 }
 
 // A journal left by a station that died while logging becomes a recovered file at the next start,

@@ -217,6 +217,43 @@ TEST_P(ChannelViewLinkTest, AThreeStepProgramRunsWhileLoggingAndPvFollowsIt) {
   EXPECT_TRUE(platform->messages.size() == 1 && platform->messages[0].ends_with("Save Complete"));
 }
 
+// Channel 1 of the demo plant has SV 50.0 and a full scale of 100.0. The setting entries copy the
+// status boxes once, at the view's load: a view opened after the monitor's first report starts
+// from the controller's values; one opened before it starts from the empty table's "0." and keeps
+// it while the status boxes follow the reports. No text set only when it differs is skipped.
+TEST_P(ChannelViewLinkTest, TheSettingEntriesStartFromTheChannelTableAsItStandsAtTheLoad) {
+  if (HasFatalFailure()) return;
+  struct Case {
+    const char* name;
+    bool after_first_report;
+    const char* set_value;
+    const char* full_scale;
+  };
+  const Case cases[] = {{"before the first report", false, "0.", "0."},
+                        {"after the first report", true, "50.0", "100.0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.after_first_report) {
+      ASSERT_TRUE(WaitFor([&] { return station->Channels[0].Present; }, 5000));
+    } else {
+      ASSERT_FALSE(station->Channels[0].Present);
+    }
+    monitor->Text_PV_Click(0);
+    ASSERT_FALSE(view.isNull());
+    EXPECT_EQ(view->Text_Setting[0]->text(), c.set_value);
+    EXPECT_EQ(view->Text_Setting[1]->text(), c.full_scale);
+    QTest::mouseClick(view->BT_LOGGING[0], Qt::LeftButton);
+    EXPECT_TRUE(WaitFor([&] { return view->Text_Status[2]->text() == "100.0"; }, 5000));
+    EXPECT_EQ(view->Text_Status[1]->text(), "50.0");
+    EXPECT_EQ(view->Text_Setting[0]->text(), c.set_value);
+    EXPECT_EQ(view->Text_Setting[1]->text(), c.full_scale);
+    QTest::mouseClick(view->BT_LOGGING[0], Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return view->Timer_Receive.Interval() == 0; }, 3000));
+    QTest::mouseClick(view->BT[0], Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return view.isNull(); }, 3000));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothFamilies, ChannelViewLinkTest, ::testing::Values(0, 1));
 
 // The cable is pulled for 10 s of a 60 s run: no crash and no box, the view says the controller is

@@ -1364,12 +1364,14 @@ TEST_F(FrmChannelViewTest, AJournalThatCannotBeWrittenIsShownAndACloseThatCannot
   for (int s = 0; s < 3; ++s) Second();
   QtStatusLine* status = view->Lab_JournalStatus;
   status->Refresh();
+  QCoreApplication::sendPostedEvents();
   EXPECT_EQ(Text(status), "");
 
   disk.Fill();
   for (int s = 0; s < 500 && JournalStatusText(station).empty(); ++s) Second();
   const std::string since = LocalTimeText(platform.Now()).substr(11);
   status->Refresh();
+  QCoreApplication::sendPostedEvents();
   EXPECT_EQ(Text(status), "Not crash-safe since " + since + ": Disk full");
   ASSERT_EQ(boxes.read.size(), 1u);
   EXPECT_EQ(boxes.read[0].rfind("The logging journal Logging.journal cannot be written since " +
@@ -1379,6 +1381,7 @@ TEST_F(FrmChannelViewTest, AJournalThatCannotBeWrittenIsShownAndACloseThatCannot
       << boxes.read[0];
   Second();
   status->Refresh();
+  QCoreApplication::sendPostedEvents();
   EXPECT_EQ(boxes.read.size(), 1u) << "one box a run";
   // Beside the port status on the bottom buttons' line, over no other control.
   EXPECT_TRUE(status->isVisible());
@@ -1394,6 +1397,7 @@ TEST_F(FrmChannelViewTest, AJournalThatCannotBeWrittenIsShownAndACloseThatCannot
   std::filesystem::remove(disk.folder.path / "filler");
   Second();
   status->Refresh();
+  QCoreApplication::sendPostedEvents();
   EXPECT_EQ(Text(status), "");
 
   disk.Fill();

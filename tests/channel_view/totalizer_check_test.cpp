@@ -77,6 +77,29 @@ TEST_F(TotalizerCheckTest, AutoStopOnlyAboveTheCheckValueAndOnlyOnce) {
   EXPECT_TRUE(TotalizerTick(station, state, true, 4).auto_stopped);
 }
 
+// The stop that "Auto Stop" makes by itself waits while the port is lost or closed: sent then it
+// would be refused and lost, and the controller's totalizer would run on.
+TEST_F(TotalizerCheckTest, AutoStopWaitsForAPortThatTakesIt) {
+  station.TOTALFLOW_CHECK[3] = 1000;
+  SumPlay(station, state);
+  port.sent.clear();
+  station.Channels[3].Sum = 1001;
+  station.PortWanted = true;
+  port.SetPortOpen(false);
+  for (bool lost : {false, true}) {
+    station.PortLost = lost;
+    const SumTick tick = TotalizerTick(station, state, true, lost ? 2 : 1);
+    EXPECT_FALSE(tick.auto_stopped) << lost;
+    EXPECT_TRUE(tick.counted) << "the run time counts on";
+    EXPECT_TRUE(state.SumRunning);
+  }
+  EXPECT_TRUE(platform.messages.empty()) << platform.messages.front();
+  port.Open();
+  station.PortLost = false;
+  EXPECT_TRUE(TotalizerTick(station, state, true, 3).auto_stopped);
+  EXPECT_EQ(Sent(), std::vector<Bytes>{Frame(Command::SUM_STOP)});
+}
+
 TEST_F(TotalizerCheckTest, TheRunTimeCountsChangesOfTheWallClockSecondWhileRunning) {
   EXPECT_FALSE(TotalizerTick(station, state, false, 5).counted);
   EXPECT_EQ(state.SumSeconds, 0);

@@ -855,6 +855,7 @@ TEST_F(HistoryLoggingTest, AJournalThatCannotBeWrittenIsShownUnderTheStatusLine)
   disk.Fill();
   for (int s = 0; s < 500 && JournalStatusText(station).empty(); ++s) Second();
   status->Refresh();
+  QCoreApplication::sendPostedEvents();
   const std::string since = LocalTimeText(platform.Now()).substr(11);
   EXPECT_EQ(status->text().toStdString(), "Not crash-safe since " + since + ": Disk full");
   ASSERT_EQ(platform.messages.size(), 1u);
@@ -871,6 +872,7 @@ TEST_F(HistoryLoggingTest, AJournalThatCannotBeWrittenIsShownUnderTheStatusLine)
   std::filesystem::remove(disk.folder.path / "filler");
   Second();
   status->Refresh();
+  QCoreApplication::sendPostedEvents();
   EXPECT_EQ(status->text().toStdString(), "");
   form->BT_Click(0);
 }

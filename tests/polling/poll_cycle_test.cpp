@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "monitor/activity_check.h"
+#include "polling/program_hold.h"
 #include "station/station.h"
 #include "support/controller_reports.h"
 #include "support/fake_serial_port.h"
@@ -129,6 +130,34 @@ TEST_F(PollFixture, SafeKeepingBringsOneChannelPerCallIntoSafe) {
   KeepChannelsSafe(station);
   EXPECT_EQ(port.sent.size(), 2u);
   EXPECT_TRUE(platform.messages.empty());
+}
+
+// The adapter closes the port on a hang-up at once; the watch sees it only at its next look. In
+// between, and after the operator closed it, the senders that act by themselves ask the port and
+// try nothing: no frame, no "Port Closed" box, and a waiting program holds.
+TEST_F(PollFixture, NoCommandIsTriedOnAPortKnownClosed) {
+  struct Case {
+    const char* name;
+    bool wanted;  // the operator opened it and has not closed it
+    bool lost;    // the watch has seen it go
+  };
+  const Case cases[] = {{"hang-up not yet watched", true, false},
+                        {"lost", true, true},
+                        {"closed by the operator", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    station.MODEL_NO = 1;
+    station.Channels[2] = {.Present = true, .SafeOn = false};
+    station.PortWanted = c.wanted;
+    station.PortLost = c.lost;
+    port.SetPortOpen(false);
+    KeepChannelsSafe(station);
+    bool held = false;
+    EXPECT_FALSE(ProgramMayTalk(station, held, true, true));
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(port.sent.empty());
+    EXPECT_TRUE(platform.messages.empty()) << platform.messages.front();
+  }
 }
 
 TEST_F(PollFixture, ClicksWhileAnotherWindowIsInControlOnlyBeep) {
