@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -42,6 +43,7 @@ struct Walk {
   Step step = Step::OpenPort;
   QElapsedTimer in_step;
   QTimer* timer = nullptr;
+  bool scale_chosen = false;
 };
 
 Walk& TheWalk() {
@@ -105,6 +107,15 @@ QLineEdit* PresentPvBox(QWidget* monitor) {
   return nullptr;
 }
 
+// The run in percent of each channel's full scale: channels of several units side by side.
+void ChooseScale(QWidget* review) {
+  if (!review) return;
+  for (QComboBox* combo : review->findChildren<QComboBox*>()) {
+    const int percent = combo->findText("% of full scale");
+    if (percent >= 0) combo->setCurrentIndex(percent);
+  }
+}
+
 void CloseBoxes() {
   for (QWidget* window : QApplication::topLevelWidgets()) {
     auto* box = qobject_cast<QMessageBox*>(window);
@@ -147,7 +158,6 @@ void Advance() {
         Q_UNUSED(review);
         Next(Step::Review);
       } else if (QAbstractButton* open = Button(main, "Port Open"); open && Waited(1000)) {
-        Grab(main, "main-window-closed");
         Click(open);
         Next(Step::Monitor);
       }
@@ -211,6 +221,10 @@ void Advance() {
       if (Waited(4000)) Finish(0);
       break;
     case Step::Review:
+      if (Waited(1000) && !w.scale_chosen) {
+        ChooseScale(Shown("Frm_Run_Review"));
+        w.scale_chosen = true;
+      }
       if (Waited(3000)) {
         Grab(Shown("Frm_Run_Review"), qEnvironmentVariable("KVX_SHOTS_NAME", "run-review"));
         Finish(0);
