@@ -21,6 +21,9 @@ void Write(const fs::path& path, std::string_view text) {
 // A busy device is told with its holder: by a serial lock file first (as Qt, minicom and the
 // station make them), else by a process that has it open; a stale lock tells nothing.
 TEST(DeviceHolder, LockFileElseOpenProcessElseNothing) {
+#ifdef _WIN32
+  GTEST_SKIP() << "serial devices are found under /dev, which Windows lacks";
+#endif
   TempFolder temp;
   DeviceFolders folders;
   folders.dev = temp.path / "dev";

@@ -23,6 +23,9 @@ void Write(const fs::path& path, std::string_view text) {
 class PortsFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << "serial devices are found under /dev, which Windows lacks";
+#endif
     book.folder = temp.path / "station";
     book.devices.by_id = temp.path / "dev/serial/by-id";
     book.devices.dev = temp.path / "dev";
@@ -41,8 +44,12 @@ class PortsFileTest : public ::testing::Test {
     fs::remove(book.devices.dev / tty);
     if (!by_id.empty()) fs::remove(book.devices.by_id / by_id);
   }
-  fs::path ById(const std::string& name) const { return book.devices.by_id / name; }
-  fs::path File() const { return book.folder / kPortsFileName; }
+  fs::path ById(const std::string& name) const {
+    return book.devices.by_id / name;
+  }
+  fs::path File() const {
+    return book.folder / kPortsFileName;
+  }
 
   TempFolder temp;
   PortsBook book;

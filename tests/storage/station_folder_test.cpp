@@ -15,6 +15,9 @@ namespace fs = std::filesystem;
 // The name in the titles and the station id is the one the operator gave; the folder used is the
 // one it leads to, so that two names of one folder still share its lock.
 TEST(StationFolder, NameAsGivenFolderAsFound) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a link to a folder needs rights a Windows user seldom has";
+#endif
   TempFolder temp;
   const fs::path bays = fs::canonical(temp.path) / "bays";
   fs::create_directories(bays / "bay2");
