@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "support/qt_box_closer.h"
+
 // Preloaded into kvx-station or kvx-review by scripts/screenshots: walks the windows as an operator
 // would and grabs each one into KVX_SHOTS_DIR. In the station it presses "Port Open", waits for the
 // monitor's polls, opens the Single Channel View of the first present channel and logs for half a
@@ -240,24 +242,11 @@ void Tick() {
   Advance();
 }
 
-class BoxWatch : public QObject {
- public:
-  using QObject::QObject;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show && qobject_cast<QMessageBox*>(watched)) {
-      QMetaObject::invokeMethod(qApp, &CloseBoxes, Qt::QueuedConnection);
-    }
-    return false;
-  }
-};
-
 void StartWalking() {
   qunsetenv("LD_PRELOAD");
   TheWalk().folder = qEnvironmentVariable("KVX_SHOTS_DIR", ".");
   TheWalk().in_step.start();
-  qApp->installEventFilter(new BoxWatch(qApp));
+  qApp->installEventFilter(new BoxCloser(qApp, &CloseBoxes));
   QMetaObject::invokeMethod(
       qApp,
       [] {

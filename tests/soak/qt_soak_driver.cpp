@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "support/qt_box_closer.h"
+
 // Preloaded into kvx-station by scripts/soak: operates one long logging run as an operator would,
 // with nobody at the screen. It presses "Port Open", clicks the PV box of a present channel on the
 // monitor, presses "Data Logging Start", and after KVX_SOAK_SECONDS "Data Logging Stop" and "Save
@@ -282,20 +284,6 @@ void Tick() {
   TheDriver().timer->setInterval(NextTickMs());
 }
 
-// Boxes come up in their own event loop, where the driver's timer may be a second away.
-class BoxWatch : public QObject {
- public:
-  using QObject::QObject;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show && qobject_cast<QDialog*>(watched)) {
-      QMetaObject::invokeMethod(qApp, &CloseBoxes, Qt::QueuedConnection);
-    }
-    return false;
-  }
-};
-
 // Runs while the application is being built; the timer starts once its event loop runs.
 void StartDriving() {
   // The station's own children (a tone player) run without the driver.
@@ -310,7 +298,7 @@ void StartDriving() {
   if (ok && seconds > 0) d.log_ms = seconds * 1000;
   d.channel = qEnvironmentVariable("KVX_SOAK_CHANNEL").toInt();
   Note("start", QString("logging %1 s").arg(d.log_ms / 1000));
-  qApp->installEventFilter(new BoxWatch(qApp));
+  qApp->installEventFilter(new BoxCloser(qApp, &CloseBoxes));
   QMetaObject::invokeMethod(
       qApp,
       [] {
