@@ -71,7 +71,7 @@ void PollForTable(Station& station, const char* consequence) {
   if (!Poll(station)) throw Refused{std::string("no reply from the controller") + consequence};
 }
 
-// False when the frame did not go out; the port's error has been told on stderr already.
+// False when the frame did not go out; the port's error is told on stderr, as a box would tell it.
 bool SendCommand(Station& station, const CtlRequest& r) {
   const ChannelState& ch = station.Channels[r.channel];
   CommandArgs args = r.args;
@@ -83,7 +83,8 @@ bool SendCommand(Station& station, const CtlRequest& r) {
     throw Refused{std::string(CommandName(r.command)) + ": value out of range (" + e.description +
                   ")"};
   }
-  return SendControlCommand(station, r.command, r.channel, r.args) == SendResult::Sent;
+  return ShowUnsent(station, SendControlCommand(station, r.command, r.channel, r.args)) ==
+         SendResult::Sent;
 }
 
 // The programs of `run` and the channels that run them: those given, or every channel present at

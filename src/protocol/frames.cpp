@@ -2,12 +2,13 @@
 #include "protocol/frames.h"
 
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "common/messages.h"
 #include "common/number_text.h"
 #include "common/run_time_error.h"
-#include "station/log_events.h"
+#include "station/followers.h"
 #include "station/station.h"
 
 namespace {
@@ -238,6 +239,11 @@ void SendRequest(Station& station, Command command, int16_t channel) {
   station.MSComm1.Output(frame);
 }
 
+// A command of the station's own: the operator sees its box as soon as it did not go out.
+SendResult Send(Station& station, Command command, int16_t channel, CommandArgs args) {
+  return ShowUnsent(station, SendControlCommand(station, command, channel, std::move(args)));
+}
+
 }  // namespace
 
 SendResult SendControlCommand(Station& station, Command command, int16_t channel,
@@ -252,35 +258,29 @@ SendResult SendControlCommand(Station& station, Command command, int16_t channel
       args.unit_code = state.UnitCode;
     }
     ReadValue(command, args);
-    if (!station.MSComm1.PortOpen()) {
-      station.platform.ShowMessage(PortClosedMessage(name));
-      return SendResult::PortFailed;
-    }
+    if (!station.MSComm1.PortOpen()) return {SendResult::PortFailed, PortClosedMessage(name)};
     // The value's range is the frame's to check, after the port.
     frame = BuildFrame(station.MODEL_NO, command, channel, args);
   } catch (const RunTimeError& error) {
-    station.platform.ShowMessage(ErrMessage(name, error));
-    return SendResult::Refused;
+    return {SendResult::Refused, ErrMessage(name, error)};
   }
   if (!frame) {
-    station.platform.ShowMessage("[" + std::string(name) + "] Unknown MODEL_NO " +
-                                 std::to_string(station.MODEL_NO));
-    return SendResult::Refused;
+    return {SendResult::Refused,
+            "[" + std::string(name) + "] Unknown MODEL_NO " + std::to_string(station.MODEL_NO)};
   }
   try {
     station.Text_Debug2 = HexDumpFrame(*frame);
     station.MSComm1.Output(*frame);
   } catch (const RunTimeError& error) {
-    station.platform.ShowMessage(ErrMessage(name, error));
-    return SendResult::PortFailed;
+    return {SendResult::PortFailed, ErrMessage(name, error)};
   }
-  NoteLogEvent(station, CommandEventText(command, channel, args));
+  TellCommandSent(station, CommandEventText(command, channel, args));
   if (command == Command::SV_FLOW_SET) {
     station.platform.DoEvents();
     station.ArmBeepTimer();
     station.platform.DoEvents();
   }
-  return SendResult::Sent;
+  return {};
 }
 
 std::string_view CommandName(Command command) {
@@ -351,47 +351,47 @@ std::string HexDumpRecords(const Bytes& bytes) {
 }
 
 SendResult CTRL_SAFE_ON(Station& station, int16_t channel) {
-  return SendControlCommand(station, Command::SAFE_ON, channel, {});
+  return Send(station, Command::SAFE_ON, channel, {});
 }
 SendResult CTRL_SAFE_OFF(Station& station, int16_t channel) {
-  return SendControlCommand(station, Command::SAFE_OFF, channel, {});
+  return Send(station, Command::SAFE_OFF, channel, {});
 }
 SendResult CTRL_SUM_PLAY(Station& station, int16_t channel) {
-  return SendControlCommand(station, Command::SUM_PLAY, channel, {});
+  return Send(station, Command::SUM_PLAY, channel, {});
 }
 SendResult CTRL_SUM_STOP(Station& station, int16_t channel) {
-  return SendControlCommand(station, Command::SUM_STOP, channel, {});
+  return Send(station, Command::SUM_STOP, channel, {});
 }
 SendResult CTRL_SUM_RESET(Station& station, int16_t channel) {
-  return SendControlCommand(station, Command::SUM_RESET, channel, {});
+  return Send(station, Command::SUM_RESET, channel, {});
 }
 SendResult CTRL_FLOW_ON(Station& station, int16_t channel) {
-  return SendControlCommand(station, Command::FLOW_ON, channel, {});
+  return Send(station, Command::FLOW_ON, channel, {});
 }
 SendResult CTRL_FLOW_OFF(Station& station, int16_t channel) {
-  return SendControlCommand(station, Command::FLOW_OFF, channel, {});
+  return Send(station, Command::FLOW_OFF, channel, {});
 }
 SendResult CTRL_SV_SET(Station& station, int16_t channel, const std::string& value) {
   CommandArgs args;
   args.value = value;
-  return SendControlCommand(station, Command::SV_SET, channel, args);
+  return Send(station, Command::SV_SET, channel, args);
 }
 SendResult CTRL_FV_SET(Station& station, int16_t channel, const std::string& value) {
   CommandArgs args;
   args.value = value;
-  return SendControlCommand(station, Command::FV_SET, channel, args);
+  return Send(station, Command::FV_SET, channel, args);
 }
 SendResult CTRL_SV_FLOW_SET(Station& station, int16_t channel, const std::string& value,
                             const std::string& flow) {
   CommandArgs args;
   args.value = value;
   args.flow = flow;
-  return SendControlCommand(station, Command::SV_FLOW_SET, channel, args);
+  return Send(station, Command::SV_FLOW_SET, channel, args);
 }
 SendResult CTRL_UNIT_SET(Station& station, int16_t channel, int16_t unit) {
   CommandArgs args;
   args.unit = unit;
-  return SendControlCommand(station, Command::UNIT_SET, channel, args);
+  return Send(station, Command::UNIT_SET, channel, args);
 }
 
 void REQUEST_ALL_DATA(Station& station) {

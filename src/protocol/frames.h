@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/send_result.h"
 #include "station/serial_port.h"
 
 struct Station;
@@ -51,12 +52,8 @@ uint8_t XorCheckSum(const Bytes& frame);
 std::string HexDumpFrame(const Bytes& bytes);
 std::string HexDumpRecords(const Bytes& bytes);
 
-// What became of a command: its frame went out; the port was closed or failed, so it may go once
-// the port is back; or its value or the model has no frame, so it never can.
-enum class SendResult { Sent, PortFailed, Refused };
-
-// The command procedures: check the port, build, trace into Text_Debug2, send. They trap their own
-// errors and show them; channels are 0 to 7.
+// The command procedures: SendControlCommand, then the box of a command that did not go out
+// (ShowUnsent). Channels are 0 to 7.
 SendResult CTRL_SAFE_ON(Station& station, int16_t channel);
 SendResult CTRL_SAFE_OFF(Station& station, int16_t channel);
 SendResult CTRL_SUM_PLAY(Station& station, int16_t channel);
@@ -70,8 +67,10 @@ SendResult CTRL_SV_FLOW_SET(Station& station, int16_t channel, const std::string
                             const std::string& flow);
 SendResult CTRL_UNIT_SET(Station& station, int16_t channel, int16_t unit);
 
-// The common steps of every CTRL_ procedure above, for a command chosen at run time. SV frames take
-// Scale and UnitCode from the channel table whatever `args` holds.
+// The common steps of every CTRL_ procedure above, for a command chosen at run time: check the
+// port, build, trace into Text_Debug2, send and tell the followers; its own errors come back in the
+// result, shown to nobody. SV frames take Scale and UnitCode from the channel table whatever `args`
+// holds.
 SendResult SendControlCommand(Station& station, Command command, int16_t channel, CommandArgs args);
 
 // The requests trap nothing: errors reach the caller's trap.

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "station/followers.h"
 
+#include <utility>
+
+#include "station/log_events.h"
 #include "station/station.h"
 
 void TellReport(Station& station, bool fresh) {
@@ -9,4 +12,8 @@ void TellReport(Station& station, bool fresh) {
 
 void TellEvent(Station& station, const LogEvent& event) {
   for (const auto& follower : station.EventFollowers) follower(event);
+}
+
+void TellCommandSent(Station& station, std::string text) {
+  NoteLogEvent(station, std::move(text));
 }

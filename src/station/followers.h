@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <string>
+
 struct Station;
 struct LogEvent;
 
@@ -11,3 +13,7 @@ void TellReport(Station& station, bool fresh);
 
 // ... and of each event noted for the logging run's event file.
 void TellEvent(Station& station, const LogEvent& event);
+
+// ... and of each command that went out ("CTRL_SV_SET CH3 10"): the run's event file notes it,
+// which tells the event followers in turn.
+void TellCommandSent(Station& station, std::string text);

@@ -400,3 +400,56 @@ TEST(CommandName, NamesEveryCommand) {
 }
 
 }  // namespace
+
+// The send itself shows nothing: what happened comes back with the box's text, and a frame that
+// went out is told to the followers before any pending event runs.
+TEST_F(Frames, SendControlCommandReturnsWhatHappenedAndShowsNothing) {
+  struct Case {
+    const char* name;
+    int16_t model;
+    bool open;
+    int fail_output_with;
+    Command command;
+    std::string value;
+    SendResult::Outcome outcome;
+    std::string message;
+  } cases[] = {
+      {"sent", 1, true, 0, Command::SV_FLOW_SET, "1", SendResult::Sent, ""},
+      {"closed", 1, false, 0, Command::SAFE_ON, "", SendResult::PortFailed,
+       "[CTRL_SAFE_ON] Port Closed"},
+      {"write failed", 0, true, 8020, Command::FLOW_ON, "", SendResult::PortFailed,
+       "CTRL_FLOW_ON [ERR:8020] \r\nWrite failure"},
+      {"too large", 1, true, 0, Command::SV_SET, "65536", SendResult::Refused,
+       "CTRL_SV_SET [ERR:6] \r\nOverflow"},
+      {"no model", 5, true, 0, Command::UNIT_SET, "", SendResult::Refused,
+       "[CTRL_UNIT_SET] Unknown MODEL_NO 5"},
+  };
+  station.Record.name = "CH1";
+  std::vector<std::string> told;
+  station.EventFollowers.push_back([&](const LogEvent& event) {
+    told.push_back(event.text + " events=" + std::to_string(platform.do_events));
+  });
+  for (const auto& c : cases) {
+    told.clear();
+    platform.do_events = 0;
+    station.MODEL_NO = c.model;
+    if (c.open) {
+      port.Open();
+    } else {
+      port.SetPortOpen(false);
+    }
+    port.fail_output_with = c.fail_output_with;
+    CommandArgs args;
+    args.value = c.value;
+    args.flow = "ON";
+    const SendResult result = SendControlCommand(station, c.command, 0, args);
+    EXPECT_EQ(result.outcome, c.outcome) << c.name;
+    EXPECT_EQ(result.message, c.message) << c.name;
+    EXPECT_TRUE(platform.messages.empty()) << c.name;
+    const std::vector<std::string> expected_told =
+        c.outcome == SendResult::Sent
+            ? std::vector<std::string>{"CTRL_SV_FLOW_SET CH1 1 ON events=0"}
+            : std::vector<std::string>{};
+    EXPECT_EQ(told, expected_told) << c.name;
+  }
+}
