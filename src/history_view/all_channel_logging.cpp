@@ -27,12 +27,13 @@ std::string StartAllChannelLogging(Station& station, HistoryViewState& state) {
   return told;
 }
 
-ReceiveTick AllChannelReceiveTick(Station& station, ProgramSchedule& schedule, FlowRequest& flow,
-                                  const std::function<bool()>& window_closing) {
+AllChannelTickResult AllChannelReceiveTick(Station& station, ProgramSchedule& schedule,
+                                           FlowRequest& flow,
+                                           const std::function<bool()>& window_closing) {
   const bool asked = WatchPort(station) != PortChange::Back;
   const bool replied = ParseAllChannelReport(station);
   const int32_t n = TakeLoggedSecond(station, replied);
-  ReceiveTick tick;
+  AllChannelTickResult tick;
   tick.status = "[Start Date-Time / " + station.Logging.StartStamp + "]      [Now Time / " +
                 FormatHMS(n) + "]";
   const bool waiting = flow.FlowRequestPending || ProgramWaiting(schedule);
