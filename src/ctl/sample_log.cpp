@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ctl/sample_log.h"
 
-#include "station/followers.h"
+#include "polling/logged_second.h"
 #include "station/log_events.h"
 #include "station/station.h"
 #include "storage/data_logging_file.h"
@@ -74,12 +74,8 @@ MissedReplies LogSamples(Station& station, int32_t seconds, RunFiles& files,
     last_second = station.platform.Now().second;
     const bool replied = poll();
     NoteReply(missed, n, replied, err);
-    AppendSample(station);
-    station.Logging.SampleCount = n + 1;
-    if (!replied) NoteLogEvent(station, kNoReportEvent);
-    NoteChannelChanges(station);
-    TellReport(station, replied);
-    AppendRows(files.rows, DataLoggingRow(station.Logging, kAll, n));
+    const int32_t sample = TakeLoggedSecond(station, replied);
+    AppendRows(files.rows, DataLoggingRow(station.Logging, kAll, sample));
     AppendNewEvents(station, files, events_written);
   }
   StopLoggingRun(station);

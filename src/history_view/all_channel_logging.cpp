@@ -3,17 +3,15 @@
 
 #include "common/messages.h"
 #include "history_view/history_view_state.h"
+#include "polling/logged_second.h"
 #include "polling/program_hold.h"
 #include "protocol/frames.h"
 #include "protocol/port_watch.h"
 #include "protocol/report_parser.h"
-#include "station/followers.h"
-#include "station/log_events.h"
 #include "station/station.h"
 #include "storage/data_logging_file.h"
 #include "storage/logging_journal.h"
 #include "storage/logging_store.h"
-#include "storage/run_metadata.h"
 #include "values/value_formats.h"
 
 namespace {
@@ -29,19 +27,15 @@ std::string StartAllChannelLogging(Station& station, HistoryViewState& state) {
   return told;
 }
 
-ReceiveTick AllChannelReceiveTick(Station& station, ProgramSchedule& schedule, FlowRequest& flow,
-                                  const std::function<bool()>& window_closing) {
+AllChannelTickResult AllChannelReceiveTick(Station& station, ProgramSchedule& schedule,
+                                           FlowRequest& flow,
+                                           const std::function<bool()>& window_closing) {
   const bool asked = WatchPort(station) != PortChange::Back;
   const bool replied = ParseAllChannelReport(station);
-  AppendSample(station);
-  LoggingBuffer& log = station.Logging;
-  const int32_t n = log.SampleCount;
-  ReceiveTick tick;
-  tick.status = "[Start Date-Time / " + log.StartStamp + "]      [Now Time / " + FormatHMS(n) + "]";
-  log.SampleCount = n + 1;
-  if (!replied) NoteLogEvent(station, kNoReportEvent);
-  NoteChannelChanges(station);
-  TellReport(station, replied);
+  const int32_t n = TakeLoggedSecond(station, replied);
+  AllChannelTickResult tick;
+  tick.status = "[Start Date-Time / " + station.Logging.StartStamp + "]      [Now Time / " +
+                FormatHMS(n) + "]";
   const bool waiting = flow.FlowRequestPending || ProgramWaiting(schedule);
   if (ProgramMayTalk(station, schedule.ProgramHeld, waiting, asked)) {
     ++schedule.ProgramClock;

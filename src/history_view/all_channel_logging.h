@@ -20,7 +20,7 @@ struct HistoryViewState;
 std::string StartAllChannelLogging(Station& station, HistoryViewState& state);
 
 // What a receive tick did besides taking the sample.
-struct ReceiveTick {
+struct AllChannelTickResult {
   std::string status;  // the status line under the graph
   bool flow_served = false;
   std::optional<ProgramEvent> event;  // the program event sent
@@ -30,8 +30,9 @@ struct ReceiveTick {
 // the status line, then the pending Flow request's command or else at most one program event, and
 // the run into the journal. While the port is lost the tick sends nothing and program time stands
 // still. A window found closing after a command went out ends the tick there.
-ReceiveTick AllChannelReceiveTick(Station& station, ProgramSchedule& schedule, FlowRequest& flow,
-                                  const std::function<bool()>& window_closing);
+AllChannelTickResult AllChannelReceiveTick(Station& station, ProgramSchedule& schedule,
+                                           FlowRequest& flow,
+                                           const std::function<bool()>& window_closing);
 
 // A logging stop's save: the "ALL" file and the message that tells where it went. When that file
 // cannot be written, the samples are kept as a recovered file and the message names it; it never

@@ -647,7 +647,7 @@ void Frm_History_View::Timer_Logging_Timer() {
 void Frm_History_View::Timer_Receive_Timer() {
   Timer_Receive.SetInterval(0);
   try {
-    const ReceiveTick tick =
+    const AllChannelTickResult tick =
         AllChannelReceiveTick(station, state.Schedule, Flow, [this] { return closing_; });
     if (closing_) return;
     Label2->setText(QString::fromStdString(tick.status));
