@@ -4,7 +4,7 @@
 #include "polling/poll_cycle.h"
 #include "protocol/frames.h"
 #include "protocol/port_watch.h"
-#include "protocol/report_parser.h"
+#include "protocol/report_decoder.h"
 #include "station/station.h"
 
 namespace {
@@ -134,9 +134,6 @@ std::string FamilyStatusText(const Station& station) {
 }
 
 bool IsReplyOfFamily(const Bytes& bytes, int16_t model) {
-  for (std::size_t at = 0; at < bytes.size(); ++at) {
-    if (model == 1 && AllChannelReportAt(bytes, at)) return true;
-    if (model == 0 && ChannelRecordAt(bytes, at)) return true;
-  }
-  return false;
+  if (model == 1) return HoldsAllChannelReport(bytes);
+  return model == 0 && DecodeChannelRecords(bytes, {}).stored;
 }
