@@ -14,7 +14,7 @@
 
 void ReceiveTick(Station& station, ChannelViewState& state, ReceiveTickWindow& window) {
   const bool asked = WatchPort(station) != PortChange::Back;
-  const bool replied = MonitorParse(station);
+  const bool replied = ReadFamilyReport(station);
   AppendSample(station);
   LoggingBuffer& log = station.Logging;
   window.ShowLoggingTime(LoggingTimeText(log.SampleCount));

@@ -71,7 +71,7 @@ int FamilyCheckedPoll(Station& station) {
   if (check.stage == Stage::Probing) check.stage = Stage::Silent;
   const bool probe_due = check.stage == Stage::Listening && !check.probed &&
                          check.unanswered >= kUnansweredBeforeProbe;
-  if (!probe_due || !station.MSComm1.PortOpen()) return MonitorPoll(station);
+  if (!probe_due || !station.MSComm1.PortOpen()) return SendFamilyRequests(station);
   ClearReceiveBuffer(station);
   check.probed = true;
   if (OtherFamily(station.MODEL_NO) == 1) {
@@ -88,7 +88,7 @@ int FamilyCheckedPoll(Station& station) {
 
 FamilyRead FamilyCheckedParse(Station& station) {
   if (station.Family.stage == Stage::Probing) return ReadProbe(station);
-  const FamilyRead read{MonitorParse(station), std::nullopt};
+  const FamilyRead read{ReadFamilyReport(station), std::nullopt};
   if (station.Family.stage == Stage::Listening && !read.report) CountUnanswered(station);
   return read;
 }
