@@ -11,7 +11,7 @@
 
 void ReceiveTick(Station& station, ChannelViewState& state, ReceiveTickWindow& window) {
   const bool asked = WatchPort(station) != PortChange::Back;
-  const bool replied = MonitorParse(station);
+  const bool replied = ReadFamilyReport(station);
   TakeLoggedSecond(station, replied,
                    [&](int32_t sample) { window.ShowLoggingTime(LoggingTimeText(sample)); });
   const SettingRequest request = PendingSetting(state);

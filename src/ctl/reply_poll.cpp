@@ -4,17 +4,14 @@
 #include "common/run_time_error.h"
 #include "polling/poll_cycle.h"
 #include "protocol/port_watch.h"
-#include "protocol/report_parser.h"
 #include "station/station.h"
 #include "values/value_formats.h"
 
 PollResult PollForReply(Station& station) {
-  const int read_window = MonitorPoll(station);
+  const int read_window = SendFamilyRequests(station);
   if (read_window == 0) return PollResult::PortClosed;
   station.platform.Sleep(read_window);
-  const bool stored =
-      station.MODEL_NO == 0 ? ParseChannelRecords(station) : ParseAllChannelReport(station);
-  return stored ? PollResult::Reply : PollResult::NoReply;
+  return ReadFamilyReport(station) ? PollResult::Reply : PollResult::NoReply;
 }
 
 namespace {

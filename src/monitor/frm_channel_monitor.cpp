@@ -401,7 +401,7 @@ void Frm_Channel_Monitor::Data_Refresh() {
       }
     }
     for (int i = 0; i < kChannelCount; ++i) DrawAlarms(i);
-    KeepChannelsSafe(station);
+    SendSafeOnToFirstUnsafeChannel(station);
   } catch (const RunTimeError& error) {
     station.platform.ShowMessage(ErrMessage("Data_Refresh", error));
   }

@@ -4,7 +4,7 @@
 #include "polling/poll_cycle.h"
 #include "protocol/frames.h"
 #include "protocol/port_watch.h"
-#include "protocol/report_parser.h"
+#include "protocol/report_decoder.h"
 #include "station/station.h"
 
 namespace {
@@ -71,7 +71,7 @@ int FamilyCheckedPoll(Station& station) {
   if (check.stage == Stage::Probing) check.stage = Stage::Silent;
   const bool probe_due = check.stage == Stage::Listening && !check.probed &&
                          check.unanswered >= kUnansweredBeforeProbe;
-  if (!probe_due || !station.MSComm1.PortOpen()) return MonitorPoll(station);
+  if (!probe_due || !station.MSComm1.PortOpen()) return SendFamilyRequests(station);
   ClearReceiveBuffer(station);
   check.probed = true;
   if (OtherFamily(station.MODEL_NO) == 1) {
@@ -88,7 +88,7 @@ int FamilyCheckedPoll(Station& station) {
 
 FamilyRead FamilyCheckedParse(Station& station) {
   if (station.Family.stage == Stage::Probing) return ReadProbe(station);
-  const FamilyRead read{MonitorParse(station), std::nullopt};
+  const FamilyRead read{ReadFamilyReport(station), std::nullopt};
   if (station.Family.stage == Stage::Listening && !read.report) CountUnanswered(station);
   return read;
 }
@@ -134,9 +134,6 @@ std::string FamilyStatusText(const Station& station) {
 }
 
 bool IsReplyOfFamily(const Bytes& bytes, int16_t model) {
-  for (std::size_t at = 0; at < bytes.size(); ++at) {
-    if (model == 1 && AllChannelReportAt(bytes, at)) return true;
-    if (model == 0 && ChannelRecordAt(bytes, at)) return true;
-  }
-  return false;
+  if (model == 1) return HoldsAllChannelReport(bytes);
+  return model == 0 && DecodeChannelRecords(bytes, {}).stored;
 }

@@ -19,10 +19,10 @@ std::string FamilyName(int16_t model);
 // Starts listening after a port open; models without frames are not checked.
 void StartFamilyCheck(Station& station);
 
-// The monitor's poll under the check: the family's own requests as MonitorPoll sends them, except
-// that once the first polls brought no report the other family's read requests go out instead,
-// once; nothing while the operator is being asked. Returns the delay before the answer is read, 0
-// when nothing was sent. Port errors propagate.
+// The monitor's poll under the check: the family's own requests as SendFamilyRequests sends them,
+// except that once the first polls brought no report the other family's read requests go out
+// instead, once; nothing while the operator is being asked. Returns the delay before the answer is
+// read, 0 when nothing was sent. Port errors propagate.
 int FamilyCheckedPoll(Station& station);
 
 // What the read after FamilyCheckedPoll found: a report of the chosen family (stored in the channel

@@ -64,7 +64,7 @@ bool LoggingPoll(Station& station, int16_t& last_poll_second, LoggingRequests re
   return sent;
 }
 
-int MonitorPoll(Station& station) {
+int SendFamilyRequests(Station& station) {
   if (!station.MSComm1.PortOpen()) return 0;
   ClearReceiveBuffer(station);
   switch (station.MODEL_NO) {
@@ -82,7 +82,7 @@ int MonitorPoll(Station& station) {
   }
 }
 
-bool MonitorParse(Station& station) {
+bool ReadFamilyReport(Station& station) {
   switch (station.MODEL_NO) {
     case 0:
       return ParseChannelRecords(station);
@@ -100,7 +100,7 @@ std::optional<int16_t> ChannelLeavingSafe(const ChannelTable& channels) {
   return std::nullopt;
 }
 
-void KeepChannelsSafe(Station& station) {
+void SendSafeOnToFirstUnsafeChannel(Station& station) {
   // A closed port takes no command; the report after its return says again who is not in SAFE.
   if (!PortTakesCommands(station)) return;
   if (auto channel = ChannelLeavingSafe(station.Channels)) CTRL_SAFE_ON(station, *channel);

@@ -28,17 +28,19 @@ enum class LoggingRequests { OfFamily, AllChannel };
 // errors propagate.
 bool LoggingPoll(Station& station, int16_t& last_poll_second, LoggingRequests requests);
 
-// One poll as the monitor makes it: clear the receive buffer and send the family's requests (the
-// eight KVX-200 requests 50 ms apart). Returns the delay before the answer is read: 300 (KVX-200),
-// 500 (KVX-1000), or 0 when nothing was sent (port closed, unknown family). Port errors propagate.
-int MonitorPoll(Station& station);
+// The poll of the monitor and kvx-ctl: clears the receive buffer and sends the family's requests
+// (the eight KVX-200 requests 50 ms apart, or the one all-channel request). Returns the delay
+// before the answer is read: 300 (KVX-200), 500 (KVX-1000), or 0 when nothing was sent (port
+// closed, unknown family). Port errors propagate.
+int SendFamilyRequests(Station& station);
 
-// Reads the answer of MonitorPoll with the parser of the current family; true when a reply was
-// stored in the channel table.
-bool MonitorParse(Station& station);
+// Reads the family's reply waiting at the port into the channel table with the reader of the
+// current family; true when a reply was stored. Whichever window or command polled.
+bool ReadFamilyReport(Station& station);
 
 // The first present channel that is not in SAFE.
 std::optional<int16_t> ChannelLeavingSafe(const ChannelTable& channels);
 
-// Brings at most one present channel into SAFE per call; nothing while the port is lost or closed.
-void KeepChannelsSafe(Station& station);
+// Sends SAFE ON to the first present channel not in SAFE (at most one per call), so over successive
+// refreshes every channel is brought into SAFE; nothing while the port is lost or closed.
+void SendSafeOnToFirstUnsafeChannel(Station& station);

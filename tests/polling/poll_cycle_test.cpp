@@ -53,7 +53,7 @@ TEST_F(PollFixture, EachFamilySendsItsRequestsAndNamesTheReadDelay) {
     port.sent.clear();
     port.SetPortOpen(c.open);
     station.MODEL_NO = c.model;
-    EXPECT_EQ(MonitorPoll(station), c.delay);
+    EXPECT_EQ(SendFamilyRequests(station), c.delay);
     ASSERT_EQ(port.sent.size(), c.frames.size());
     for (size_t k = 0; k < c.frames.size(); ++k) {
       EXPECT_EQ(port.sent[k].frame, c.frames[k]);
@@ -67,13 +67,13 @@ TEST_F(PollFixture, BytesWaitingBeforeThePollAreTracedAndDropped) {
   station.MODEL_NO = 1;
   station.Text_Debug = "earlier";
   port.Receive({0x02, 0x00, 0x55, 0x0B});
-  MonitorPoll(station);
+  SendFamilyRequests(station);
   EXPECT_EQ(station.Text_Debug, "---------- [ClearRCV]\r\n02 00 55 \r\n0B ");
   EXPECT_TRUE(port.waiting.empty());
   ASSERT_EQ(port.sent.size(), 1u);
 
   // Nothing waiting: the trace of the last clearing stays.
-  MonitorPoll(station);
+  SendFamilyRequests(station);
   EXPECT_EQ(station.Text_Debug, "---------- [ClearRCV]\r\n02 00 55 \r\n0B ");
 }
 
@@ -81,7 +81,7 @@ TEST_F(PollFixture, TheParserFollowsTheFamily) {
   station.MODEL_NO = 1;
   const ReportedChannel flowing{.flow = true, .full_scale = 100, .sv = 50, .divisor = 10, .pv = 42};
   port.Receive(AllChannelReportOf({flowing, std::nullopt, flowing}));
-  MonitorParse(station);
+  ReadFamilyReport(station);
   EXPECT_TRUE(station.Channels[0].Present);
   EXPECT_TRUE(station.Channels[2].Present);
   EXPECT_FALSE(station.Channels[1].Present);
@@ -90,7 +90,7 @@ TEST_F(PollFixture, TheParserFollowsTheFamily) {
 
   station.MODEL_NO = 0;
   port.Receive(ChannelRecordOf(5, {.full_scale = 200, .sv = 100, .divisor = 1}));
-  MonitorParse(station);
+  ReadFamilyReport(station);
   EXPECT_TRUE(station.Channels[5].Present);
   EXPECT_FALSE(station.Channels[0].Present);
   EXPECT_DOUBLE_EQ(station.Channels[5].SV, 100);
@@ -98,7 +98,7 @@ TEST_F(PollFixture, TheParserFollowsTheFamily) {
   // An unknown family reads nothing.
   station.MODEL_NO = 3;
   port.Receive(ChannelRecordOf(1, {}));
-  MonitorParse(station);
+  ReadFamilyReport(station);
   EXPECT_EQ(port.waiting.size(), 27u);
   EXPECT_FALSE(station.Channels[1].Present);
 }
@@ -110,24 +110,24 @@ TEST_F(PollFixture, SafeKeepingBringsOneChannelPerCallIntoSafe) {
   station.Channels[0] = {.Present = false, .SafeOn = false};
   station.Channels[2] = {.Present = true, .SafeOn = true};
 
-  KeepChannelsSafe(station);
+  SendSafeOnToFirstUnsafeChannel(station);
   ASSERT_EQ(port.sent.size(), 1u);
   EXPECT_EQ(port.sent[0].frame, (Bytes{0x02, 0x01, 0xD0, 0x01, 0xD0, 0x03}));
 
   station.Channels[1].SafeOn = true;
-  KeepChannelsSafe(station);
+  SendSafeOnToFirstUnsafeChannel(station);
   ASSERT_EQ(port.sent.size(), 2u);
   EXPECT_EQ(port.sent[1].frame, (Bytes{0x02, 0x03, 0xD0, 0x01, 0xD2, 0x03}));
 
   station.Channels[3].SafeOn = true;
-  KeepChannelsSafe(station);
+  SendSafeOnToFirstUnsafeChannel(station);
   EXPECT_EQ(port.sent.size(), 2u);
 
   // A lost port takes no command and raises no box; the next report after its return tells again.
   station.Channels[3].SafeOn = false;
   station.PortLost = true;
   port.SetPortOpen(false);
-  KeepChannelsSafe(station);
+  SendSafeOnToFirstUnsafeChannel(station);
   EXPECT_EQ(port.sent.size(), 2u);
   EXPECT_TRUE(platform.messages.empty());
 }
@@ -151,7 +151,7 @@ TEST_F(PollFixture, NoCommandIsTriedOnAPortKnownClosed) {
     station.PortWanted = c.wanted;
     station.PortLost = c.lost;
     port.SetPortOpen(false);
-    KeepChannelsSafe(station);
+    SendSafeOnToFirstUnsafeChannel(station);
     bool held = false;
     EXPECT_FALSE(ProgramMayTalk(station, held, true, true));
     EXPECT_TRUE(held);
@@ -244,7 +244,7 @@ TEST_F(PollFixture, ALostPortKeepsItsSecondsWithoutSending) {
   EXPECT_EQ(last, 0);
   EXPECT_TRUE(station.PortLost);
   EXPECT_TRUE(port.sent.empty());
-  EXPECT_FALSE(MonitorParse(station));
+  EXPECT_FALSE(ReadFamilyReport(station));
 
   station.PortWanted = false;
   last = 59;
