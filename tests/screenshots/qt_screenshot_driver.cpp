@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "support/qt_box_closer.h"
+#include "support/qt_preloaded_driver.h"
 
 // Preloaded into kvx-station or kvx-review by scripts/screenshots: walks the windows as an operator
 // would and grabs each one into KVX_SHOTS_DIR. In the station it presses "Port Open", waits for the
@@ -246,15 +246,7 @@ void StartWalking() {
   qunsetenv("LD_PRELOAD");
   TheWalk().folder = qEnvironmentVariable("KVX_SHOTS_DIR", ".");
   TheWalk().in_step.start();
-  qApp->installEventFilter(new BoxCloser(qApp, &CloseBoxes));
-  QMetaObject::invokeMethod(
-      qApp,
-      [] {
-        TheWalk().timer = new QTimer(qApp);
-        QObject::connect(TheWalk().timer, &QTimer::timeout, TheWalk().timer, &Tick);
-        TheWalk().timer->start(kTickMs);
-      },
-      Qt::QueuedConnection);
+  StartPreloadedDriver(TheWalk().timer, kTickMs, &Tick, &CloseBoxes);
 }
 
 }  // namespace

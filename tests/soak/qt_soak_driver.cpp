@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "support/qt_box_closer.h"
+#include "support/qt_preloaded_driver.h"
 
 // Preloaded into kvx-station by scripts/soak: operates one long logging run as an operator would,
 // with nobody at the screen. It presses "Port Open", clicks the PV box of a present channel on the
@@ -298,15 +298,7 @@ void StartDriving() {
   if (ok && seconds > 0) d.log_ms = seconds * 1000;
   d.channel = qEnvironmentVariable("KVX_SOAK_CHANNEL").toInt();
   Note("start", QString("logging %1 s").arg(d.log_ms / 1000));
-  qApp->installEventFilter(new BoxCloser(qApp, &CloseBoxes));
-  QMetaObject::invokeMethod(
-      qApp,
-      [] {
-        TheDriver().timer = new QTimer(qApp);
-        QObject::connect(TheDriver().timer, &QTimer::timeout, TheDriver().timer, &Tick);
-        TheDriver().timer->start(kTickMs);
-      },
-      Qt::QueuedConnection);
+  StartPreloadedDriver(TheDriver().timer, kTickMs, &Tick, &CloseBoxes);
 }
 
 }  // namespace
