@@ -75,18 +75,6 @@ QAbstractButton* Button(QWidget* window, const QString& caption_end) {
   return nullptr;
 }
 
-// From the event loop: a click may open a modal window whose own loop must keep this timer going.
-void Click(QWidget* widget) {
-  QPointer<QWidget> target = widget;
-  QMetaObject::invokeMethod(
-      widget,
-      [target] {
-        if (target)
-          QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
-      },
-      Qt::QueuedConnection);
-}
-
 void Grab(QWidget* window, const QString& name) {
   if (!window) return;
   const QString path = TheWalk().folder + "/" + name + ".png";
@@ -97,14 +85,10 @@ void Grab(QWidget* window, const QString& name) {
   }
 }
 
-// The PV box of the first present channel: the first text box of a panel captioned "PV" that
-// takes clicks (an absent channel's is disabled).
+// The PV box of the first present channel.
 QLineEdit* PresentPvBox(QWidget* monitor) {
-  for (QLabel* caption : monitor->findChildren<QLabel*>()) {
-    if (caption->text() != "PV" || !caption->parentWidget()) continue;
-    const QList<QLineEdit*> boxes = caption->parentWidget()->findChildren<QLineEdit*>();
-    if (!boxes.isEmpty() && boxes.first()->isVisible() && boxes.first()->isEnabled())
-      return boxes.first();
+  for (QLineEdit* box : PvBoxes(monitor)) {
+    if (box->isVisible() && box->isEnabled()) return box;
   }
   return nullptr;
 }

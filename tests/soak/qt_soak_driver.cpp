@@ -96,31 +96,6 @@ QAbstractButton* EnabledButton(const QString& caption) {
   return nullptr;
 }
 
-// From the event loop, not from inside this timer's tick: a click may open a box and wait in its
-// loop, where a timer still in its tick would not tick again to close it.
-void Click(QWidget* widget) {
-  QPointer<QWidget> target = widget;
-  QMetaObject::invokeMethod(
-      widget,
-      [target] {
-        if (target)
-          QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
-      },
-      Qt::QueuedConnection);
-}
-
-// The PV box of each of the monitor's eight panels: the first text box of the panel that holds the
-// caption "PV". Channel n is the nth panel.
-QList<QLineEdit*> PvBoxes(QWidget* monitor) {
-  QList<QLineEdit*> boxes;
-  for (QLabel* caption : monitor->findChildren<QLabel*>()) {
-    if (caption->text() != "PV" || !caption->parentWidget()) continue;
-    const QList<QLineEdit*> in_panel = caption->parentWidget()->findChildren<QLineEdit*>();
-    if (!in_panel.isEmpty()) boxes.append(in_panel.first());
-  }
-  return boxes;
-}
-
 // A present channel's box takes clicks; an absent one's is disabled.
 QLineEdit* ChosenPvBox(QWidget* monitor, int& channel) {
   const QList<QLineEdit*> boxes = PvBoxes(monitor);
