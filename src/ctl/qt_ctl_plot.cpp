@@ -43,9 +43,7 @@ int RunCtlPlot(const CtlRequest& request, std::ostream& out, std::ostream& err) 
   const RunEvents events = ReadRunEvents(request.csv, static_cast<int64_t>(run->Samples()) - 1);
 
   PlotView view;
-  const bool pdf =
-      QString::fromStdString(std::filesystem::path(request.out).extension().string()).toLower() ==
-      ".pdf";
+  const bool pdf = IsPdfPath(request.out);
   // A PDF is for paper: an A4 page, landscape, in light colours unless asked otherwise.
   view.width = pdf && !request.size_given ? kA4Long : request.width;
   view.height = pdf && !request.size_given ? kA4Short : request.height;

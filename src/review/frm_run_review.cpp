@@ -2,7 +2,6 @@
 #include "review/frm_run_review.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -27,7 +26,9 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "common/number_text.h"
 #include "common/run_time_error.h"
@@ -36,6 +37,7 @@
 #include "review/range_export.h"
 #include "review/range_stats.h"
 #include "station/platform.h"
+#include "storage/file_io.h"
 #include "storage/logging_journal.h"
 #include "values/value_formats.h"
 
@@ -67,10 +69,6 @@ QSettings Settings() {
   return QSettings(QSettings::IniFormat, QSettings::UserScope, "KVX", "kvx-review");
 }
 
-std::string SecondsText(int64_t seconds) {
-  return FormatHMS(static_cast<int32_t>(std::clamp<int64_t>(seconds, 0, INT32_MAX)));
-}
-
 // The time of sample n as elapsed time, with the local date and time when the run has its start.
 std::string WhenText(const RunData& run, int64_t n) {
   std::string text = TimeText(TimeAxis::Elapsed, run.start, n);
@@ -80,11 +78,6 @@ std::string WhenText(const RunData& run, int64_t n) {
 
 double At(const std::vector<double>& column, int64_t n) {
   return n >= 0 && static_cast<std::size_t>(n) < column.size() ? column[n] : NAN;
-}
-
-// A run that describes its channels names every channel that answered; the others held zeros.
-bool Absent(const RunEvents& events, int channel) {
-  return !events.meta.channels.empty() && MetaOf(events, channel) == nullptr;
 }
 
 const char* const kStatColumns[] = {"Channel",     "PV mean",     "PV min",
@@ -459,13 +452,12 @@ namespace {
 
 // A file we read is never one we write: the run itself and its event file are refused.
 bool IsRunOrItsEvents(const fs::path& path, const RunData& run) {
-  std::error_code ec;
-  for (const fs::path& own : {run.path, EventFilePath(run.path)}) {
-    if (fs::equivalent(path, own, ec) || path.lexically_normal() == own.lexically_normal()) {
-      return true;
-    }
-  }
-  return false;
+  const std::vector<fs::path> own = {run.path, EventFilePath(run.path)};
+  if (SameFileAmong(path, own) != nullptr) return true;
+  // A name not written yet is no file to compare: its spelling still names the run.
+  return std::any_of(own.begin(), own.end(), [&](const fs::path& p) {
+    return path.lexically_normal() == p.lexically_normal();
+  });
 }
 
 }  // namespace
@@ -492,7 +484,7 @@ bool Frm_Run_Review::ExportPicture(const fs::path& path) {
   if (!MayReplace({path})) return false;
   PlotView view = ReportView(*plot);
   // A PDF is for paper.
-  if (QString::fromStdString(path.extension().string()).toLower() == ".pdf") {
+  if (IsPdfPath(path)) {
     view.theme = Theme::Light;
   }
   const std::optional<PlotOverlay> overlay = plot->Overlay();
@@ -712,7 +704,7 @@ void Frm_Run_Review::FitValues() {
 void Frm_Run_Review::TakeChoices(OpenRun& open) {
   PlotView& view = open.plot->view;
   for (int c = 0; c < 8; ++c) {
-    view.channel_shown[c] = Check_Channel[c]->isChecked() && !Absent(open.events, c);
+    view.channel_shown[c] = Check_Channel[c]->isChecked() && !ChannelAbsent(open.events, c);
   }
   view.sv_shown = Check_SV->isChecked();
   view.axis = static_cast<TimeAxis>(Combo_Axis->currentIndex());
@@ -764,7 +756,8 @@ void Frm_Run_Review::ShowMeasure() {
     Lab_Measure->setText(Text(text + "   click again for B; Esc clears"));
     return;
   }
-  text += "   B " + WhenText(run, *b) + "   Δt " + SecondsText(std::abs(*b - *a)) + " (" +
+  text += "   B " + WhenText(run, *b) + "   Δt " +
+          TimeText(TimeAxis::Elapsed, std::nullopt, std::abs(*b - *a)) + " (" +
           std::to_string(*b - *a) + " s)";
   for (std::size_t c = 0; c < run.channels.size(); ++c) {
     const int channel = run.channels[c];
@@ -787,7 +780,8 @@ void Frm_Run_Review::ShowStats() {
   const RunPlotWidget& plot = *current->plot;
   const SampleSpan span = *plot.view.selection;
   Lab_Range->setText(Text("Range " + WhenText(run, span.first) + " to " + WhenText(run, span.last) +
-                          ", length " + SecondsText(span.last - span.first) + " (" +
+                          ", length " +
+                          TimeText(TimeAxis::Elapsed, std::nullopt, span.last - span.first) + " (" +
                           std::to_string(span.last - span.first) + " s)"));
   struct Row {
     const RunData* data;

@@ -14,7 +14,6 @@
 #include "review/run_file.h"
 
 class QAction;
-class QActionGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;

@@ -29,6 +29,10 @@ QString Extension(const std::filesystem::path& path) {
 
 }  // namespace
 
+bool IsPdfPath(const std::filesystem::path& path) {
+  return Extension(path) == ".pdf";
+}
+
 QImage PlotImage(const RunData& run, const RunEvents& events, const PlotView& view,
                  const PlotOverlay* overlay) {
   QImage image(view.width, view.height, QImage::Format_RGB32);

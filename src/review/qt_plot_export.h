@@ -13,6 +13,9 @@ std::string WritePlotFile(const std::filesystem::path& path, const RunData& run,
                           const RunEvents& events, const PlotView& view,
                           const PlotOverlay* overlay = nullptr);
 
+// A PDF by its name (any case): a picture for paper.
+bool IsPdfPath(const std::filesystem::path& path);
+
 // The picture as an image, for the window and the tests.
 class QImage;
 QImage PlotImage(const RunData& run, const RunEvents& events, const PlotView& view,

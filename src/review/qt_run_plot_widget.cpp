@@ -73,8 +73,8 @@ void RunPlotWidget::FollowNewestEnd(std::size_t old_samples) {
   const double samples = static_cast<double>(run.Samples());
   const int64_t last = static_cast<int64_t>(run.Samples()) - 1;
   if (view.left <= 0 && right >= static_cast<double>(old_samples) - 1) {
-    // The whole run was in view: it stays so.
-    ::FitAll(view, run);
+    // The whole run was in view: it stays so, on the scale it is drawn with.
+    ::FitAll(view, run, &events);
   } else if (right >= static_cast<double>(old_samples) - 1) {
     view.left = std::max(0.0, samples - PlotAreaOf(view).Width() * view.per_pixel);
   }
@@ -249,9 +249,7 @@ void RunPlotWidget::MoveCursor(QPoint at) {
   if (at.y() > PlotAreaOf(view).bottom - 24) {
     take(events, view, "");
     if (overlay != nullptr && overlay_events != nullptr) {
-      PlotView shifted = view;
-      shifted.left -= overlay_offset;
-      take(*overlay_events, shifted,
+      take(*overlay_events, Shifted(view, overlay_offset),
            QString::fromStdString(overlay->path.filename().string()) + ": ");
     }
   }

@@ -3,17 +3,17 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "common/number_text.h"
 #include "review/journal_run.h"
 #include "review/line_reader.h"
+#include "review/run_clock.h"
 #include "storage/data_logging_file.h"
 #include "storage/file_io.h"
 #include "storage/logging_journal.h"
+#include "storage/logging_store.h"
 #include "values/value_formats.h"
 
 namespace {
@@ -77,18 +77,6 @@ std::string RangeFileName(const RunData& run, std::size_t first) {
   // The name the station gives a run of these channels; a journal's file name holds none.
   const std::string name =
       run.channels.size() == 1 ? "CH" + std::to_string(run.channels[0] + 1) : "ALL";
-  using namespace std::chrono;
-  const LocalTime& s = *run.start;
-  const sys_seconds at =
-      sys_days{year_month_day{year{s.year}, month{static_cast<unsigned>(s.month)},
-                              day{static_cast<unsigned>(s.day)}}} +
-      hours{s.hour} + minutes{s.minute} + seconds{s.second} + seconds{static_cast<int64_t>(first)};
-  const year_month_day date{floor<days>(at)};
-  const hh_mm_ss<seconds> clock{at - floor<days>(at)};
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%04d-%02u-%02u %02d_%02d_%02d", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
-                static_cast<int>(clock.seconds().count()));
-  return "[" + name + "]" + stamp + " range.CSV";
+  return "[" + name + "]" + StartStampText(CalendarAfter(*run.start, static_cast<int64_t>(first))) +
+         " range.CSV";
 }

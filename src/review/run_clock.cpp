@@ -150,7 +150,7 @@ LocalTime LocalTimeAt(const LocalTime& start, int64_t sample) {
   if (origin) {
     if (std::optional<LocalTime> local = LocalOf(*origin + sample)) return *local;
   }
-  return CalendarTime(CalendarSeconds(start) + sample);
+  return CalendarAfter(start, sample);
 }
 
 std::string TimeText(TimeAxis axis, const std::optional<LocalTime>& start, int64_t sample) {
@@ -182,4 +182,8 @@ std::vector<TimeTick> TimeTicks(TimeAxis axis, const std::optional<LocalTime>& s
     ticks.push_back({s, TimeText(axis, start, s), ""});
   }
   return ticks;
+}
+
+LocalTime CalendarAfter(const LocalTime& t, int64_t seconds) {
+  return CalendarTime(CalendarSeconds(t) + seconds);
 }

@@ -98,6 +98,10 @@ const ChannelMeta* MetaOf(const RunEvents& events, int channel) {
   return nullptr;
 }
 
+bool ChannelAbsent(const RunEvents& events, int channel) {
+  return !events.meta.channels.empty() && MetaOf(events, channel) == nullptr;
+}
+
 const ChannelMeta* MetaAt(const RunEvents& events, int channel, int64_t sample) {
   const ChannelMeta* found = MetaOf(events, channel);
   for (const MetaChange& change : events.meta_changes) {

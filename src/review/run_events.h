@@ -58,6 +58,8 @@ struct RunEvents {
 
 // The description of channel index `channel` as the run started, nullptr when the file has none.
 const ChannelMeta* MetaOf(const RunEvents& events, int channel);
+// A run that describes its channels names every channel that answered; the others held zeros.
+bool ChannelAbsent(const RunEvents& events, int channel);
 // The description in force at `sample`: the last change at or before it, else the first.
 const ChannelMeta* MetaAt(const RunEvents& events, int channel, int64_t sample);
 

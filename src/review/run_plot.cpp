@@ -251,13 +251,6 @@ void DrawMarks(Canvas& canvas, const PlotView& view, const PlotArea& area,
   }
 }
 
-// The overlay's samples stand `offset` seconds to the right.
-PlotView Shifted(const PlotView& view, double offset) {
-  PlotView shifted = view;
-  shifted.left -= offset;
-  return shifted;
-}
-
 // Above the plot area: a stroke in each shown channel's colour and its name with its unit.
 void DrawLegend(Canvas& canvas, const PlotView& view, const PlotArea& area, const RunData& run,
                 const RunEvents& events, const PlotOverlay* overlay) {
@@ -321,13 +314,19 @@ void FitValues(const RunData& run, const PlotView& view, const std::vector<std::
 
 }  // namespace
 
+PlotView Shifted(const PlotView& view, double offset) {
+  PlotView shifted = view;
+  shifted.left -= offset;
+  return shifted;
+}
+
 std::vector<std::size_t> ShownColumns(const PlotView& view, const RunData& run,
                                       const RunEvents& events) {
   std::vector<std::size_t> shown;
   for (std::size_t c = 0; c < run.channels.size(); ++c) {
     const int channel = run.channels[c];
     if (!view.channel_shown[channel]) continue;
-    if (!events.meta.channels.empty() && MetaOf(events, channel) == nullptr) continue;
+    if (ChannelAbsent(events, channel)) continue;
     shown.push_back(c);
   }
   return shown;
@@ -379,9 +378,12 @@ void FitAll(PlotView& view, const RunData& run, const RunEvents* events) {
       (OnRightAxis(run, described, units, c) ? right : left).push_back(c);
     }
     FitValues(run, view, left, view.low, view.high, view.off_axis);
-    std::size_t counted_again = 0;
-    FitValues(run, view, right.empty() ? left : right, view.right_low, view.right_high,
-              right.empty() ? counted_again : view.off_axis);
+    if (right.empty()) {
+      view.right_low = view.low;
+      view.right_high = view.high;
+    } else {
+      FitValues(run, view, right, view.right_low, view.right_high, view.off_axis);
+    }
   } else {
     FitValues(run, view, columns, view.low, view.high, view.off_axis);
   }

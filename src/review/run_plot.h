@@ -100,6 +100,9 @@ struct PlotOverlay {
   double offset = 0;
 };
 
+// The view of a run whose samples stand `offset` seconds to the right: the overlay's.
+PlotView Shifted(const PlotView& view, double offset);
+
 // The picture; `overlay`, when given, draws its PV dashed in each channel's colour, its command
 // marks hollow, and its file name in the legend.
 void DrawRunPlot(Canvas& canvas, const RunData& run, const RunEvents& events, const PlotView& view,

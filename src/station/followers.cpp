@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "station/followers.h"
 
-#include <utility>
-
-#include "station/log_events.h"
 #include "station/station.h"
 
 void TellReport(Station& station, bool fresh) {
@@ -12,8 +9,4 @@ void TellReport(Station& station, bool fresh) {
 
 void TellEvent(Station& station, const LogEvent& event) {
   for (const auto& follower : station.EventFollowers) follower(event);
-}
-
-void TellCommandSent(Station& station, std::string text) {
-  NoteLogEvent(station, std::move(text));
 }

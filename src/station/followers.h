@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <string>
-
 struct Station;
 struct LogEvent;
 
@@ -13,7 +11,3 @@ void TellReport(Station& station, bool fresh);
 
 // ... and of each event noted for the logging run's event file.
 void TellEvent(Station& station, const LogEvent& event);
-
-// ... and of each command that went out ("CTRL_SV_SET CH3 10"): the run's event file notes it,
-// which tells the event followers in turn.
-void TellCommandSent(Station& station, std::string text);
