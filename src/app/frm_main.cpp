@@ -292,6 +292,8 @@ void Frm_Main::PortOpenOrClose() {
 }
 
 void Frm_Main::OpenPort() {
+  // An adapter plugged in since the last look-up gets its number before the open looks for it.
+  ShowPortDevice();
   SerialPort& port = station_.MSComm1;
   port.SetCommPort(ToInt16(TextToNumber(Combo1->currentText().toStdString())));
   const double baud = TextToNumber(Text[1]->text().toStdString());

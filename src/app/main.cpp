@@ -113,10 +113,9 @@ int main(int argc, char** argv) {
     if (std::string problem = RefreshPorts(ports); !problem.empty()) ports_problem = problem;
   };
   QtSerialPort port(platform.ProgramFolder());
-  port.SetRouter([&](int16_t number) {
-    refresh_ports();
-    return RouteOf(ports, number);
-  });
+  // Looked up at every call while a port is lost, so no device scan here: the window's look-up
+  // numbers new adapters every 2 s and just before an open.
+  port.SetRouter([&](int16_t number) { return RouteOf(ports, number); });
   Station station(port, platform);
   if (folder) station.StationName = folder->name;
   HistoryViewState history;

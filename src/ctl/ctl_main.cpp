@@ -107,9 +107,6 @@ int main(int argc, char** argv) {
   }
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
-  if (request.action == CtlRequest::Action::Watch) {
-    return WatchBroker(request.broker, request.station, std::cout, std::cerr, g_stop);
-  }
   std::optional<StationFolder> folder;
   if (!request.folder.empty()) {
     std::string refusal;
@@ -118,6 +115,13 @@ int main(int argc, char** argv) {
       std::cerr << "kvx-ctl: --folder: " << refusal << "\n";
       return kCtlRefused;
     }
+  }
+  if (request.action == CtlRequest::Action::Watch) {
+    return WatchBroker(request.broker, request.station,
+                       folder ? folder->path : std::filesystem::current_path(), std::cout,
+                       std::cerr, g_stop);
+  }
+  if (folder) {
     const std::filesystem::path alarms = folder->path / kAlarmsFileName;
     const bool logs =
         request.action == CtlRequest::Action::Log || request.action == CtlRequest::Action::Run;

@@ -46,7 +46,6 @@ FamilyRead ReadProbe(Station& station) {
     return {};
   }
   check.stage = Stage::Asking;
-  check.answering_model = other;
   return {false, other};
 }
 
@@ -127,7 +126,7 @@ std::string FamilyStatusText(const Station& station) {
            ClockText(check.silent_since);
   }
   if (check.stage == Stage::Declined) {
-    return PortName(station) + " answers as a " + FamilyName(check.answering_model) +
+    return PortName(station) + " answers as a " + FamilyName(OtherFamily(station.MODEL_NO)) +
            "; the station stays a " + FamilyName(station.MODEL_NO);
   }
   return "";

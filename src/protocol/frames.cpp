@@ -8,7 +8,7 @@
 #include "common/messages.h"
 #include "common/number_text.h"
 #include "common/run_time_error.h"
-#include "station/followers.h"
+#include "station/log_events.h"
 #include "station/station.h"
 
 namespace {
@@ -274,7 +274,7 @@ SendResult SendControlCommand(Station& station, Command command, int16_t channel
   } catch (const RunTimeError& error) {
     return {SendResult::PortFailed, ErrMessage(name, error)};
   }
-  TellCommandSent(station, CommandEventText(command, channel, args));
+  NoteLogEvent(station, CommandEventText(command, channel, args));
   if (command == Command::SV_FLOW_SET) {
     station.platform.DoEvents();
     station.ArmBeepTimer();

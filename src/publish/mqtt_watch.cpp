@@ -38,13 +38,13 @@ void OnMessage(mosquitto*, void* data, const mosquitto_message* message) {
 
 }  // namespace
 
-int WatchBroker(const std::string& url, const std::string& station, std::ostream& out,
-                std::ostream& err, const std::atomic<bool>& stop) {
+int WatchBroker(const std::string& url, const std::string& station,
+                const std::filesystem::path& folder, std::ostream& out, std::ostream& err,
+                const std::atomic<bool>& stop) {
   std::string refusal;
   const std::optional<BrokerUrl> broker = ParseBrokerUrl(url, refusal);
   const PublishSettings settings =
-      refusal.empty() ? LoadPublishSettingFile(std::filesystem::current_path(), refusal)
-                      : PublishSettings{};
+      refusal.empty() ? LoadPublishSettingFile(folder, refusal) : PublishSettings{};
   std::string password;
   if (refusal.empty()) refusal = CaFileRefusal(settings.CA_FILE);
   if (refusal.empty() && !settings.PASSWORD_FILE.empty()) {

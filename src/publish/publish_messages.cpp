@@ -20,19 +20,6 @@ const char* JsonBool(bool value) {
   return value ? "true" : "false";
 }
 
-std::string UnitName(int16_t code) {
-  switch (code) {
-    case 0:
-      return "sccm";
-    case 1:
-      return "slpm";
-    case 2:
-      return "per";
-    default:
-      return "";
-  }
-}
-
 }  // namespace
 
 std::string StationIdRefusal(std::string_view id) {

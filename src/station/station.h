@@ -49,14 +49,13 @@ struct LoggingRecord {
 
 // After each port open: whether the controller answers in the family MODEL_NO names
 // (polling/family_check.h). `unanswered` counts the polls without a report since `silent_since`;
-// `probed`: the other family was asked once; `answering_model`: the family that answered it.
+// `probed`: the other family was asked once.
 struct FamilyCheck {
   enum class Stage { Off, Listening, Probing, Asking, Silent, Declined };
   Stage stage = Stage::Off;
   int unanswered = 0;
   LocalTime silent_since;
   bool probed = false;
-  int16_t answering_model = 0;
 };
 
 // The station's shared stores, created once in main() and passed to every procedure. Windows keep a

@@ -15,7 +15,10 @@
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
+// mingw's libstdc++ defines it already.
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>
 #else
 #include <signal.h>

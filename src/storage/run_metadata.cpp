@@ -12,10 +12,8 @@ std::string RunInfoText(int model, std::string_view version, std::string_view po
 }
 
 std::string ChannelInfoText(int channel, const ChannelState& state) {
-  std::string unit = UnitLabel(state.UnitCode);
-  if (unit.size() >= 2) unit = unit.substr(1, unit.size() - 2);
-  return std::string(kChannelInfoPrefix) + "CH" + std::to_string(channel + 1) + " unit=" + unit +
-         " full_scale=" + NumberText(state.FullScale) +
+  return std::string(kChannelInfoPrefix) + "CH" + std::to_string(channel + 1) +
+         " unit=" + UnitName(state.UnitCode) + " full_scale=" + NumberText(state.FullScale) +
          " decimal_scale=" + std::to_string(state.Scale);
 }
 

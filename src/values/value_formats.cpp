@@ -63,17 +63,22 @@ std::string FormatScaled(double value, int16_t scale) {
   }
 }
 
-std::string UnitLabel(int16_t code) {
+std::string UnitName(int16_t code) {
   switch (code) {
     case 0:
-      return "[sccm]";
+      return "sccm";
     case 1:
-      return "[slpm]";
+      return "slpm";
     case 2:
-      return "[per]";
+      return "per";
     default:
       return "";
   }
+}
+
+std::string UnitLabel(int16_t code) {
+  const std::string name = UnitName(code);
+  return name.empty() ? name : "[" + name + "]";
 }
 
 std::string FormatExponent(double value) {

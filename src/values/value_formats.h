@@ -8,6 +8,8 @@
 std::string FormatScaled(double value, int16_t scale);
 // "[sccm]", "[slpm]", "[per]" or empty.
 std::string UnitLabel(int16_t code);
+// The same without brackets, as files and messages name it: "sccm", "slpm", "per"; empty else.
+std::string UnitName(int16_t code);
 // A total as "1.235 e+8".
 std::string FormatExponent(double value);
 // Seconds as "1:02:05".
