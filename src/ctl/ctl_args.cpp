@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "common/number_text.h"
+#include "common/one_line_text.h"
 #include "common/run_time_error.h"
 #include "ctl/strict_value.h"
 
@@ -311,7 +312,13 @@ const OptionRule kOptions[] = {
        r.theme = OneOf(o, v, {"dark", "light"});
      }},
     {"--title", true, Bit(Action::Plot), kPlotOptions,
-     [](CtlRequest& r, const std::string&, const std::string& v) { r.title = v; }},
+     [](CtlRequest& r, const std::string&, const std::string& v) {
+       // A control character has no place in a heading, and none in an SVG's XML.
+       if (OneLineText(v) != v) {
+         throw Failure{"--title takes printable text, not \"" + OneLineText(v) + "\""};
+       }
+       r.title = v;
+     }},
     {"--publish", true, kOnLogs, kPublishOptions,
      [](CtlRequest& r, const std::string&, const std::string& v) { r.publish = v; }},
     {"--station-id", true, kOnLogs, kPublishOptions,
