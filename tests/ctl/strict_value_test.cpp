@@ -5,6 +5,15 @@
 
 namespace {
 
+// `refusal` holds `part`; an empty `part`: there is none.
+void ExpectRefusal(const std::string& refusal, const char* part, const char* value) {
+  if (*part == '\0') {
+    EXPECT_EQ(refusal, "") << value;
+  } else {
+    EXPECT_NE(refusal.find(part), std::string::npos) << value << " -> " << refusal;
+  }
+}
+
 // A set value is held to what the windows would send on the channel as polled, compared as the
 // frame carries it.
 TEST(StrictValue, ASetValueGoesOnlyWhereTheWindowsWouldSendIt) {
@@ -37,12 +46,7 @@ TEST(StrictValue, ASetValueGoesOnlyWhereTheWindowsWouldSendIt) {
       {2, fs100, "5", "no frame"},
   };
   for (const Case& c : cases) {
-    const std::string refusal = SetValueRefusal(c.model, c.channel, c.value);
-    if (*c.refusal == '\0') {
-      EXPECT_EQ(refusal, "") << c.value;
-    } else {
-      EXPECT_NE(refusal.find(c.refusal), std::string::npos) << c.value << " -> " << refusal;
-    }
+    ExpectRefusal(SetValueRefusal(c.model, c.channel, c.value), c.refusal, c.value);
   }
 }
 
@@ -62,14 +66,7 @@ TEST(StrictValue, WhatNoControllerTakesIsRefusedBeforeThePoll) {
       {Command::FV_SET, "16777215", "at most 5000"},
       {Command::SV_SET, "16777215", ""},  // the channel's full scale decides after the poll
   };
-  for (const Case& c : cases) {
-    const std::string refusal = ValueRefusal(c.command, c.value);
-    if (*c.refusal == '\0') {
-      EXPECT_EQ(refusal, "") << c.value;
-    } else {
-      EXPECT_NE(refusal.find(c.refusal), std::string::npos) << c.value << " -> " << refusal;
-    }
-  }
+  for (const Case& c : cases) ExpectRefusal(ValueRefusal(c.command, c.value), c.refusal, c.value);
 }
 
 }  // namespace
