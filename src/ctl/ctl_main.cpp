@@ -21,6 +21,7 @@
 #include "ctl/qt_ctl_plot.h"
 #include "ctl/told_line.h"
 #include "protocol/qt_serial_port.h"
+#include "protocol/serial_device.h"
 #include "publish/mqtt_publishing.h"
 #include "publish/mqtt_watch.h"
 #include "publish/publish_messages.h"
@@ -138,12 +139,13 @@ int main(int argc, char** argv) {
     CliPlatform platform(std::cerr, folder ? folder->path : std::filesystem::path{});
     QtSerialPort port(device.folder.empty() ? platform.ProgramFolder() : device.folder);
     // The numbers the station gave its adapters; kvx-ctl reads them and never writes the file.
-    // Without them port N could be another adapter than the station's N, so kvx-ctl does not
-    // guess.
+    // Where no link names port N, it could then be another adapter than the station's N, so
+    // kvx-ctl does not guess.
     PortsBook ports;
     ports.folder = platform.ProgramFolder();
     if (device.folder.empty()) {
-      if (const std::string problem = OpenPortsBook(ports); !problem.empty()) {
+      const bool linked = RoutePort(ports.folder, request.port).kind == PortRouteKind::kLink;
+      if (const std::string problem = OpenPortsBook(ports); !problem.empty() && !linked) {
         TellLine(std::cerr, problem.substr(0, problem.find(kCrLf)) +
                                 "; --port cannot be taken from it: mend or remove it, or give "
                                 "--device PATH");

@@ -301,16 +301,21 @@ TEST_P(CtlStrictLinkTest, RefusalsAreOneLineAndShowNoSecretAndNoRawByte) {
                          "ca.fifo is not a regular file");
   fs::remove(sim.Folder() / "Publish.Set");
 
-  // A Ports.Set that does not read: its fault in one line with its bytes escaped, not the station's
-  // warning, and no port is guessed.
+  // A Ports.Set that does not read: with no link to name the port, its fault in one line with its
+  // bytes escaped, not the station's warning, and no port guessed; beside the simulator's link it
+  // has no say, and nothing of it is told.
   WriteBytes(sim.Folder() / "Ports.Set", "COM3=\x1b[31m/dev/x\r\n");
-  const CtlRun ports = OnPort({"read"});
-  ExpectRefusedInOneLine(ports, "Ports.Set");
-  EXPECT_EQ(ports.err.find("this run only"), std::string::npos) << ports.err;
-  EXPECT_EQ(ports.err.find('\x1b'), std::string::npos) << ports.err;
-  EXPECT_NE(ports.err.find("\\x1b"), std::string::npos) << ports.err;
+  const CtlRun unlinked =
+      Ctl({"--port", "5", "--model", QString::number(GetParam()), "send", "FLOW_ON", "1"});
+  ExpectRefusedInOneLine(unlinked, "Ports.Set, line 1");
+  EXPECT_EQ(unlinked.err.find("this run only"), std::string::npos) << unlinked.err;
+  EXPECT_EQ(unlinked.err.find('\x1b'), std::string::npos) << unlinked.err;
+  EXPECT_NE(unlinked.err.find("\\x1b"), std::string::npos) << unlinked.err;
   EXPECT_TRUE(sim.LogLinesWith("REQUEST").empty());
   EXPECT_TRUE(sim.LogLinesWith("CTRL_").empty());
+  const CtlRun linked = OnPort({"read"});
+  EXPECT_EQ(linked.status, 0) << linked.err;
+  EXPECT_EQ(Ours(linked.err), "");
 }
 
 // `plot --channels 4` on a run whose channel 4 was absent wrote a blank picture and exited 0: as
