@@ -6,6 +6,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "review/run_file.h"
 #include "storage/logging_journal.h"
 
 namespace {
@@ -49,6 +50,11 @@ std::string KeptFileRefusal(const std::filesystem::path& file) {
   std::error_code ec;
   const auto status = std::filesystem::symlink_status(file, ec);
   if (ec || !std::filesystem::is_regular_file(status)) return "";
+  // A run of the station's name ("[CH3]2026-12-15 09_30_00.CSV") is one it saved; a new file of
+  // that name is still free.
+  if (StartOfFileName(file.filename().string())) {
+    return file.string() + " is a run a station saved; choose another name";
+  }
   const auto links = std::filesystem::hard_link_count(file, ec);
   if (ec || links <= 1) return "";
   return file.string() + " has " + std::to_string(links) +

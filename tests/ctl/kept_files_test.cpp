@@ -16,6 +16,8 @@ TEST(KeptFiles, EveryFileAStationKeepsIsRefusedByNameAndByItsOtherNames) {
   WriteBytes(folder.path / "Alarms.Set", "CH1_NOFLOW=1\r\n");
   fs::create_hard_link(folder.path / "Alarms.Set", folder.path / "rules.csv");
   WriteBytes(folder.path / "earlier.csv", "NUM, Time\r\n");
+  WriteBytes(folder.path / "[CH3]2026-12-15 09_30_00.CSV", "NUM, Time\r\n");
+  WriteBytes(folder.path / "[ALL]2026-12-15 09_30_00.LOG", "NUM, Time, Local Time, Event\r\n");
   const struct Case {
     fs::path file;
     bool refused;
@@ -37,12 +39,14 @@ TEST(KeptFiles, EveryFileAStationKeepsIsRefusedByNameAndByItsOtherNames) {
       {"S/sub/../Alarms.Set", true},
       {folder.path / "rules.csv", true},
       {"run.csv", false},
-      {"[ALL]2026-12-15 09_30_00.CSV", false},
+      {"[ALL]2026-12-15 09_30_00.CSV", false},  // not there: a new name
       {"recovered.csv", false},
       {"not recovered yet.csv", false},
       {"badge.csv", false},
       {"settings.csv", false},
       {folder.path / "earlier.csv", false},
+      {folder.path / "[CH3]2026-12-15 09_30_00.CSV", true},
+      {folder.path / "[CH3]2026-12-15 09_30_01.CSV", false},
   };
   for (const Case& c : cases) {
     const std::string refusal = KeptFileRefusal(c.file);
@@ -51,6 +55,7 @@ TEST(KeptFiles, EveryFileAStationKeepsIsRefusedByNameAndByItsOtherNames) {
   // The run's event file is asked too.
   EXPECT_FALSE(RunFilesKeptRefusal("[CH2]2026-12-15 09_30_00 recovered.csv").empty());
   EXPECT_TRUE(RunFilesKeptRefusal(folder.path / "earlier.csv").empty());
+  EXPECT_FALSE(RunFilesKeptRefusal(folder.path / "[ALL]2026-12-15 09_30_00.CSV").empty());
 }
 
 }  // namespace
