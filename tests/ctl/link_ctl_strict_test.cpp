@@ -234,6 +234,7 @@ TEST_P(CtlStrictLinkTest, LogRefusesEveryFileAStationKeepsUnderAnyName) {
       "Logging.journal 2.bad",
       "[CH1]2026-12-15 09_30_00 recovered.CSV",
       "[ALL]2026-12-15 09_30_00 recovered 2.CSV",
+      "[CH3]2026-12-15 09_30_00.CSV",  // a run it saved
   };
   std::vector<fs::path> outs;
   for (const char* name : kept) outs.push_back(folder / name);
