@@ -377,9 +377,14 @@ void Frm_Channel_Monitor::Timer1_Timer() {
 
 void Frm_Channel_Monitor::Timer2_Timer() {
   Timer2.SetInterval(0);
-  const FamilyRead read = FamilyCheckedParse(station);
-  if (read.report) TellReport(station, true);
-  if (read.other_family) station.OfferModel(*read.other_family);
+  try {
+    const FamilyRead read = FamilyCheckedParse(station);
+    if (read.report) TellReport(station, true);
+    if (read.other_family) station.OfferModel(*read.other_family);
+  } catch (const RunTimeError& error) {
+    station.platform.ShowMessage(ErrMessage("Timer2_Timer", error));
+    if (error.number == kErrEndProgram) station.platform.EndProgram();
+  }
   Data_Refresh();
 }
 
