@@ -2,9 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-
-#include "station/channel_table.h"
 
 struct Station;
 
@@ -38,9 +35,7 @@ int SendFamilyRequests(Station& station);
 // current family; true when a reply was stored. Whichever window or command polled.
 bool ReadFamilyReport(Station& station);
 
-// The first present channel that is not in SAFE.
-std::optional<int16_t> ChannelLeavingSafe(const ChannelTable& channels);
-
-// Sends SAFE ON to the first present channel not in SAFE (at most one per call), so over successive
-// refreshes every channel is brought into SAFE; nothing while the port is lost or closed.
+// Sends SAFE ON to the first channel that the latest report and the one before it both show
+// present and out of SAFE (at most one per call), so over successive refreshes every channel is
+// brought into SAFE; nothing while the port is lost or closed, or the safe sequence runs.
 void SendSafeOnToFirstUnsafeChannel(Station& station);

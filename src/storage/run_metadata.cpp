@@ -29,7 +29,11 @@ void NoteRunMetadata(Station& station) {
   NoteChannelChanges(station);
 }
 
-void NoteChannelChanges(Station& station) {
+namespace {
+
+// A channel line for every present channel whose line differs from its last one; with
+// `agreed_only`, only where the report before the latest says the same.
+void NoteChannelLines(Station& station, bool agreed_only) {
   LoggingRecord& record = station.Record;
   if (record.name.empty()) return;
   for (int c = 0; c < kChannelCount; ++c) {
@@ -37,7 +41,19 @@ void NoteChannelChanges(Station& station) {
     if (!state.Present) continue;
     std::string text = ChannelInfoText(c, state);
     if (text == record.channel_info[c]) continue;
+    const ChannelState& before = station.PreviousReport[c];
+    if (agreed_only && (!before.Present || ChannelInfoText(c, before) != text)) continue;
     record.channel_info[c] = text;
     NoteLogEvent(station, std::move(text));
   }
+}
+
+}  // namespace
+
+void NoteChannelChanges(Station& station) {
+  NoteChannelLines(station, false);
+}
+
+void NoteAgreedChannelChanges(Station& station) {
+  NoteChannelLines(station, true);
 }

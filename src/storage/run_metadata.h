@@ -14,7 +14,9 @@ std::string ChannelInfoText(int channel, const ChannelState& state);
 
 // At a logging start: the run line (once per run) and the channel lines of NoteChannelChanges.
 void NoteRunMetadata(Station& station);
-// After a sample: a channel line for every present channel whose unit, full scale or decimal scale
-// differ from its last line, or that has none yet (it answered for the first time). Nothing while
-// no run is open.
+// A channel line for every present channel whose unit, full scale or decimal scale differ from its
+// last line, or that has none yet (it answered for the first time). Nothing while no run is open.
 void NoteChannelChanges(Station& station);
+// The same after a sample, for what the latest report and the one before it agree on: a garbled
+// reply describes nothing, and a real change gets its line at its second report.
+void NoteAgreedChannelChanges(Station& station);

@@ -344,16 +344,34 @@ TEST_F(FrmChannelMonitorTest, ValueDigitsSitWholeInsideTheVisiblePartOfTheirFram
   }
 }
 
+// SAFE keeping acts on what two reports in a row agree on: one report that shows a channel out of
+// SAFE (a garbled reply) sends nothing; two do, to the lower channel first, one per refresh.
 TEST_F(FrmChannelMonitorTest, RefreshSendsSafeOnToOneChannelAtATime) {
   Make(1);
-  ReportedChannel unsafe{.safe = false};
-  Poll(AllChannelReportOf({std::nullopt, unsafe, std::nullopt, unsafe}));
-  EXPECT_EQ(Sent(), (std::vector<Bytes>{{0x02, 0x00, 0x4D, 0x4D, 0x03}, SafeOn1000(1)}));
-
-  ReportedChannel safe{.safe = true};
-  port.sent.clear();
-  Poll(AllChannelReportOf({std::nullopt, safe, std::nullopt, unsafe}));
-  EXPECT_EQ(Sent(), (std::vector<Bytes>{{0x02, 0x00, 0x4D, 0x4D, 0x03}, SafeOn1000(3)}));
+  const ReportedChannel unsafe{.safe = false};
+  const ReportedChannel safe{.safe = true};
+  const struct Reply {
+    const char* what;
+    Bytes report;
+    std::optional<int16_t> safe_on;
+  } replies[] = {
+      {"all in SAFE", AllChannelReportOf({safe, safe, std::nullopt, safe}), std::nullopt},
+      {"a garbled reply", AllChannelReportOf({unsafe, safe, std::nullopt, unsafe}), std::nullopt},
+      {"back in SAFE", AllChannelReportOf({safe, safe, std::nullopt, safe}), std::nullopt},
+      {"2 and 4 leave SAFE", AllChannelReportOf({safe, unsafe, std::nullopt, unsafe}),
+       std::nullopt},
+      {"and again", AllChannelReportOf({safe, unsafe, std::nullopt, unsafe}), 1},
+      {"2 is back", AllChannelReportOf({safe, safe, std::nullopt, unsafe}), 3},
+      {"absent in the one before", AllChannelReportOf({unsafe, safe, unsafe, safe}), std::nullopt},
+  };
+  for (const Reply& reply : replies) {
+    SCOPED_TRACE(reply.what);
+    port.sent.clear();
+    Poll(reply.report);
+    std::vector<Bytes> want{{0x02, 0x00, 0x4D, 0x4D, 0x03}};
+    if (reply.safe_on) want.push_back(SafeOn1000(*reply.safe_on));
+    EXPECT_EQ(Sent(), want);
+  }
 }
 
 TEST_F(FrmChannelMonitorTest, SetValueEditStopsPollingLimitsToFullScaleAndSendsOnSet) {
