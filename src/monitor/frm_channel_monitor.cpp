@@ -669,6 +669,7 @@ void Frm_Channel_Monitor::QueryUnload() {
   Timer1.SetEnabled(false);
   Timer2.SetEnabled(false);
   if (station.MSComm1.PortOpen()) {
+    station.SafeSequence = true;
     for (int16_t i = 0; i < kChannelCount; ++i) {
       if (!station.Channels[i].Present) continue;
       CTRL_SAFE_OFF(station, i);
@@ -679,6 +680,7 @@ void Frm_Channel_Monitor::QueryUnload() {
     } catch (const RunTimeError&) {
       // The program ends either way; the system frees the port with it.
     }
+    station.PortWanted = false;
   }
   station.platform.EndProgram();
 }
