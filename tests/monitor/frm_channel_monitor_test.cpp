@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "common/run_time_error.h"
 #include "station/station.h"
 #include "support/controller_reports.h"
 #include "support/fake_serial_port.h"
@@ -223,6 +224,29 @@ TEST_F(FrmChannelMonitorTest, PollErrorsAreReportedAndOnly8021EndsTheProgram) {
   port.fail_output_with = 8021;
   EXPECT_THROW(form->Timer1_Timer(), ProgramEnded);
   EXPECT_EQ(platform.messages.back(), "Timer1_Timer [ERR:8021] \r\nWrite failure");
+}
+
+// What the read and the followers of a report raise is shown by Timer2's own trap, and the panels
+// are refreshed all the same; it used to leave the event loop and end the program.
+TEST_F(FrmChannelMonitorTest, ReadErrorsAreReportedByTimer2AndOnly8021EndsTheProgram) {
+  Make(1);
+  int failing_with = 75;
+  station.ReportFollowers.push_back([&](bool) {
+    if (failing_with != 0) throw RunTimeError{failing_with, "Path/File access error"};
+  });
+  form->Timer1_Timer();
+  port.Receive(AllChannelReportOf({ReportedChannel{}}));
+  form->Timer2_Timer();
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_EQ(platform.messages[0], "Timer2_Timer [ERR:75] \r\nPath/File access error");
+  EXPECT_FALSE(platform.ended);
+  EXPECT_TRUE(form->Text_PV[0]->isEnabled()) << "refreshed";
+
+  failing_with = 8021;
+  form->Timer1_Timer();
+  port.Receive(AllChannelReportOf({ReportedChannel{}}));
+  EXPECT_THROW(form->Timer2_Timer(), ProgramEnded);
+  EXPECT_EQ(platform.messages.back(), "Timer2_Timer [ERR:8021] \r\nPath/File access error");
 }
 
 TEST_F(FrmChannelMonitorTest, RefreshPaintsPresentPanelsAndGreysAbsentOnes) {
