@@ -21,8 +21,8 @@ enum class LoggingRequests { OfFamily, AllChannel };
 // waiting bytes, sends the requests and records the second in `last_poll_second`; with the port
 // closed by the operator nothing happens and the second is not recorded, so the next tick tries
 // again. A lost port (its device gone) keeps the second: nothing is sent, but the answer is read
-// and the sample taken as if the reply had not come. True when the answer is to be read. Port
-// errors propagate.
+// and the sample taken as if the reply had not come; so too while the main window's safe sequence
+// runs. True when the answer is to be read. Port errors propagate.
 bool LoggingPoll(Station& station, int16_t& last_poll_second, LoggingRequests requests);
 
 // The poll of the monitor and kvx-ctl: clears the receive buffer and sends the family's requests
