@@ -31,9 +31,12 @@ void NoteRunMetadata(Station& station) {
 
 namespace {
 
-// A channel line for every present channel whose line differs from its last one; with
-// `agreed_only`, only where the report before the latest says the same.
-void NoteChannelLines(Station& station, bool agreed_only) {
+// How much a channel line needs: one report, or the report before the latest saying the same.
+enum class Agreement { OneReport, TwoReports };
+
+// A channel line for every present channel whose line differs from its last one, where `needs`
+// allows it; `first_lines` names what a channel not described yet needs.
+void NoteChannelLines(Station& station, Agreement needs, Agreement first_lines) {
   LoggingRecord& record = station.Record;
   if (record.name.empty()) return;
   for (int c = 0; c < kChannelCount; ++c) {
@@ -42,7 +45,11 @@ void NoteChannelLines(Station& station, bool agreed_only) {
     std::string text = ChannelInfoText(c, state);
     if (text == record.channel_info[c]) continue;
     const ChannelState& before = station.PreviousReport[c];
-    if (agreed_only && (!before.Present || ChannelInfoText(c, before) != text)) continue;
+    const Agreement wanted = record.channel_info[c].empty() ? first_lines : needs;
+    if (wanted == Agreement::TwoReports &&
+        (!before.Present || ChannelInfoText(c, before) != text)) {
+      continue;
+    }
     record.channel_info[c] = text;
     NoteLogEvent(station, std::move(text));
   }
@@ -51,9 +58,10 @@ void NoteChannelLines(Station& station, bool agreed_only) {
 }  // namespace
 
 void NoteChannelChanges(Station& station) {
-  NoteChannelLines(station, false);
+  NoteChannelLines(station, Agreement::OneReport, Agreement::OneReport);
 }
 
-void NoteAgreedChannelChanges(Station& station) {
-  NoteChannelLines(station, true);
+void NoteAgreedChannelChanges(Station& station, int32_t sample) {
+  NoteChannelLines(station, Agreement::TwoReports,
+                   sample == 0 ? Agreement::OneReport : Agreement::TwoReports);
 }

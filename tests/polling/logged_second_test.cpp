@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ TEST(LoggedSecond, EachSecondIsOneSampleNumberedAlikeInEveryEffect) {
     bool replied;
     uint32_t full_scale;  // channel 1's in device units (divisor 10), told by its channel line
     std::vector<std::string> seen;
+    bool absent_shown = false;  // the reply also shows channel 2, which is absent
   };
   const std::vector<Second> seconds = {
       {true,
@@ -44,8 +46,9 @@ TEST(LoggedSecond, EachSecondIsOneSampleNumberedAlikeInEveryEffect) {
        2000,
        {"taken 5 count=5", "event 5 channel CH1 unit=sccm full_scale=200 decimal_scale=10",
         "report fresh count=6 pv=5"}},
-      // A garbled reply, and the good one after it: nothing to tell.
-      {true, 65432, {"taken 6 count=6", "report fresh count=7 pv=6"}},
+      // A garbled reply, which also shows an absent channel, and the good one after it: nothing
+      // to tell.
+      {true, 65432, {"taken 6 count=6", "report fresh count=7 pv=6"}, true},
       {true, 2000, {"taken 7 count=7", "report fresh count=8 pv=7"}},
   };
 
@@ -53,9 +56,11 @@ TEST(LoggedSecond, EachSecondIsOneSampleNumberedAlikeInEveryEffect) {
   FakeSerialPort port{&platform};
   Station station{port, platform};
   port.Open();
-  auto report = [&](uint32_t full_scale, uint32_t pv) {
-    port.Receive(
-        AllChannelReportOf({ReportedChannel{.unit = 0, .full_scale = full_scale, .pv = pv}}));
+  auto report = [&](uint32_t full_scale, uint32_t pv, bool absent_shown = false) {
+    const ReportedChannel first{.unit = 0, .full_scale = full_scale, .pv = pv};
+    std::vector<std::optional<ReportedChannel>> channels{first};
+    if (absent_shown) channels.push_back(ReportedChannel{.full_scale = 0});
+    port.Receive(AllChannelReportOf(channels));
     ASSERT_TRUE(ParseAllChannelReport(station));
   };
   // The monitor's last poll before the run.
@@ -76,7 +81,9 @@ TEST(LoggedSecond, EachSecondIsOneSampleNumberedAlikeInEveryEffect) {
     SCOPED_TRACE(n);
     seen.clear();
     // A lost port leaves the last report in the table.
-    if (seconds[n].replied) report(seconds[n].full_scale, static_cast<uint32_t>(n * 10));
+    if (seconds[n].replied) {
+      report(seconds[n].full_scale, static_cast<uint32_t>(n * 10), seconds[n].absent_shown);
+    }
     const int32_t sample = TakeLoggedSecond(station, seconds[n].replied, [&](int32_t taken) {
       seen.push_back("taken " + std::to_string(taken) +
                      " count=" + std::to_string(station.Logging.SampleCount));
