@@ -118,7 +118,7 @@ TEST(StationIds, AConnectionTakenOverIsShownAsAFaultAndLeftToTheOther) {
   TempFolder temp;
   PublishSettings settings;
   settings.BROKER_URL = broker.Url();
-  settings.STATION_ID = "bay";
+  settings.STATION_ID = "shared-bay";
   std::vector<std::unique_ptr<FolderStation>> stations;
   for (const char* dir : {"x/bay", "y/bay"}) {
     fs::create_directories(temp.path / dir);
@@ -151,7 +151,6 @@ TEST(StationIds, AConnectionTakenOverIsShownAsAFaultAndLeftToTheOther) {
     TellReport(keeper.station, true);
     TellReport(loser.station, true);
   }
-  const std::string topic = StateTopic("bay", 0) + " ";
   ASSERT_TRUE(WaitFor([&] { return Count(subscriber.Lines(), "\"sv\":11,") == 5; }, 5000));
   EXPECT_EQ(Count(subscriber.Lines(), "\"sv\":22,"), 0u);
   EXPECT_EQ(Count(BrokerLog(broker), kTakenOver), takeovers);
