@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "alarms/alarm_evaluation.h"
+#include "station/system_clock.h"
 
 namespace {
 
@@ -13,16 +14,8 @@ constexpr int64_t kSecondsPerDay = 86400;
 
 // The local time's offset at one instant.
 int OffsetAt(int64_t instant) {
-  const auto t = static_cast<std::time_t>(instant);
-  std::tm tm{};
-#ifdef _WIN32
-  localtime_s(&tm, &t);
-#else
-  localtime_r(&t, &tm);
-#endif
-  const LocalTime local{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                        tm.tm_hour,        tm.tm_min,     tm.tm_sec};
-  return static_cast<int>(AlarmClockSeconds(local) - instant);
+  return static_cast<int>(AlarmClockSeconds(LocalTimeAt(static_cast<std::time_t>(instant))) -
+                          instant);
 }
 
 }  // namespace

@@ -61,24 +61,36 @@ std::vector<std::string> BrokerLog(const BrokerProcess& broker) {
 
 constexpr const char* kTakenOver = "already connected, closing old connection";
 
-// Folders of one name in two places, and names alike but for what topics cannot hold, each with a
-// Publish.Set naming only the broker: each station publishes under an ID of its own, and the
-// broker never closes one's connection for another's.
-TEST(StationIds, StationsOnFoldersOfOneNamePublishApart) {
-  BrokerProcess broker;
-  ASSERT_TRUE(broker.Start()) << broker.failure;
-  SubscriberProcess subscriber;
-  ASSERT_TRUE(subscriber.Start(broker));
-  TempFolder temp;
-  PublishSettings settings;
-  settings.BROKER_URL = broker.Url();
-  std::vector<std::unique_ptr<FolderStation>> stations;
-  for (const char* dir : {"x/bay2", "y/bay2", "bay#2", "bay+2", "bay\n2"}) {
+// A broker with a subscriber on every kvx topic, and stations on folders of a temporary folder.
+class StationIds : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(broker.Start()) << broker.failure;
+    ASSERT_TRUE(subscriber.Start(broker));
+    settings.BROKER_URL = broker.Url();
+    publishing = "Publishing to 127.0.0.1:" + std::to_string(broker.Port());
+  }
+  void AddStation(const char* dir) {
     fs::create_directories(temp.path / dir);
     stations.push_back(std::make_unique<FolderStation>(temp.path / dir, settings));
     ASSERT_NE(stations.back()->publishing, nullptr) << stations.back()->refusal;
   }
-  const std::string publishing = "Publishing to 127.0.0.1:" + std::to_string(broker.Port());
+
+  BrokerProcess broker;
+  SubscriberProcess subscriber;
+  TempFolder temp;
+  PublishSettings settings;
+  std::string publishing;
+  std::vector<std::unique_ptr<FolderStation>> stations;
+};
+
+// Folders of one name in two places, and names alike but for what topics cannot hold, each with a
+// Publish.Set naming only the broker: each station publishes under an ID of its own, and the
+// broker never closes one's connection for another's.
+TEST_F(StationIds, StationsOnFoldersOfOneNamePublishApart) {
+  for (const char* dir : {"x/bay2", "y/bay2", "bay#2", "bay+2", "bay\n2"}) {
+    ASSERT_NO_FATAL_FAILURE(AddStation(dir));
+  }
   ASSERT_TRUE(WaitFor(
       [&] {
         return std::all_of(stations.begin(), stations.end(),
@@ -110,22 +122,9 @@ TEST(StationIds, StationsOnFoldersOfOneNamePublishApart) {
 // Two stations whose Publish.Set names one STATION_ID: the broker closes each one's connection for
 // the other's. The one taken over again and again says so and stops, rather than "Publishing"
 // while their messages interleave on one topic; the other keeps the ID undisturbed.
-TEST(StationIds, AConnectionTakenOverIsShownAsAFaultAndLeftToTheOther) {
-  BrokerProcess broker;
-  ASSERT_TRUE(broker.Start()) << broker.failure;
-  SubscriberProcess subscriber;
-  ASSERT_TRUE(subscriber.Start(broker));
-  TempFolder temp;
-  PublishSettings settings;
-  settings.BROKER_URL = broker.Url();
+TEST_F(StationIds, AConnectionTakenOverIsShownAsAFaultAndLeftToTheOther) {
   settings.STATION_ID = "shared-bay";
-  std::vector<std::unique_ptr<FolderStation>> stations;
-  for (const char* dir : {"x/bay", "y/bay"}) {
-    fs::create_directories(temp.path / dir);
-    stations.push_back(std::make_unique<FolderStation>(temp.path / dir, settings));
-    ASSERT_NE(stations.back()->publishing, nullptr) << stations.back()->refusal;
-  }
-  const std::string publishing = "Publishing to 127.0.0.1:" + std::to_string(broker.Port());
+  for (const char* dir : {"x/bay", "y/bay"}) ASSERT_NO_FATAL_FAILURE(AddStation(dir));
   const auto stopped = [](const FolderStation& s) {
     return s.Status().starts_with("Publishing stopped at ");
   };
