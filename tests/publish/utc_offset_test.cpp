@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "support/time_zone.h"
 
@@ -23,9 +24,6 @@ std::time_t Utc(int year, int month, int day, int hour, int minute) {
 // included: read twice, 02:30 names two instants an hour apart, and a historian keying readings by
 // time would take the second for a repeat of the first.
 TEST(UtcOffset, OfTheLocalTimeInTheSystemsZone) {
-#ifdef _WIN32
-  GTEST_SKIP() << "Windows reads no summer-time rules from TZ";
-#endif
   constexpr const char* kBerlin = "CET-1CEST,M3.5.0,M10.5.0/3";
   const std::time_t now = Utc(2026, 12, 15, 15, 30);
   const struct {
@@ -47,6 +45,10 @@ TEST(UtcOffset, OfTheLocalTimeInTheSystemsZone) {
       {"UTC0", {2026, 6, 5, 8, 0, 0}, now, "+00:00"},
   };
   for (const auto& c : cases) {
+#ifdef _WIN32
+    // Windows reads no summer-time rules from TZ: its fixed offsets only.
+    if (std::string_view(c.tz).find(',') != std::string_view::npos) continue;
+#endif
     const ScopedTimeZone zone(c.tz);
     EXPECT_EQ(UtcOffsetText(UtcOffsetSeconds(c.local, c.near)), c.offset)
         << c.tz << " " << c.local.month << "-" << c.local.day << " " << c.local.hour;
