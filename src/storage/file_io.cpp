@@ -177,6 +177,33 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
   return text;
 }
 
+FileBytes ReadFileBytes(const std::filesystem::path& path) {
+  int fd = Open(path, O_RDONLY | kNonBlocking | kNoFollow);
+  if (fd < 0) throw FileError(errno, true);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || (st.st_mode & S_IFMT) != S_IFREG) {
+    Close(fd);
+    throw FileError(EACCES, true);
+  }
+  FileBytes bytes;
+  const auto room = static_cast<std::size_t>(st.st_size);
+  bytes.data = std::make_unique_for_overwrite<char[]>(room);
+  // A file that grows meanwhile is read up to the length it had; one cut shorter, up to its end.
+  while (bytes.size < room) {
+    long long got = Read(fd, bytes.data.get() + bytes.size, room - bytes.size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      int error = errno;
+      Close(fd);
+      throw FileError(error, true);
+    }
+    if (got == 0) break;
+    bytes.size += static_cast<std::size_t>(got);
+  }
+  Close(fd);
+  return bytes;
+}
+
 void ReplaceFile(const std::filesystem::path& target,
                  const std::function<bool(std::string_view& part)>& fill,
                  const std::filesystem::path& keep_as) {
