@@ -152,12 +152,15 @@ fs::path FreePath(const fs::path& folder, const std::string& stem, std::string_v
 }
 
 // The recovered logging file and its event file: in the year's folder where the station saves,
-// else in the program folder itself. Raises the error of the last place tried.
+// else in the program folder itself; `before` learns each place before it is written. Raises the
+// error of the last place tried.
 fs::path WriteRecovered(Station& station, const LoggingBuffer& log, std::string_view name,
-                        const std::vector<LogEvent>& events) {
+                        const std::vector<LogEvent>& events,
+                        const std::function<void(const fs::path&)>& before = {}) {
   const std::string stem = "[" + std::string(name) + "]" + log.StartStamp + " recovered";
   auto write_in = [&](const fs::path& folder) {
     const fs::path path = FreePath(folder, stem, ".CSV", ".LOG").make_preferred();
+    if (before) before(path);
     WriteDataLoggingFile(log, name, path);
     WriteEventFile(events, path);
     return path;
@@ -519,9 +522,9 @@ std::string NotRecoveredText(const RunTimeError& error) {
 }
 
 // Tells the next start what this one is about to tell the operator, before the journal that
-// holds the samples goes: `text` must not be lost with a kill before its box. False when it could
-// not be kept.
-using Announce = std::function<bool(const std::string& text)>;
+// holds the samples goes: `text` must not be lost with a kill before its box. A later call for the
+// same journal replaces the text.
+using Announce = std::function<void(const std::string& text)>;
 
 // One left journal: recovered and removed, or else (Logging.journal only) set aside. What the
 // operator is told, empty when there is nothing to tell.
@@ -557,42 +560,47 @@ std::string RecoverJournal(Station& station, const fs::path& path, bool set_asid
     return text;
   }
   try {
-    const fs::path kept = WriteRecovered(station, content->log, content->name, content->events);
-    const std::string recovered =
-        Paragraphs({RecoveredText(kept, content->log.PvSamples.size()), HeadText(*content, path)});
-    if (content->unreadable == 0 && content->HeadRead()) {
-      announce(recovered);
-      fs::remove(path, ec);
-      return recovered;
-    }
-    // What did not read is no one's to throw away.
+    // Told before the file is written: a kill at any moment leaves no recovered file untold. One
+    // killed before the file was whole is recovered again and told again.
+    const bool whole = content->unreadable == 0 && content->HeadRead();
     const fs::path bad = BadPath(path);
     const std::string damaged =
-        content->unreadable == 0 ? "" : DamagedText(content->unreadable, path);
-    std::string text = Paragraphs({recovered, damaged + (damaged.empty() ? "" : " ") +
-                                                  "The journal is kept as " + bad.string() + "."});
-    announce(text);
-    fs::rename(path, bad, ec);
-    if (ec) {
-      text = Paragraphs({recovered, damaged + (damaged.empty() ? "" : " ") +
-                                        "The journal stays in " + path.string() + "."});
-      announce(text);
+        content->unreadable == 0 ? "" : DamagedText(content->unreadable, path) + " ";
+    auto text_of = [&](const fs::path& kept, const std::string& journal_text) {
+      return Paragraphs({RecoveredText(kept, content->log.PvSamples.size()),
+                         HeadText(*content, path), journal_text});
+    };
+    const std::string kept_bad =
+        whole ? "" : damaged + "The journal is kept as " + bad.string() + ".";
+    const fs::path kept =
+        WriteRecovered(station, content->log, content->name, content->events,
+                       [&](const fs::path& place) { announce(text_of(place, kept_bad)); });
+    if (whole) {
+      fs::remove(path, ec);
+      return text_of(kept, "");
     }
+    // What did not read is no one's to throw away.
+    fs::rename(path, bad, ec);
+    if (!ec) return text_of(kept, kept_bad);
+    const std::string text = text_of(kept, damaged + "The journal stays in " + path.string() + ".");
+    announce(text);
     return text;
   } catch (const RunTimeError& error) {
     AppendLabel1Line(station, path.filename().string() + " " + ShortErrMessage(error));
-    if (!set_aside) {
-      return NotRecoveredText(error) + "It stays in " + path.string() +
-             " and is recovered at the next start.";
+    std::string text = NotRecoveredText(error) + "It stays in " + path.string() +
+                       " and is recovered at the next start.";
+    if (set_aside) {
+      const fs::path aside = AsidePath(path.parent_path(), *content);
+      fs::rename(path, aside, ec);
+      text = NotRecoveredText(error) +
+             (ec ? "It stays in " + path.string() +
+                       "; the logging from now on is not crash-safe until it is recovered at the "
+                       "next start."
+                 : "It is kept as " + aside.string() + " and recovered at the next start.");
     }
-    const fs::path aside = AsidePath(path.parent_path(), *content);
-    fs::rename(path, aside, ec);
-    if (ec) {
-      return NotRecoveredText(error) + "It stays in " + path.string() +
-             "; the logging from now on is not crash-safe until it is recovered at the next start.";
-    }
-    return NotRecoveredText(error) + "It is kept as " + aside.string() +
-           " and recovered at the next start.";
+    // The file told of before was not written.
+    announce(text);
+    return text;
   }
 }
 
@@ -850,10 +858,10 @@ std::string RecoverLeftJournals(Station& station) {
     const std::string text = RecoverJournal(station, path, path == main, [&](const std::string& t) {
       try {
         ReplaceFile(notice, joined(t));
-        return true;
       } catch (const RunTimeError& error) {
+        // Better no notice than one that tells of a file never written; this start tells anyway.
         AppendLabel1Line(station, notice.filename().string() + " " + ShortErrMessage(error));
-        return false;
+        fs::remove(notice, ec);
       }
     });
     if (!text.empty()) told = joined(text);
