@@ -4,7 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "station/station.h"
 #include "storage/logging_journal.h"
@@ -51,21 +55,36 @@ void BM_RecoverADayLongJournal(benchmark::State& state) {
   TestPlatform platform;
   platform.folder = day.folder.path;
   FakeSerialPort port{&platform};
+  const fs::path year = day.folder.path / "DATA" / "2026";
   for (auto _ : state) {
     state.PauseTiming();
+    // Each recovery as the first: no file of an earlier one to step over, no notice left to tell.
+    fs::remove_all(year);
+    fs::create_directories(year);
+    fs::remove(day.folder.path / "Logging.recovered");
     fs::copy_file(day.copy, JournalPath(day.station), fs::copy_options::overwrite_existing);
+    platform.messages.clear();
     Station restarted{port, platform};
     state.ResumeTiming();
-    benchmark::DoNotOptimize(RecoverLeftJournals(restarted));
+    platform.ShowMessage(RecoverLeftJournals(restarted));
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(day.copy)));
 }
 BENCHMARK(BM_RecoverADayLongJournal)->Unit(benchmark::kMillisecond);
 
+// One plain read of the whole file into a buffer of its size, as any reader of it needs one; the
+// page cache is warm, as it is for the recovery, which reads the journal its station wrote.
 void BM_RawReadOfTheSameBytes(benchmark::State& state) {
   DayJournal day;
-  for (auto _ : state) benchmark::DoNotOptimize(ReadBytes(day.copy));
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(day.copy)));
+  const std::size_t size = fs::file_size(day.copy);
+  for (auto _ : state) {
+    const auto buffer = std::make_unique_for_overwrite<char[]>(size);
+    const int fd = ::open(day.copy.c_str(), O_RDONLY);
+    benchmark::DoNotOptimize(::read(fd, buffer.get(), size));
+    ::close(fd);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
 }
 BENCHMARK(BM_RawReadOfTheSameBytes)->Unit(benchmark::kMillisecond);
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <initializer_list>
 #include <system_error>
+#include <thread>
 
 #include "common/messages.h"
 #include "common/number_text.h"
@@ -377,6 +378,89 @@ struct JournalLines {
   }
 };
 
+// A stretch of a journal's whole lines (the file's last line perhaps cut short), read ahead on a
+// thread of its own: its samples and events, as long as every line reads and each sample follows
+// the one before.
+struct JournalStretch {
+  std::string_view text;
+  std::vector<LogSample> sv, pv;
+  std::vector<LogEvent> events;
+  int64_t first_sample = 0;
+  int lines = 0;
+  bool plain = true;  // every whole line read, and its samples are numbered one after another
+};
+
+void ReadAhead(JournalStretch& stretch) {
+  JournalLines lines{stretch.text};
+  std::string_view line;
+  bool whole = false;
+  if (!lines.Next(line, whole)) return;
+  // Sized from the text: the sample lines of one journal differ little in length.
+  const std::size_t room =
+      stretch.text.size() / std::max(line.size() + 2, kShortestSampleLine) + 16;
+  stretch.sv.reserve(room);
+  stretch.pv.reserve(room);
+  int64_t n = 0;
+  LogSample sv, pv;
+  do {
+    if (!whole) return;
+    ++stretch.lines;
+    if (ReadSample(line, n, sv, pv)) {
+      if (stretch.sv.empty()) {
+        stretch.first_sample = n;
+      } else if (n != stretch.first_sample + static_cast<int64_t>(stretch.sv.size())) {
+        stretch.plain = false;
+        return;
+      }
+      stretch.sv.push_back(sv);
+      stretch.pv.push_back(pv);
+    } else if (std::optional<LogEvent> event = ReadEvent(line)) {
+      stretch.events.push_back(std::move(*event));
+    } else {
+      stretch.plain = false;
+      return;
+    }
+  } while (lines.Next(line, whole));
+}
+
+// A journal's text cut at line ends into stretches of about a megabyte, as many as threads read
+// them at once, so that a day's journal is read on several cores.
+constexpr std::size_t kStretchBytes = 1 << 20;
+constexpr std::size_t kMaxStretches = 8;
+
+std::vector<JournalStretch> Stretches(std::string_view text) {
+  const std::size_t count = std::clamp<std::size_t>(
+      std::min<std::size_t>(text.size() / kStretchBytes, std::thread::hardware_concurrency()), 1,
+      kMaxStretches);
+  std::vector<JournalStretch> stretches(count);
+  std::size_t from = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    std::size_t to = text.size();
+    if (k + 1 < count) {
+      const std::size_t lf = text.find('\n', std::max(from, text.size() * (k + 1) / count));
+      to = lf == std::string_view::npos ? text.size() : lf + 1;
+    }
+    stretches[k].text = text.substr(from, to - from);
+    from = to;
+  }
+  return stretches;
+}
+
+// Reads every stretch ahead, the first on this thread and each other on its own; where no thread
+// can be started, on this one.
+void ReadStretches(std::vector<JournalStretch>& stretches) {
+  std::vector<std::thread> threads;
+  for (std::size_t k = 1; k < stretches.size(); ++k) {
+    try {
+      threads.emplace_back(ReadAhead, std::ref(stretches[k]));
+    } catch (const std::system_error&) {
+      ReadAhead(stretches[k]);
+    }
+  }
+  ReadAhead(stretches[0]);
+  for (std::thread& thread : threads) thread.join();
+}
+
 // The run's start when the first line does not give it: the first event that reads, less its
 // sample's seconds.
 std::optional<LocalTime> StartOfEvents(std::string_view text) {
@@ -403,7 +487,6 @@ JournalContent ReadJournal(std::string_view text, const std::string& journal,
   JournalLines lines{text};
   std::string_view line;
   bool whole = false;
-  int number = 1;
   const bool has_first = lines.Next(line, whole);
   const std::vector<std::string_view> head =
       has_first && whole ? Fields(line) : std::vector<std::string_view>{};
@@ -425,27 +508,39 @@ JournalContent ReadJournal(std::string_view text, const std::string& journal,
   LoggingBuffer& log = content.log;
   log.PvSamples.clear();
   log.SvSamples.clear();
-  DamagedStretch damaged;
   // A first line that is no header may be the first sample itself.
-  bool more = has_first;
-  if (is_head) {
-    more = lines.Next(line, whole);
-    number = 2;
-  }
-  // Sized from the file: the sample lines of one journal differ little in length.
-  if (more) {
-    const std::size_t length = std::max(line.size() + 2, kShortestSampleLine);
-    const std::size_t room = (lines.rest.size() + line.size() + 2) / length + 64;
-    log.PvSamples.reserve(room);
-    log.SvSamples.reserve(room);
-  }
-  for (; more && whole; more = lines.Next(line, whole), ++number) {
-    if (ReadJournalLine(line, content, damaged, journal)) continue;
-    if (damaged.lines == 0) damaged.first_line = number;
-    damaged.last_line = number;
-    ++damaged.lines;
-    damaged.bytes += line.size() + 2;
-    ++content.unreadable;
+  const std::string_view body = is_head ? lines.rest : text;
+  std::vector<JournalStretch> stretches = Stretches(body);
+  ReadStretches(stretches);
+  std::size_t samples = 0;
+  for (const JournalStretch& stretch : stretches) samples += stretch.sv.size();
+  log.PvSamples.reserve(samples);
+  log.SvSamples.reserve(samples);
+  DamagedStretch damaged;
+  int number = is_head ? 2 : 1;
+  for (const JournalStretch& stretch : stretches) {
+    // What was read ahead stands as it is when every line read and the samples follow on; else
+    // the stretch is read again line by line, its damage counted as the lines before it decide.
+    if (stretch.plain && damaged.lines == 0 &&
+        (stretch.sv.empty() ||
+         stretch.first_sample == static_cast<int64_t>(log.PvSamples.size()))) {
+      log.SvSamples.insert(log.SvSamples.end(), stretch.sv.begin(), stretch.sv.end());
+      log.PvSamples.insert(log.PvSamples.end(), stretch.pv.begin(), stretch.pv.end());
+      content.events.insert(content.events.end(), stretch.events.begin(), stretch.events.end());
+      number += stretch.lines;
+      continue;
+    }
+    JournalLines again{stretch.text};
+    std::string_view line;
+    bool whole = false;
+    for (; again.Next(line, whole) && whole; ++number) {
+      if (ReadJournalLine(line, content, damaged, journal)) continue;
+      if (damaged.lines == 0) damaged.first_line = number;
+      damaged.last_line = number;
+      ++damaged.lines;
+      damaged.bytes += line.size() + 2;
+      ++content.unreadable;
+    }
   }
   if (damaged.lines > 0) {
     NoteJournalEvent(content, journal, LatestSample(log),

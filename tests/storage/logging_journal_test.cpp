@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -421,6 +422,81 @@ TEST_F(DamagedJournalTest, AKillDuringARecoveryIsSweptAndToldAtTheNextStart) {
   EXPECT_EQ(next_start.messages, std::vector<std::string>{told});
   EXPECT_EQ(RecoverLeftJournals(restarted), "") << "told once";
   EXPECT_EQ(ReadBytes(Recovered("ALL")), SavedCsv(logged, "ALL"));
+}
+
+// A journal of megabytes is read in stretches on several threads; damage anywhere, at a stretch's
+// edge or inside, must cost what it costs in a short one, and a whole journal must come back whole.
+TEST_F(JournalTest, ALongJournalReadInStretchesGivesWhatItHolds) {
+  constexpr int kSamples = 60'000;
+  OpenLoggingRun(station, "ALL");
+  for (int n = 0; n < kSamples; ++n) {
+    for (int c = 0; c < 8; ++c) {
+      station.Channels[c].SV = c * 12.5;
+      station.Channels[c].PV = c * 12.5 + (n % 97) / 100.0;
+    }
+    AppendSample(station);
+    ++station.Logging.SampleCount;
+  }
+  JournalLoggingRun(station);
+  const LoggingBuffer logged = station.Logging;
+  const std::string journal = ReadBytes(JournalPath(station));
+  ASSERT_GT(journal.size(), 4u << 20) << "several stretches";
+  auto line_of = [&](int n) { return journal.find("\r\nS," + std::to_string(n) + ",") + 2; };
+  // Lines around every place where a stretch may end, for any count of stretches up to eight.
+  std::set<int> at_edges;
+  for (int count = 2; count <= 8; ++count) {
+    for (int k = 1; k < count; ++k) {
+      for (int n = kSamples * k / count - 4; n <= kSamples * k / count + 4; ++n) at_edges.insert(n);
+    }
+  }
+  const struct Case {
+    const char* name;
+    std::vector<int> damaged;   // samples whose value is damaged, in order
+    std::vector<int> repeated;  // the seconds whose rows repeat the row before, in order
+  } cases[] = {
+      {"damage where stretches meet",
+       {at_edges.begin(), at_edges.end()},
+       {at_edges.begin(), at_edges.end()}},
+      {"whole", {}, {}},
+      {"one damaged line", {30'000}, {30'000}},
+      {"damage in each stretch",
+       {10, 15'000, 29'999, 30'001, 45'000, 59'998},
+       {10, 15'000, 29'999, 30'001, 45'000, 59'998}},
+      {"a run of damaged lines", {20'000, 20'001, 20'002}, {20'000, 20'001, 20'002}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder.path / "DATA" / "2026");
+    fs::create_directories(folder.path / "DATA" / "2026");
+    for (const fs::directory_entry& e : fs::directory_iterator(folder.path)) {
+      if (e.path().filename().string().starts_with("Logging")) fs::remove(e.path());
+    }
+    std::string damaged = journal;
+    for (int n : c.damaged) damaged[line_of(n) + 2 + std::to_string(n).size() + 1] = 'X';
+    WriteBytes(JournalPath(station), damaged);
+
+    TestPlatform next_start;
+    next_start.folder = folder.path;
+    FakeSerialPort next_port{&next_start};
+    Station restarted{next_port, next_start};
+    const std::string told = RecoverLeftJournals(restarted);
+
+    LoggingBuffer want = logged;
+    for (int n : c.repeated) {
+      want.SvSamples[n] = want.SvSamples[n - 1];
+      want.PvSamples[n] = want.PvSamples[n - 1];
+    }
+    EXPECT_EQ(ReadBytes(Recovered("ALL")), SavedCsv(want, "ALL"));
+    const std::string events = ReadBytes(EventFilePath(Recovered("ALL")));
+    for (int n : c.repeated) {
+      EXPECT_NE(events.find("Logging.journal: sample " + std::to_string(n) +
+                            " could not be read: values repeated"),
+                std::string::npos)
+          << n;
+    }
+    EXPECT_EQ(fs::exists(JournalPath(station)), false);
+    EXPECT_EQ(told.find("could not be read") == std::string::npos, c.damaged.empty()) << told;
+  }
 }
 
 // A recovered file used to replace a file of its name, and a journal that did not read replaced an
