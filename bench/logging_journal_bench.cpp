@@ -12,8 +12,8 @@
 
 #include "station/station.h"
 #include "storage/logging_journal.h"
-#include "storage/logging_store.h"
 #include "support/fake_serial_port.h"
+#include "support/steady_readings.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
 
@@ -36,14 +36,7 @@ struct DayJournal {
     fs::create_directories(folder.path / "DATA" / "2026");
     station.Logging.StartStamp = "2026-12-15 09_30_00";
     (void)OpenLoggingRun(station, "ALL");
-    for (int n = 0; n < kDay; ++n) {
-      for (int c = 0; c < 8; ++c) {
-        station.Channels[c].SV = c * 12.5;
-        station.Channels[c].PV = c * 12.5 + (n % 97) / 100.0;
-      }
-      AppendSample(station);
-      ++station.Logging.SampleCount;
-    }
+    TakeSteadyReadings(station, kDay);
     JournalLoggingRun(station);
     copy = folder.path / "day.journal";
     fs::copy_file(JournalPath(station), copy);

@@ -238,6 +238,23 @@ void NoteJournalEvent(JournalContent& content, const std::string& journal, int32
   content.events.push_back({sample, Shifted(content.start, sample), journal + ": " + text});
 }
 
+// The field at `p`, whose comma is not before `from`, through the strict check `convert`: `p` moves
+// past it.
+template <typename Convert, typename Value>
+bool ReadStrictly(const char*& p, const char* from, const char* end, Convert convert,
+                  Value& value) {
+  const auto* comma =
+      static_cast<const char*>(std::memchr(from, ',', static_cast<std::size_t>(end - from)));
+  const char* field_end = comma == nullptr ? end : comma;
+  try {
+    value = convert({p, static_cast<std::size_t>(field_end - p)});
+  } catch (const RunTimeError&) {
+    return false;
+  }
+  p = field_end;
+  return true;
+}
+
 // The field at `p` up to its comma or the line's `end`: `p` moves past it. The station writes its
 // values as short decimals, read here at once and exactly as the strict check would (up to 15
 // digits make an exact integer, and one division by an exact power of ten rounds as the check's
@@ -268,16 +285,7 @@ bool ReadValue(const char*& p, const char* end, double& value) {
     p = q;
     return true;
   }
-  const auto* comma =
-      static_cast<const char*>(std::memchr(q, ',', static_cast<std::size_t>(end - q)));
-  const char* field_end = comma == nullptr ? end : comma;
-  try {
-    value = StrictToNumber({p, static_cast<std::size_t>(field_end - p)});
-  } catch (const RunTimeError&) {
-    return false;
-  }
-  p = field_end;
-  return true;
+  return ReadStrictly(p, q, end, StrictToNumber, value);
 }
 
 // A sample number: plain digits at once, any other text through the strict check.
@@ -290,16 +298,7 @@ bool ReadSampleNumber(const char*& p, const char* end, int64_t& n) {
     p = q;
     return true;
   }
-  const auto* comma =
-      static_cast<const char*>(std::memchr(p, ',', static_cast<std::size_t>(end - p)));
-  const char* field_end = comma == nullptr ? end : comma;
-  try {
-    n = StrictToInt32({p, static_cast<std::size_t>(field_end - p)});
-  } catch (const RunTimeError&) {
-    return false;
-  }
-  p = field_end;
-  return true;
+  return ReadStrictly(p, q, end, StrictToInt32, n);
 }
 
 // "S,n" and the SV and PV of the eight channels, in place: eighteen fields, no more.

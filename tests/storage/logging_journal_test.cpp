@@ -17,6 +17,7 @@
 #include "storage/logging_store.h"
 #include "storage/run_metadata.h"
 #include "support/fake_serial_port.h"
+#include "support/steady_readings.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
 #include "values/value_formats.h"
@@ -58,7 +59,34 @@ struct JournalTest : ::testing::Test {
   fs::path Recovered(const std::string& name) {
     return folder.path / "DATA" / "2026" / ("[" + name + "]" + kStamp + " recovered.CSV");
   }
+
+  // A station started anew on the folder with no recovered file nor journal of before but `text`
+  // as its journal: what its recovery told.
+  std::string RecoverAtANewStart(const std::string& text) {
+    fs::remove_all(folder.path / "DATA" / "2026");
+    fs::create_directories(folder.path / "DATA" / "2026");
+    for (const fs::directory_entry& e : fs::directory_iterator(folder.path)) {
+      if (e.path().filename().string().starts_with("Logging")) fs::remove(e.path());
+    }
+    WriteBytes(JournalPath(station), text);
+    TestPlatform next_start;
+    next_start.folder = folder.path;
+    FakeSerialPort next_port{&next_start};
+    Station restarted{next_port, next_start};
+    const std::string told = RecoverLeftJournals(restarted);
+    TellOfRecovery(restarted, told);
+    return told;
+  }
 };
+
+// `log` with each of the seconds `repeated` (in order) a copy of the one before.
+LoggingBuffer WithRepeats(LoggingBuffer log, const std::vector<int>& repeated) {
+  for (int n : repeated) {
+    log.SvSamples[n] = log.SvSamples[n - 1];
+    log.PvSamples[n] = log.PvSamples[n - 1];
+  }
+  return log;
+}
 
 TEST_F(JournalTest, EverySecondReachesTheJournalAndASaveRemovesIt) {
   OpenLoggingRun(station, "CH3");
@@ -237,26 +265,11 @@ TEST_F(DamagedJournalTest, ADamagedLineCostsThatLineAlone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(folder.path / "DATA" / "2026");
-    fs::create_directories(folder.path / "DATA" / "2026");
-    for (const fs::directory_entry& e : fs::directory_iterator(folder.path)) {
-      if (e.path().filename().string().starts_with("Logging")) fs::remove(e.path());
-    }
     std::string damaged = journal;
     damaged.replace(damaged.find(c.from), std::string(c.from).size(), c.to);
-    WriteBytes(JournalPath(station), damaged);
+    const std::string told = RecoverAtANewStart(damaged);
 
-    TestPlatform next_start;
-    next_start.folder = folder.path;
-    FakeSerialPort next_port{&next_start};
-    Station restarted{next_port, next_start};
-    const std::string told = RecoverLeftJournals(restarted);
-
-    LoggingBuffer want = logged;
-    for (int n : c.repeated) {
-      want.SvSamples[n] = want.SvSamples[n - 1];
-      want.PvSamples[n] = want.PvSamples[n - 1];
-    }
+    LoggingBuffer want = WithRepeats(logged, c.repeated);
     if (c.last_lost) {
       want.SvSamples.pop_back();
       want.PvSamples.pop_back();
@@ -327,17 +340,7 @@ TEST_F(DamagedJournalTest, AFirstLineThatDoesNotReadCostsOnlyWhatItSays) {
   const fs::path outside = folder.path.parent_path().parent_path() / "x";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(folder.path / "DATA" / "2026");
-    fs::create_directories(folder.path / "DATA" / "2026");
-    WriteBytes(JournalPath(station), c.text);
-
-    TestPlatform next_start;
-    next_start.folder = folder.path;
-    next_start.now_ms = 3'600'000;
-    FakeSerialPort next_port{&next_start};
-    Station restarted{next_port, next_start};
-    const std::string told = RecoverLeftJournals(restarted);
-    TellOfRecovery(restarted, told);
+    const std::string told = RecoverAtANewStart(c.text);
 
     EXPECT_EQ(ReadBytes(Recovered("ALL")), SavedCsv(logged, "ALL"));
     fs::path bad = JournalPath(station);
@@ -345,12 +348,10 @@ TEST_F(DamagedJournalTest, AFirstLineThatDoesNotReadCostsOnlyWhatItSays) {
     std::string want = RecoveredText(Recovered("ALL"), 20);
     if (!c.head_text.empty()) want += "\r\n" + c.head_text;
     if (c.kept_as_bad) want += "\r\nThe journal is kept as " + bad.string() + ".";
-    EXPECT_EQ(next_start.messages, std::vector<std::string>{want});
-    EXPECT_EQ(fs::exists(bad), c.kept_as_bad);
-    if (c.kept_as_bad) EXPECT_EQ(ReadBytes(bad), c.text);
+    EXPECT_EQ(told, want);
+    EXPECT_EQ(fs::exists(bad) ? ReadBytes(bad) : "", c.kept_as_bad ? c.text : "");
     EXPECT_FALSE(fs::exists(JournalPath(station)));
     EXPECT_FALSE(fs::exists(outside));
-    fs::remove(bad);
   }
 }
 
@@ -429,14 +430,7 @@ TEST_F(DamagedJournalTest, AKillDuringARecoveryIsSweptAndToldAtTheNextStart) {
 TEST_F(JournalTest, ALongJournalReadInStretchesGivesWhatItHolds) {
   constexpr int kSamples = 60'000;
   OpenLoggingRun(station, "ALL");
-  for (int n = 0; n < kSamples; ++n) {
-    for (int c = 0; c < 8; ++c) {
-      station.Channels[c].SV = c * 12.5;
-      station.Channels[c].PV = c * 12.5 + (n % 97) / 100.0;
-    }
-    AppendSample(station);
-    ++station.Logging.SampleCount;
-  }
+  TakeSteadyReadings(station, kSamples);
   JournalLoggingRun(station);
   const LoggingBuffer logged = station.Logging;
   const std::string journal = ReadBytes(JournalPath(station));
@@ -466,27 +460,11 @@ TEST_F(JournalTest, ALongJournalReadInStretchesGivesWhatItHolds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(folder.path / "DATA" / "2026");
-    fs::create_directories(folder.path / "DATA" / "2026");
-    for (const fs::directory_entry& e : fs::directory_iterator(folder.path)) {
-      if (e.path().filename().string().starts_with("Logging")) fs::remove(e.path());
-    }
     std::string damaged = journal;
     for (int n : c.damaged) damaged[line_of(n) + 2 + std::to_string(n).size() + 1] = 'X';
-    WriteBytes(JournalPath(station), damaged);
+    const std::string told = RecoverAtANewStart(damaged);
 
-    TestPlatform next_start;
-    next_start.folder = folder.path;
-    FakeSerialPort next_port{&next_start};
-    Station restarted{next_port, next_start};
-    const std::string told = RecoverLeftJournals(restarted);
-
-    LoggingBuffer want = logged;
-    for (int n : c.repeated) {
-      want.SvSamples[n] = want.SvSamples[n - 1];
-      want.PvSamples[n] = want.PvSamples[n - 1];
-    }
-    EXPECT_EQ(ReadBytes(Recovered("ALL")), SavedCsv(want, "ALL"));
+    EXPECT_EQ(ReadBytes(Recovered("ALL")), SavedCsv(WithRepeats(logged, c.repeated), "ALL"));
     const std::string events = ReadBytes(EventFilePath(Recovered("ALL")));
     for (int n : c.repeated) {
       EXPECT_NE(events.find("Logging.journal: sample " + std::to_string(n) +
