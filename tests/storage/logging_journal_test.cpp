@@ -475,6 +475,27 @@ TEST_F(JournalTest, ALongJournalReadInStretchesGivesWhatItHolds) {
     EXPECT_EQ(fs::exists(JournalPath(station)), false);
     EXPECT_EQ(told.find("could not be read") == std::string::npos, c.damaged.empty()) << told;
   }
+
+  // A line that held no sample, after each sample where stretches may meet: no second is lost, and
+  // each line is named at the sample before it, even where it ends a stretch.
+  std::string inserted = journal;
+  for (auto n = at_edges.rbegin(); n != at_edges.rend(); ++n) {
+    inserted.insert(line_of(*n + 1), "E,damaged\r\n");
+  }
+  RecoverAtANewStart(inserted);
+  EXPECT_EQ(ReadBytes(Recovered("ALL")), SavedCsv(logged, "ALL"));
+  const std::string events = ReadBytes(EventFilePath(Recovered("ALL")));
+  int before = 0;
+  for (int n : at_edges) {
+    // The header, then a line per sample, then the lines inserted before this one.
+    const int line = 1 + (n + 1) + ++before;
+    const std::string row = std::to_string(n) + "," + FormatHMS(n) + ",";
+    const std::string note =
+        ",Logging.journal: line " + std::to_string(line) + " could not be read\r\n";
+    const std::size_t at = events.find(note);
+    ASSERT_NE(at, std::string::npos) << note;
+    EXPECT_EQ(events.compare(events.rfind("\r\n", at) + 2, row.size(), row), 0) << note;
+  }
 }
 
 // A recovered file used to replace a file of its name, and a journal that did not read replaced an
