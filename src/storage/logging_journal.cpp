@@ -2,6 +2,7 @@
 #include "storage/logging_journal.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -15,10 +16,12 @@
 #include "protocol/port_watch.h"
 #include "protocol/report_parser.h"
 #include "station/log_events.h"
+#include "storage/alarms_file.h"
 #include "storage/data_logging_file.h"
 #include "storage/durable_rows.h"
 #include "storage/file_io.h"
 #include "storage/logging_store.h"
+#include "storage/ports_file.h"
 #include "storage/run_metadata.h"
 #include "values/value_formats.h"
 
@@ -719,10 +722,17 @@ bool IsLoggingFileName(std::string_view name) {
           std::all_of(rest.begin() + 1, rest.end(), [](char c) { return c >= '0' && c <= '9'; }));
 }
 
+// The files of its program folder that the station replaces through a temporary file.
+constexpr std::array<std::string_view, 8> kReplacedFiles = {
+    "MainSetting.Set", "TimerSetting.Set", "TimerSetting_Single.Set",
+    kAlarmsFileName,   kPortsFileName,     "Publish.Set",
+    "Ramps.Set",       kNoticeName};
+
 // A temporary file of ours that a kill left behind: "… recovered.CSV.0123456789abcdef.tmp" beside
-// a logging file or its event file, or one of the notice. Only one station works in a folder, and
-// none of its writes is under way when it recovers.
-bool IsLeftTemporary(std::string_view name) {
+// a logging file or its event file, or one beside a file of the program folder (`program`) that
+// the station replaces. Only one station works in a folder, no other program replaces its files,
+// and none of its writes is under way when it recovers.
+bool IsLeftTemporary(std::string_view name, bool program) {
   constexpr std::size_t kSuffix = 1 + 16 + 4;  // ".0123456789abcdef.tmp"
   if (name.size() <= kSuffix || !name.ends_with(".tmp") || name[name.size() - kSuffix] != '.') {
     return false;
@@ -733,14 +743,16 @@ bool IsLeftTemporary(std::string_view name) {
     return false;
   }
   const std::string_view target = name.substr(0, name.size() - kSuffix);
-  return target == kNoticeName || IsLoggingFileName(target);
+  return IsLoggingFileName(target) ||
+         (program &&
+          std::find(kReplacedFiles.begin(), kReplacedFiles.end(), target) != kReplacedFiles.end());
 }
 
-void SweepLeftTemporaries(const fs::path& folder) {
+void SweepLeftTemporaries(const fs::path& folder, bool program) {
   std::error_code ec;
   std::vector<fs::path> left;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (IsLeftTemporary(it->path().filename().string()) &&
+    if (IsLeftTemporary(it->path().filename().string(), program) &&
         fs::is_regular_file(it->symlink_status(ec))) {
       left.push_back(it->path());
     }
@@ -751,14 +763,14 @@ void SweepLeftTemporaries(const fs::path& folder) {
 // The program folder and each year's folder of logging files, where recovered files go.
 void SweepLeftTemporaries(Station& station) {
   const fs::path program = station.platform.ProgramFolder();
-  SweepLeftTemporaries(program);
+  SweepLeftTemporaries(program, true);
   std::error_code ec;
   for (fs::directory_iterator it(program / "DATA", ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (name.size() == 4 &&
         std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
         fs::is_directory(it->symlink_status(ec))) {
-      SweepLeftTemporaries(it->path());
+      SweepLeftTemporaries(it->path(), false);
     }
   }
 }

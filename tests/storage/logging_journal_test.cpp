@@ -377,9 +377,10 @@ TEST_F(DamagedJournalTest, ARunWithNoStartToReadIsNamedAfterItsRecovery) {
   EXPECT_EQ(ReadBytes(recovered), SavedCsv(logged, "ALL"));
 }
 
-// A kill during a recovery used to leave its temporary files for good, and one after the journal
-// went but before the box left a recovered file nobody was told of. The next start sweeps the
-// temporary files of ours (and only those) and tells what the killed one could not.
+// A kill during a recovery used to leave its temporary files for good (and one during a save or a
+// settings write its own), and one after the journal went but before the box left a recovered file
+// nobody was told of. The next start sweeps the temporary files of ours (and only those) and tells
+// what the killed one could not.
 TEST_F(DamagedJournalTest, AKillDuringARecoveryIsSweptAndToldAtTheNextStart) {
   const fs::path year = folder.path / "DATA" / "2026";
   const std::vector<fs::path> ours = {
@@ -387,6 +388,7 @@ TEST_F(DamagedJournalTest, AKillDuringARecoveryIsSweptAndToldAtTheNextStart) {
       year / (std::string("[ALL]") + kStamp + " recovered 2.LOG.fedcba9876543210.tmp"),
       year / (std::string("[CH3]") + kStamp + ".CSV.00000000000000ff.tmp"),
       folder.path / "Logging.recovered.0123456789abcdef.tmp",
+      folder.path / "MainSetting.Set.0123456789abcdef.tmp",
       folder.path / "DATA" / "2025" /
           (std::string("[ALL]") + kStamp + " recovered.CSV.0123456789abcdef.tmp"),
   };
@@ -394,7 +396,9 @@ TEST_F(DamagedJournalTest, AKillDuringARecoveryIsSweptAndToldAtTheNextStart) {
       year / "notes.CSV.0123456789abcdef.tmp",
       year / (std::string("[ALL]") + kStamp + " recovered range.CSV.0123456789abcdef.tmp"),
       year / (std::string("[ALL]") + kStamp + " recovered.CSV.0123456789abcdeg.tmp"),
-      folder.path / "MainSetting.Set.0123456789abcdef.tmp",
+      year / "MainSetting.Set.0123456789abcdef.tmp",
+      folder.path / "MainSetting.Set.tmp",
+      folder.path / "notes.txt.0123456789abcdef.tmp",
   };
   fs::create_directories(folder.path / "DATA" / "2025");
   for (const fs::path& path : ours) WriteBytes(path, "S,1,2");
