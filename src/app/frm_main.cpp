@@ -223,9 +223,7 @@ void Frm_Main::Form_Load() {
   for (int16_t model : {0, 1}) Combo2->addItem(QString::fromStdString(FamilyName(model)));
   SelectStoredEntries();
   ShowPortDevice();
-  if (const std::string recovered = RecoverLeftJournals(station_); !recovered.empty()) {
-    station_.platform.ShowMessage(recovered);
-  }
+  TellOfRecovery(station_, RecoverLeftJournals(station_));
   SyncTraces();
 }
 

@@ -597,7 +597,7 @@ TEST_F(FrmMainTest, AJournalLeftBehindIsRecoveredAtStartAndSaidOnce) {
   form.Form_Load();
   const std::filesystem::path kept =
       platform.folder / "DATA" / "2026" / "[CH5]2026-12-15 08_00_00 recovered.CSV";
-  EXPECT_EQ(platform.messages, std::vector<std::string>{RecoveredText(kept)});
+  EXPECT_EQ(platform.messages, std::vector<std::string>{RecoveredText(kept, 4)});
   std::ifstream in(kept, std::ios::binary);
   std::stringstream csv;
   csv << in.rdbuf();
