@@ -33,6 +33,7 @@ const char* KeptKind(const std::filesystem::path& file) {
   const std::string extension = Lower(file.extension().string());
   if (extension == ".set") return "a station's settings file";
   if (extension == ".journal") return "a station's logging journal";
+  if (name == "logging.recovered") return "a station's notice of a recovery not yet told";
   if (name.starts_with("kvx-station.lock")) return "a station folder's lock";
   if (name.ends_with(".bad") || name.find(".bad.") != std::string::npos) {
     return "a file a station kept as bad";

@@ -28,6 +28,7 @@ TEST(KeptFiles, EveryFileAStationKeepsIsRefusedByNameAndByItsOtherNames) {
       {"S/PORTS.SET", true},
       {"Ramps.Set", true},
       {"Logging.journal", true},
+      {"S/LOGGING.RECOVERED", true},
       {"Logging [CH3]2026-12-15 09_30_00.journal", true},
       {"kvx-station.lock", true},
       {"Logging.journal.bad", true},
