@@ -20,6 +20,7 @@
 #include "storage/alarms_file.h"
 #include "storage/durable_rows.h"
 #include "storage/file_io.h"
+#include "storage/ramps_file.h"
 
 namespace {
 
@@ -99,6 +100,13 @@ MissedReplies RunProgramFile(Station& station, const CtlRequest& r, std::ostream
     throw Refused{"cannot use " + r.program + ": " + e.description + " (" +
                   std::to_string(e.number) + ")"};
   }
+  RampTable ramps{};
+  try {
+    ramps = ReadRampsFor(r.program, r.ramps);
+  } catch (const RunTimeError& e) {
+    throw Refused{"cannot use the ramps: " + e.description + " (" + std::to_string(e.number) +
+                  "); nothing sent"};
+  }
   // The channels' scales come from this poll; every step is checked against them before any
   // goes out, so a program is run whole or not at all.
   PollForTable(station, "; nothing run");
@@ -111,11 +119,15 @@ MissedReplies RunProgramFile(Station& station, const CtlRequest& r, std::ostream
   if (const std::string refusal = ProgramRefusal(station, programs, selected); !refusal.empty()) {
     throw Refused{refusal + "; nothing sent"};
   }
+  if (const std::string refusal = RampRefusal(station, programs, ramps, selected);
+      !refusal.empty()) {
+    throw Refused{refusal + "; nothing sent"};
+  }
   RunFiles files;
   OpenRunFiles(files, r.out);
   return RunPrograms(
       station, programs, selected, r.seconds, files, stop,
-      [&] { return PollForSample(station, err); }, out, err);
+      [&] { return PollForSample(station, err); }, out, err, ramps);
 }
 
 // The alarm rules of --alarms, followed through the run: each start and end goes to stderr and, as
@@ -162,7 +174,12 @@ int RunCtlOnPort(const CtlRequest& r, Station& station, std::ostream& out, std::
           r.device.empty()
               ? SerialDevicePath(station.platform.ProgramFolder(), r.port == 0 ? 1 : r.port)
               : std::filesystem::path(r.device)};
-      if (r.action == CtlRequest::Action::Run) inputs.emplace_back(r.program);
+      if (r.action == CtlRequest::Action::Run) {
+        inputs.emplace_back(r.program);
+        inputs.emplace_back(r.ramps.empty()
+                                ? std::filesystem::path(r.program).parent_path() / kRampsFileName
+                                : std::filesystem::path(r.ramps));
+      }
       const std::string refusal = RunFilesRefusal(r.out, inputs);
       if (!refusal.empty()) throw Refused{"--out " + refusal};
       WatchAlarms(station, r, err);

@@ -7,16 +7,50 @@
 #include "common/run_time_error.h"
 #include "ctl/sample_log.h"
 #include "ctl/strict_value.h"
+#include "history_view/program_ramps.h"
 #include "history_view/program_schedule.h"
 #include "polling/program_hold.h"
 #include "protocol/frames.h"
 #include "station/station.h"
 #include "storage/file_io.h"
 #include "storage/program_files.h"
+#include "storage/ramps_file.h"
 #include "values/value_formats.h"
 
 void ReadProgramFile(ProgramTable& programs, const std::filesystem::path& file) {
   ApplyProgramFileText(programs, ReadWholeFile(file));
+}
+
+RampTable ReadRampsFor(const std::filesystem::path& program_file,
+                       const std::filesystem::path& ramps_file) {
+  std::filesystem::path path = ramps_file;
+  if (path.empty()) {
+    path = program_file.parent_path() / kRampsFileName;
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return {};
+  }
+  try {
+    return ParseRampsText(ReadWholeFile(path));
+  } catch (const RunTimeError& e) {
+    throw RunTimeError{e.number, path.string() + ": " + e.description};
+  }
+}
+
+std::string RampRefusal(const Station& station, const ProgramTable& programs,
+                        const RampTable& ramps, const std::array<bool, kChannelCount>& selected) {
+  for (int16_t c = 0; c < kChannelCount; ++c) {
+    if (!selected[c]) continue;
+    const double full_scale = station.Channels[c].FullScale;
+    for (int s = 0; s < kStepCount; ++s) {
+      const SequenceStep& step = programs[c][s];
+      const int32_t time = StepTime(step);
+      if (time <= 0 || ramps[c][s] <= 0 || step.SV <= full_scale) continue;
+      return "CH" + std::to_string(c + 1) + " step " + std::to_string(s + 1) + " (" +
+             FormatHMS(time) + ", SV " + NumberText(step.SV) + "): ramps past the full scale " +
+             NumberText(full_scale);
+    }
+  }
+  return "";
 }
 
 std::string ProgramRefusal(const Station& station, const ProgramTable& programs,
@@ -58,9 +92,10 @@ std::string ProgramRefusal(const Station& station, const ProgramTable& programs,
 MissedReplies RunPrograms(Station& station, const ProgramTable& programs,
                           const std::array<bool, kChannelCount>& selected, int32_t seconds,
                           RunFiles& files, const std::atomic<bool>& stop,
-                          const std::function<bool()>& poll, std::ostream& out, std::ostream& err) {
+                          const std::function<bool()>& poll, std::ostream& out, std::ostream& err,
+                          const RampTable& ramps) {
   ProgramSchedule schedule;
-  Build_Program_Schedule(schedule, programs, selected);
+  Build_Program_Schedule(schedule, programs, selected, ramps);
   return LogSamples(
       station, seconds, files, stop,
       [&] {
@@ -70,13 +105,20 @@ MissedReplies RunPrograms(Station& station, const ProgramTable& programs,
         // order. While the port is lost the program holds and its time stands still. The port is
         // only found back before a poll, so every second that may talk was asked.
         const int32_t sample = station.Logging.SampleCount;
-        if (!ProgramMayTalk(station, schedule.ProgramHeld, ProgramWaiting(schedule), true)) {
+        if (!ProgramMayTalk(station, schedule.ProgramHeld, ProgramsWaiting(schedule), true)) {
           return replied;
         }
         ++schedule.ProgramClock;
-        if (auto event = Run_Program_Step(station, schedule, schedule.ProgramClock)) {
-          out << FormatHMS(sample) << " CH" << event->EventChannel + 1 << " SV_FLOW_SET "
-              << event->EventSV << (event->EventFlow.empty() ? "" : " " + event->EventFlow)
+        const ProgramSecond sent = RunProgramSecond(station, schedule, schedule.ProgramClock);
+        if (sent.event || sent.ramp) {
+          const int16_t channel = sent.event ? sent.event->EventChannel : sent.ramp->channel;
+          const bool with_flow = sent.event || sent.ramp->first;
+          const std::string value = sent.ramp ? sent.ramp->value : sent.event->EventSV;
+          const std::string flow = with_flow && sent.event ? sent.event->EventFlow : "";
+          out << FormatHMS(sample) << " CH" << channel + 1
+              << (with_flow ? " SV_FLOW_SET " : " SV_SET ") << value
+              << (flow.empty() ? "" : " " + flow)
+              << (sent.ramp ? " " + RampCommandNote(schedule.Ramps[channel], *sent.ramp) : "")
               << std::endl;
         }
         return replied;
