@@ -14,13 +14,11 @@ double DivisorOf(const ChannelState& channel) {
   return scale == 10 || scale == 100 || scale == 1000 ? scale : 1;
 }
 
-double WithinFullScale(double value, const ChannelState& channel) {
-  return std::clamp(value, 0.0, std::max(channel.FullScale, 0.0));
-}
-
-std::string ScaledText(double value, const ChannelState& channel) {
-  const double divisor = DivisorOf(channel);
-  return NumberText(RoundHalfEven(WithinFullScale(value, channel) * divisor) / divisor);
+// `value` in steps of the channel's scale, to the nearest (halves to even), within 0 and the full
+// scale.
+int64_t StepsOf(double value, const ChannelState& channel, double divisor) {
+  const double within = std::clamp(value, 0.0, std::max(channel.FullScale, 0.0));
+  return static_cast<int64_t>(RoundHalfEven(within * divisor));
 }
 
 }  // namespace
@@ -31,8 +29,9 @@ SetValueRamp BeginRamp(const Station& station, int16_t channel, const std::strin
   SetValueRamp ramp;
   ramp.active = true;
   ramp.channel = channel;
-  ramp.from = WithinFullScale(state.SV, state);
-  ramp.to = WithinFullScale(TextToNumber(target), state);
+  ramp.divisor = DivisorOf(state);
+  ramp.from = StepsOf(state.SV, state, ramp.divisor);
+  ramp.to = StepsOf(TextToNumber(target), state, ramp.divisor);
   ramp.start = now;
   ramp.seconds = std::max(seconds, 1);
   ramp.end = now + ramp.seconds;
@@ -42,26 +41,31 @@ SetValueRamp BeginRamp(const Station& station, int16_t channel, const std::strin
   return ramp;
 }
 
-std::string RampValueText(const SetValueRamp& ramp, const ChannelState& channel, int32_t now) {
-  if (now >= ramp.end || ramp.end <= ramp.start) return ScaledText(ramp.to, channel);
-  const double part = static_cast<double>(std::max(now - ramp.start, 0)) / (ramp.end - ramp.start);
-  return ScaledText(ramp.from + (ramp.to - ramp.from) * part, channel);
+std::string RampValueText(const SetValueRamp& ramp, int32_t now) {
+  int64_t steps = ramp.to;
+  if (now < ramp.end && ramp.start < ramp.end) {
+    // Integer division cuts towards zero, that is towards the start, up or down.
+    steps = ramp.from + (ramp.to - ramp.from) * std::max(now - ramp.start, 0) /
+                            (int64_t{ramp.end} - ramp.start);
+  }
+  return NumberText(static_cast<double>(steps) / ramp.divisor);
 }
 
 std::optional<RampCommand> DueRampCommand(const Station& station, SetValueRamp& ramp, int32_t now) {
   if (!ramp.active) return std::nullopt;
   const ChannelState& channel = station.Channels[ramp.channel];
   if (ramp.redraw || ramp.losses != station.PortLosses) {
-    ramp.from = WithinFullScale(channel.SV, channel);
-    ramp.start = std::min(now, ramp.end);
+    ramp.from = StepsOf(channel.SV, channel, ramp.divisor);
+    // As if the SV in force had been sent in the second before, so this one moves on already.
+    ramp.start = std::min(now - 1, ramp.end);
     ramp.losses = station.PortLosses;
     ramp.redraw = false;
     // The controller holds the SV in force: repeating it would move nothing.
-    if (ramp.flow_sent) ramp.last_sent = ScaledText(channel.SV, channel);
+    if (ramp.flow_sent) ramp.last_sent = NumberText(static_cast<double>(ramp.from) / ramp.divisor);
   }
   RampCommand command;
   command.channel = ramp.channel;
-  command.value = RampValueText(ramp, channel, now);
+  command.value = RampValueText(ramp, now);
   command.first = !ramp.flow_sent;
   command.flow = ramp.flow;
   command.last = now >= ramp.end;

@@ -16,8 +16,11 @@ struct Station;
 struct SetValueRamp {
   bool active = false;
   int16_t channel = 0;
-  double from = 0;      // the SV in force where the line starts
-  double to = 0;        // the step's SV, held to the full scale
+  // The line in the channel's own steps (SV x its decimal scale): from the SV in force where it
+  // starts to the step's SV, both held within 0 and the full scale.
+  int64_t from = 0;
+  int64_t to = 0;
+  double divisor = 1;
   int32_t start = 0;    // where the line starts: the ramp's beginning, or where it went on
   int32_t end = 0;      // the beginning + R: the last command, exactly `to`
   int32_t seconds = 0;  // R
@@ -37,8 +40,9 @@ struct SetValueRamp {
 SetValueRamp BeginRamp(const Station& station, int16_t channel, const std::string& target,
                        std::string flow, int32_t seconds, int32_t now);
 
-// The line's value at `now` rounded to the channel's decimal scale, as the frame's text.
-std::string RampValueText(const SetValueRamp& ramp, const ChannelState& channel, int32_t now);
+// The line's value at `now` in the channel's decimal scale, as the frame's text. Each second's
+// value is taken towards the start, so the step's SV itself is reached exactly at the end.
+std::string RampValueText(const SetValueRamp& ramp, int32_t now);
 
 // One command of a ramp: the first carries the step's flow state (CTRL_SV_FLOW_SET), the others
 // the value alone (CTRL_SV_SET).
