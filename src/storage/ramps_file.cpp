@@ -70,13 +70,6 @@ std::filesystem::path BadRampsFilePath(const std::filesystem::path& folder) {
   return path;
 }
 
-// The file's text, empty when there is none.
-std::string RampsFileText(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return {};
-  return ReadWholeFile(path);
-}
-
 }  // namespace
 
 std::optional<int32_t> ReadRampSeconds(std::string_view text) {
@@ -118,13 +111,16 @@ std::string RampsText(const RampTable& ramps) {
 
 std::string LoadRampsFile(Station& station, const std::filesystem::path& folder) {
   const std::filesystem::path path = folder / kRampsFileName;
-  station.Ramps = {};
   station.RampsFileRefused = false;
   station.RampsFileSeen.clear();
   try {
-    station.RampsFileSeen = RampsFileText(path);
+    std::error_code ec;
+    // As with the program files, no file leaves the steps as they are.
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return {};
+    station.RampsFileSeen = ReadWholeFile(path);
     station.Ramps = ParseRampsText(station.RampsFileSeen);
   } catch (const RunTimeError& error) {
+    station.Ramps = {};
     station.RampsFileRefused = true;
     const std::string& why = error.description;
     // The parser's errors name the file already; a read error names the path.

@@ -29,8 +29,9 @@ RampTable ParseRampsText(std::string_view text);
 // One line per step with a ramp, channel by channel, CR LF after each.
 std::string RampsText(const RampTable& ramps);
 
-// Reads the folder's Ramps.Set into the station's ramps: no file gives none. A file that does not
-// read leaves no ramp at all and its error is returned, naming the file; else the result is empty.
+// Reads the folder's Ramps.Set into the station's ramps; no file leaves them as they are, as a
+// missing program file leaves the programs. A file that does not read leaves no ramp at all and
+// its error is returned, naming the file; else the result is empty.
 std::string LoadRampsFile(Station& station, const std::filesystem::path& folder);
 
 // Writes the station's ramps whole and safely. Nothing is written while there is no file and no

@@ -78,13 +78,14 @@ struct RampsFileTest : ::testing::Test {
   Station station{port, platform};
 };
 
-TEST_F(RampsFileTest, NoFileGivesNoRampAndNothingIsWrittenUntilAStepRamps) {
-  station.Ramps[1][1] = 9;
+TEST_F(RampsFileTest, NoFileChangesNothingAndNothingIsWrittenUntilAStepRamps) {
   EXPECT_EQ(LoadRampsFile(station, folder.path), "");
   EXPECT_EQ(station.Ramps, RampTable{});
   EXPECT_EQ(SaveRampsFile(station, folder.path), "");
   EXPECT_FALSE(fs::exists(File()));
   station.Ramps[1][1] = 9;
+  EXPECT_EQ(LoadRampsFile(station, folder.path), "");
+  EXPECT_EQ(station.Ramps[1][1], 9);
   EXPECT_EQ(SaveRampsFile(station, folder.path), "");
   EXPECT_EQ(ReadBytes(File()), "CH2_STEP2=9\r\n");
   // Every ramp cleared: the file stays, empty, rather than an older one read next time.
