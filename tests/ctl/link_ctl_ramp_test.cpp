@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QThread>
 #include <csignal>
@@ -77,8 +78,8 @@ class CtlRampLinkTest : public ::testing::TestWithParam<int> {
       station.Programs[s.channel][s.step] = {
           .HH = 0, .MM = 0, .SS = static_cast<int16_t>(s.ss), .SV = s.sv, .FL = s.flow};
       if (s.ramp > 0) {
-        ramps += "CH" + std::to_string(s.channel + 1) + "_STEP" + std::to_string(s.step + 1) +
-                 "=" + std::to_string(s.ramp) + "\r\n";
+        ramps += "CH" + std::to_string(s.channel + 1) + "_STEP" + std::to_string(s.step + 1) + "=" +
+                 std::to_string(s.ramp) + "\r\n";
       }
     }
     SaveTimerSetFile(station);
@@ -88,8 +89,8 @@ class CtlRampLinkTest : public ::testing::TestWithParam<int> {
   void Run(const QStringList& args) {
 #ifdef KVX_CTL_EXE
     ctl.setWorkingDirectory(sim.FolderText());
-    ctl.start(KVX_CTL_EXE, QStringList{"--port", "4", "--model", QString::number(GetParam()),
-                                       "run", "--program", "TimerSetting.Set", "--out", "run.csv"} +
+    ctl.start(KVX_CTL_EXE, QStringList{"--port", "4", "--model", QString::number(GetParam()), "run",
+                                       "--program", "TimerSetting.Set", "--out", "run.csv"} +
                                args);
     ASSERT_TRUE(ctl.waitForStarted(5000));
 #endif
@@ -173,11 +174,13 @@ TEST_P(CtlRampLinkTest, TwoChannelsRampAtOnceAndTheNextStepCutsARamp) {
 // The cable pulled for four seconds in the middle of the ramp: it holds with the program, goes on
 // from the SV in force when the controller is back, never jumps, and still ends on 50.
 TEST_P(CtlRampLinkTest, ARampHeldThroughACablePullGoesOnWithoutAJump) {
-  if (GetParam() != 1) GTEST_SKIP() << "one family is enough for the pull";
   TenToFifty();
   Run({"--channels", "3", "--seconds", "34"});
-  ASSERT_EQ(sim.WaitForLogLines("CTRL_SV_SET", 1).size(), 1u);
-  QThread::msleep(5000);
+  const QDeadlineTimer deadline(15000);
+  while (sim.LogLinesWith("CTRL_SV_SET").size() < 5 && !deadline.hasExpired()) {
+    QThread::msleep(50);
+  }
+  ASSERT_EQ(sim.LogLinesWith("CTRL_SV_SET").size(), 5u);
   ::kill(static_cast<pid_t>(sim.Pid()), SIGUSR1);
   QThread::msleep(4000);
   ::kill(static_cast<pid_t>(sim.Pid()), SIGUSR2);
@@ -217,7 +220,8 @@ TEST_P(CtlRampLinkTest, ARampPastTheFullScaleOrAnUnreadableRampFileIsRefusedBefo
     if (c.ramps) {
       WriteBytes(sim.Folder() / "Ramps.Set", c.ramps);
     } else {
-      args << "--ramps" << "missing.set";
+      args << "--ramps"
+           << "missing.set";
     }
     Run(args);
     ASSERT_TRUE(ctl.waitForFinished(10000));

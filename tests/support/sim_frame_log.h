@@ -4,19 +4,18 @@
 #include <string>
 #include <vector>
 
-
 // One set-value command kvx-sim took, read from its frame log ("HH:MM:SS.mmm  hex  meaning
 // accepted"): when, after how many polls, and what.
 struct LoggedSetValue {
-  int ms = 0;     // of the day
-  int polls = 0;  // the polls the simulator had seen before it
-  int channel = 0;  // 1 to 8
-  int value = 0;    // in the controller's units
+  int ms = 0;              // of the day
+  int polls = 0;           // the polls the simulator had seen before it
+  int channel = 0;         // 1 to 8
+  int value = 0;           // in the controller's units
   bool with_flow = false;  // CTRL_SV_FLOW_SET, else CTRL_SV_SET
   std::string flow;        // "ON", "OFF" or "unchanged"
 };
 
-// Every CTRL_SV_SET and CTRL_SV_FLOW_SET the simulator of `model` accepted, in order, from the lines
-// of its frame log. A poll is a REQUEST_ALL_DATA (KVX-1000) or the REQUEST_CH_DATA of channel 1
-// that opens one (KVX-200).
+// Every CTRL_SV_SET and CTRL_SV_FLOW_SET the simulator of `model` accepted, in order, from the
+// lines of its frame log. A poll is a REQUEST_ALL_DATA (KVX-1000) or the REQUEST_CH_DATA of channel
+// 1 that opens one (KVX-200).
 std::vector<LoggedSetValue> LoggedSetValues(const std::vector<std::string>& log, int model);
