@@ -214,7 +214,7 @@ void Frm_History_View::BuildTimerSetPanel() {
   SetBackColor(BT_CLOSE, {224, 224, 224});
   connect(BT_CLOSE, &QPushButton::clicked, this, [this] { BT_CLOSE_Click(); });
   BT_RAMPS_BOX = new QtPictureBox(Timer_Set_BG);
-  BT_RAMPS = BoxedButton(QString::fromUtf8("Ramps\u2026"), BT_RAMPS_BOX, Tahoma(8.25));
+  BT_RAMPS = BoxedButton(QString::fromUtf8("Ramps\u2026"), BT_RAMPS_BOX, Tahoma(7.5));
   SetBackColor(BT_RAMPS, {224, 224, 224});
   connect(BT_RAMPS, &QPushButton::clicked, this, [this] { BT_RAMPS_Click(); });
 
