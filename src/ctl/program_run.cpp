@@ -111,12 +111,12 @@ MissedReplies RunPrograms(Station& station, const ProgramTable& programs,
         ++schedule.ProgramClock;
         const ProgramSecond sent = RunProgramSecond(station, schedule, schedule.ProgramClock);
         if (sent.event || sent.ramp) {
+          // An event's frame carries its flow state, a ramp's first value included.
           const int16_t channel = sent.event ? sent.event->EventChannel : sent.ramp->channel;
-          const bool with_flow = sent.event || sent.ramp->first;
           const std::string value = sent.ramp ? sent.ramp->value : sent.event->EventSV;
-          const std::string flow = with_flow && sent.event ? sent.event->EventFlow : "";
+          const std::string flow = sent.event ? sent.event->EventFlow : "";
           out << FormatHMS(sample) << " CH" << channel + 1
-              << (with_flow ? " SV_FLOW_SET " : " SV_SET ") << value
+              << (sent.event ? " SV_FLOW_SET " : " SV_SET ") << value
               << (flow.empty() ? "" : " " + flow)
               << (sent.ramp ? " " + RampCommandNote(schedule.Ramps[channel], *sent.ramp) : "")
               << std::endl;

@@ -60,16 +60,6 @@ bool AnyRamp(const RampTable& ramps) {
   return false;
 }
 
-// The first of Ramps.Set.bad, Ramps.Set.bad.1, ... that nothing holds, a link included.
-std::filesystem::path BadRampsFilePath(const std::filesystem::path& folder) {
-  std::filesystem::path path = folder / kBadRampsFileName;
-  std::error_code ec;
-  for (int n = 1; std::filesystem::exists(std::filesystem::symlink_status(path, ec)); ++n) {
-    path = folder / (std::string(kBadRampsFileName) + "." + std::to_string(n));
-  }
-  return path;
-}
-
 }  // namespace
 
 std::optional<int32_t> ReadRampSeconds(std::string_view text) {
@@ -139,7 +129,7 @@ std::string SaveRampsFile(Station& station, const std::filesystem::path& folder)
   }
   std::filesystem::path keep_as;
   if (present && (station.RampsFileRefused || ReadWholeFile(path) != station.RampsFileSeen)) {
-    keep_as = BadRampsFilePath(folder);
+    keep_as = FreeKeptPath(folder, kBadRampsFileName);
   }
   const std::string text = RampsText(station.Ramps);
   ReplaceFile(path, text, keep_as);

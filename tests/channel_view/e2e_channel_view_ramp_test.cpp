@@ -41,21 +41,8 @@ TEST_P(ChannelViewRampLinkTest, ATwentySecondRampFromTenToFiftyAndTheCsvFollowsI
   QTest::mouseClick(view->BT_LOGGING[0], Qt::LeftButton);
   ASSERT_TRUE(WaitFor([&] { return view->Timer_Receive.Interval() == 0; }, 3000));
 
-  std::vector<LoggedSetValue> sent;
-  for (const LoggedSetValue& v : LoggedSetValues(sim.LogLinesWith(""), GetParam())) {
-    if (v.channel == 3) sent.push_back(v);
-  }
-  ASSERT_EQ(sent.size(), 22u);
-  EXPECT_TRUE(sent[0].with_flow && sent[0].value == 10 && sent[0].flow == "ON");
-  EXPECT_TRUE(sent[1].with_flow && sent[1].value == 10 && sent[1].flow == "ON");
-  for (size_t k = 2; k < sent.size(); ++k) {
-    SCOPED_TRACE(k);
-    EXPECT_FALSE(sent[k].with_flow);
-    EXPECT_EQ(sent[k].value, 10 + 2 * static_cast<int>(k - 1));
-    EXPECT_GE(sent[k].polls - sent[k - 1].polls, 1) << "one command a second at most";
-  }
-  EXPECT_EQ(sent.back().polls - sent[1].polls, 20);
-  EXPECT_NEAR(sent.back().ms - sent[1].ms, 20000, 700);
+  ExpectTenToFiftyInTwentySeconds(OfChannel(LoggedSetValues(sim.LogLinesWith(""), GetParam()), 3),
+                                  700);
 
   QTest::mouseClick(view->BT[1], Qt::LeftButton);
   const fs::path file = sim.Folder() / "DATA" / std::to_string(platform->Now().year) /

@@ -23,29 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<LoggedSetValue> OfChannel(const std::vector<LoggedSetValue>& sent, int channel) {
-  std::vector<LoggedSetValue> of;
-  for (const LoggedSetValue& v : sent) {
-    if (v.channel == channel) of.push_back(v);
-  }
-  return of;
-}
-
-// The SV column of channel `channel` (1 to 8) of an all-channel CSV, one value a second.
-std::vector<double> CsvSetValues(const fs::path& csv, int channel) {
-  std::istringstream lines(ReadBytes(csv));
-  std::vector<double> values;
-  std::string line;
-  std::getline(lines, line);  // the heading
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    std::string field;
-    for (int k = 0; k <= 2 * channel; ++k) std::getline(fields, field, ',');
-    values.push_back(std::stod(field));
-  }
-  return values;
-}
-
 // kvx-ctl run with Ramps.Set beside its program, against kvx-sim's demo plant: channel 3 has a
 // full scale of 500 at scale 1, channel 1 100.0 at scale 10 with SV 50.0.
 class CtlRampLinkTest : public ::testing::TestWithParam<int> {
@@ -112,19 +89,8 @@ TEST_P(CtlRampLinkTest, ATwentySecondRampFromTenToFiftyEndsOnFiftyTwentySecondsL
   Run({"--channels", "3", "--seconds", "27"});
   ASSERT_TRUE(ctl.waitForFinished(45000));
   EXPECT_EQ(ctl.exitCode(), 0) << ctl.readAllStandardError().toStdString();
-  const std::vector<LoggedSetValue> sent = OfChannel(Sent(), 3);
-  ASSERT_EQ(sent.size(), 22u);
-  EXPECT_TRUE(sent[0].with_flow && sent[0].value == 10 && sent[0].flow == "ON");
-  EXPECT_TRUE(sent[1].with_flow && sent[1].value == 10 && sent[1].flow == "ON");
-  for (size_t k = 2; k < sent.size(); ++k) {
-    SCOPED_TRACE(k);
-    EXPECT_FALSE(sent[k].with_flow);
-    EXPECT_EQ(sent[k].value, 10 + 2 * static_cast<int>(k - 1));
-    EXPECT_EQ(sent[k].polls - sent[k - 1].polls, 1);
-  }
-  EXPECT_EQ(sent.back().value, 50);
-  EXPECT_EQ(sent.back().polls - sent[1].polls, 20);
-  EXPECT_NEAR(sent.back().ms - sent[1].ms, 20000, 600);
+  ExpectTenToFiftyInTwentySeconds(OfChannel(Sent(), 3), 600);
+  for (const LoggedSetValue& v : Sent()) EXPECT_EQ(v.channel, 3);
 
   const std::string out = ctl.readAllStandardOutput().toStdString();
   EXPECT_NE(out.find("CH3 SV_FLOW_SET 10 ON ramp 20 s to 50\n"), std::string::npos) << out;
@@ -133,7 +99,7 @@ TEST_P(CtlRampLinkTest, ATwentySecondRampFromTenToFiftyEndsOnFiftyTwentySecondsL
   const std::string events = ReadBytes(EventFilePath(sim.Folder() / "run.csv"));
   EXPECT_NE(events.find("CTRL_SV_SET CH3 50"), std::string::npos) << events;
 
-  const std::vector<double> sv = CsvSetValues(sim.Folder() / "run.csv", 3);
+  const std::vector<double> sv = CsvSetValues(ReadBytes(sim.Folder() / "run.csv"), 2);
   ASSERT_GE(sv.size(), 26u);
   for (size_t n = 5; n < sv.size(); ++n) EXPECT_GE(sv[n], sv[n - 1]) << n;
   EXPECT_EQ(sv.back(), 50);

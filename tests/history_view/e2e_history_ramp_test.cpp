@@ -23,21 +23,6 @@ namespace {
 constexpr int kSeconds = 18;
 constexpr int kReportSize = 179;
 
-// The SV column of channel index `channel` in an all-channel CSV, one value a logged second.
-std::vector<double> CsvSetValues(const std::string& text, int channel) {
-  std::istringstream lines(text);
-  std::vector<double> values;
-  std::string line;
-  std::getline(lines, line);
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    std::string field;
-    for (int k = 0; k <= 2 + 2 * channel; ++k) std::getline(fields, field, ',');
-    values.push_back(std::stod(field));
-  }
-  return values;
-}
-
 // The History View against kvx-sim (KVX-1000) with Ramps.Set in its folder: at 0:00:02 channel 1
 // ramps from 50.0 down to 20.0 and channel 3 from 200 down to 100, both over 8 s. They share the
 // one command a second: each moves every other second, and both end on their SV.

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "common/run_time_error.h"
 #include "station/station.h"
+#include "storage/file_io.h"
 #include "support/fake_serial_port.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
@@ -59,6 +61,24 @@ TEST(RampsText, ABadLineIsNamedAndRefusesTheWholeFile) {
       EXPECT_NE(error.description.find(c.told), std::string::npos) << error.description;
     }
   }
+}
+
+// The user guide's example reads as it says: channel 1's first step over 90 s, channel 3's second
+// over 20 s.
+TEST(RampsText, TheUserGuidesExampleReads) {
+  std::istringstream guide(ReadWholeFile(fs::path(KVX_FIXTURES) / ".." / "docs" / "user-guide.md"));
+  std::string line;
+  while (std::getline(guide, line) && line.find("`Ramps.Set`") == std::string::npos) {
+  }
+  ASSERT_FALSE(guide.eof()) << "the user guide names Ramps.Set";
+  while (std::getline(guide, line) && !line.starts_with("      ")) {
+  }
+  std::string example;
+  for (; line.starts_with("      "); std::getline(guide, line)) example += line.substr(6) + "\n";
+  RampTable want{};
+  want[0][0] = 90;
+  want[2][1] = 20;
+  EXPECT_EQ(ParseRampsText(example), want) << example;
 }
 
 TEST(RampSeconds, TypedTimesReadAsTheFileReadsThem) {

@@ -19,3 +19,16 @@ struct LoggedSetValue {
 // lines of its frame log. A poll is a REQUEST_ALL_DATA (KVX-1000) or the REQUEST_CH_DATA of channel
 // 1 that opens one (KVX-200).
 std::vector<LoggedSetValue> LoggedSetValues(const std::vector<std::string>& log, int model);
+
+// The SV column of channel index `channel` (0 to 7) in an all-channel CSV's text, one value a
+// logged second.
+std::vector<double> CsvSetValues(const std::string& csv, int channel);
+
+// Those of channel `channel` (1 to 8).
+std::vector<LoggedSetValue> OfChannel(const std::vector<LoggedSetValue>& sent, int channel);
+
+// The commands of channel 3 (scale 1) for a step to 10 and then a step ramping to 50 over 20 s,
+// as the controller must have taken them: 10 with flow ON, the ramp's first command (the SV in
+// force, 10, with flow ON), then 12 to 50 by 2, at most one a poll, 50 exactly twenty polls and
+// about twenty seconds (within `slack_ms`) after the ramp began.
+void ExpectTenToFiftyInTwentySeconds(const std::vector<LoggedSetValue>& channel3, int slack_ms);
