@@ -559,7 +559,6 @@ void Frm_Channel_View::BT_RAMPS_Click() {
                                      ShowSequence();
                                    });
   Ramps_Dialog->setAttribute(Qt::WA_DeleteOnClose);
-  connect(Ramps_Dialog, &QObject::destroyed, this, [this] { Ramps_Dialog = nullptr; });
   Ramps_Dialog->open();
 }
 

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 #include <array>
@@ -146,8 +147,8 @@ class Frm_Channel_View : public QWidget, private ReceiveTickWindow {
   QLineEdit* TXT_REPEAT;
   QtPictureBox* BTBOX_RAMPS;
   QPushButton* BT_RAMPS;
-  QtRampsDialog* Ramps_Dialog = nullptr;  // while it is open
-  std::array<QLabel*, 5> Lab_Column{};    // "Hour", "Min", "Sec", "SV", "Flow"
+  QPointer<QtRampsDialog> Ramps_Dialog;  // while it is open
+  std::array<QLabel*, 5> Lab_Column{};   // "Hour", "Min", "Sec", "SV", "Flow"
   template <typename T>
   using PerRow = std::array<T*, kStepCount>;
   PerRow<QLabel> Lab_NUM{};

@@ -815,7 +815,6 @@ void Frm_History_View::BT_RAMPS_Click() {
                           ShowRampMarks();
                         });
   Ramps_Dialog->setAttribute(Qt::WA_DeleteOnClose);
-  connect(Ramps_Dialog, &QObject::destroyed, this, [this] { Ramps_Dialog = nullptr; });
   Ramps_Dialog->open();
 }
 

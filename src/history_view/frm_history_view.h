@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 #include <array>
@@ -112,7 +113,7 @@ class Frm_History_View : public QWidget {
   PerRow<QLabel> LOOP_MARK{};  // the picture BOX_LOOP shows
   QtPictureBox *BT_SAVE_BOX, *BT_CLOSE_BOX, *BT_RAMPS_BOX;
   QPushButton *BT_SAVE, *BT_CLOSE, *BT_RAMPS;
-  QtRampsDialog* Ramps_Dialog = nullptr;  // while it is open
+  QPointer<QtRampsDialog> Ramps_Dialog;  // while it is open
 
   WindowTimer Timer_Flow;
   WindowTimer Timer_Logging;

@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "storage/logging_journal.h"
 #include "support/qt_station_on_sim.h"
 #include "support/sim_frame_log.h"
 #include "support/temp_folder.h"
@@ -60,6 +63,47 @@ TEST_P(ChannelViewRampLinkTest, ATwentySecondRampFromTenToFiftyAndTheCsvFollowsI
   for (size_t n = 4; n < sv.size(); ++n) EXPECT_GE(sv[n], sv[n - 1]) << n;
   EXPECT_EQ(sv.back(), 50);
   EXPECT_GT(std::count_if(sv.begin(), sv.end(), [](double v) { return v > 10 && v < 50; }), 15);
+}
+
+// The cable pulled for four seconds in the middle of the ramp: the sequence and its ramp hold, and
+// when the controller is back the ramp goes on from the SV in force without a jump to its end.
+TEST_P(ChannelViewRampLinkTest, ARampHeldThroughACablePullGoesOnWithoutAJump) {
+  if (HasFatalFailure()) return;
+  station->Programs[2][0] = SequenceStep{.SS = 2, .SV = 10, .FL = "ON"};
+  station->Programs[2][1] = SequenceStep{.SS = 21, .SV = 50, .FL = "ON"};
+  station->PortWanted = true;
+  WriteBytes(sim.Folder() / "Ramps.Set", "CH3_STEP2=20\r\n");
+  ASSERT_TRUE(WaitFor([&] { return monitor->Text_PV[2]->text() == "0."; }, 5000));
+  QTest::mouseClick(monitor->Text_PV[2], Qt::LeftButton, {}, QPoint(5, 5));
+  ASSERT_FALSE(view.isNull());
+  QTest::mouseClick(view->BT_LOGGING[0], Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return sim.LogLinesWith("CTRL_SV_SET").size() >= 5; }, 15000));
+  ::kill(static_cast<pid_t>(sim.Pid()), SIGUSR1);
+  QTest::qWait(4000);
+  ::kill(static_cast<pid_t>(sim.Pid()), SIGUSR2);
+  ASSERT_TRUE(WaitFor([&] { return !view_state.Ramp.active; }, 40000));
+  QTest::mouseClick(view->BT_LOGGING[0], Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return view->Timer_Receive.Interval() == 0; }, 3000));
+
+  const std::vector<LoggedSetValue> sent =
+      OfChannel(LoggedSetValues(sim.LogLinesWith(""), GetParam()), 3);
+  ASSERT_GE(sent.size(), 3u);
+  int longest_gap = 0;
+  for (size_t k = 2; k < sent.size(); ++k) {
+    EXPECT_GT(sent[k].value, sent[k - 1].value) << k;
+    EXPECT_LE(sent[k].value - sent[k - 1].value, 2) << k;
+    longest_gap = std::max(longest_gap, sent[k].ms - sent[k - 1].ms);
+  }
+  EXPECT_GE(longest_gap, 3500) << "the controller was gone";
+  EXPECT_EQ(sent.back().value, 50);
+  EXPECT_EQ(sent.back().polls - sent[1].polls, 20) << "twenty seconds that talked to it";
+
+  QTest::mouseClick(view->BT[1], Qt::LeftButton);
+  const fs::path file = sim.Folder() / "DATA" / std::to_string(platform->Now().year) /
+                        ("[CH3]" + station->Logging.StartStamp + ".CSV");
+  const std::string events = ReadBytes(EventFilePath(file));
+  EXPECT_NE(events.find(",program held"), std::string::npos) << events;
+  EXPECT_NE(events.find(",program resumed"), std::string::npos) << events;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFamilies, ChannelViewRampLinkTest, ::testing::Values(0, 1));

@@ -70,7 +70,7 @@ TEST_F(FrmChannelViewRampsTest, ARefusedFileIsToldAndNoRowRamps) {
 TEST_F(FrmChannelViewRampsTest, TheDialogChecksTheTimesAndSaveAndClearTreatThemWithTheProgram) {
   Open();
   QTest::mouseClick(view->BT_RAMPS, Qt::LeftButton);
-  ASSERT_NE(view->Ramps_Dialog, nullptr);
+  ASSERT_FALSE(view->Ramps_Dialog.isNull());
   EXPECT_TRUE(view->Ramps_Dialog->isVisible());
   view->Ramps_Dialog->TXT_RAMP[3]->setText("86401");
   QTest::mouseClick(view->Ramps_Dialog->BT_OK, Qt::LeftButton);
@@ -80,7 +80,7 @@ TEST_F(FrmChannelViewRampsTest, TheDialogChecksTheTimesAndSaveAndClearTreatThemW
 
   view->Ramps_Dialog->TXT_RAMP[3]->setText("30");
   QTest::mouseClick(view->Ramps_Dialog->BT_OK, Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->Ramps_Dialog == nullptr; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->Ramps_Dialog.isNull(); }, 2000));
   EXPECT_EQ(station.Ramps[2][3], 30);
   EXPECT_EQ(view->Lab_NUM[3]->text(), kMark + "4");
   EXPECT_FALSE(std::filesystem::exists(RampsFile())) << "written by Save only";

@@ -51,7 +51,7 @@ TEST_F(FrmHistoryViewRampsTest, TheEditorMarksRampsAndSaveAndClearTreatThemWithT
   EXPECT_EQ(form->Lab_NUM[1]->text(), "2");
 
   QTest::mouseClick(form->BT_RAMPS, Qt::LeftButton);
-  ASSERT_NE(form->Ramps_Dialog, nullptr);
+  ASSERT_FALSE(form->Ramps_Dialog.isNull());
   EXPECT_EQ(form->Ramps_Dialog->TXT_RAMP[0]->text(), "15");
   form->Ramps_Dialog->TXT_RAMP[0]->setText("");
   form->Ramps_Dialog->TXT_RAMP[4]->setText("2.5");
@@ -59,7 +59,7 @@ TEST_F(FrmHistoryViewRampsTest, TheEditorMarksRampsAndSaveAndClearTreatThemWithT
   EXPECT_TRUE(form->Ramps_Dialog->Lab_Refusal->text().startsWith("Step 5:"));
   form->Ramps_Dialog->TXT_RAMP[4]->setText("40");
   QTest::mouseClick(form->Ramps_Dialog->BT_OK, Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->Ramps_Dialog == nullptr; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->Ramps_Dialog.isNull(); }, 2000));
   EXPECT_EQ(form->Lab_NUM[0]->text(), "1");
   EXPECT_EQ(form->Lab_NUM[4]->text(), kMark + "5");
 
