@@ -85,18 +85,7 @@ TEST_P(ChannelViewRampLinkTest, ARampHeldThroughACablePullGoesOnWithoutAJump) {
   QTest::mouseClick(view->BT_LOGGING[0], Qt::LeftButton);
   ASSERT_TRUE(WaitFor([&] { return view->Timer_Receive.Interval() == 0; }, 3000));
 
-  const std::vector<LoggedSetValue> sent =
-      OfChannel(LoggedSetValues(sim.LogLinesWith(""), GetParam()), 3);
-  ASSERT_GE(sent.size(), 3u);
-  int longest_gap = 0;
-  for (size_t k = 2; k < sent.size(); ++k) {
-    EXPECT_GT(sent[k].value, sent[k - 1].value) << k;
-    EXPECT_LE(sent[k].value - sent[k - 1].value, 2) << k;
-    longest_gap = std::max(longest_gap, sent[k].ms - sent[k - 1].ms);
-  }
-  EXPECT_GE(longest_gap, 3500) << "the controller was gone";
-  EXPECT_EQ(sent.back().value, 50);
-  EXPECT_EQ(sent.back().polls - sent[1].polls, 20) << "twenty seconds that talked to it";
+  ExpectRampHeldThroughAGap(OfChannel(LoggedSetValues(sim.LogLinesWith(""), GetParam()), 3));
 
   QTest::mouseClick(view->BT[1], Qt::LeftButton);
   const fs::path file = sim.Folder() / "DATA" / std::to_string(platform->Now().year) /

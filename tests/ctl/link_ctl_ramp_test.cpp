@@ -152,16 +152,7 @@ TEST_P(CtlRampLinkTest, ARampHeldThroughACablePullGoesOnWithoutAJump) {
   ::kill(static_cast<pid_t>(sim.Pid()), SIGUSR2);
   ASSERT_TRUE(ctl.waitForFinished(45000));
   EXPECT_EQ(ctl.exitCode(), 0) << ctl.readAllStandardError().toStdString();
-  const std::vector<LoggedSetValue> sent = OfChannel(Sent(), 3);
-  ASSERT_GE(sent.size(), 3u);
-  int longest_gap = 0;
-  for (size_t k = 2; k < sent.size(); ++k) {
-    EXPECT_GT(sent[k].value, sent[k - 1].value) << k;
-    EXPECT_LE(sent[k].value - sent[k - 1].value, 2) << k;
-    longest_gap = std::max(longest_gap, sent[k].ms - sent[k - 1].ms);
-  }
-  EXPECT_GE(longest_gap, 3500) << "the controller was gone";
-  EXPECT_EQ(sent.back().value, 50);
+  ExpectRampHeldThroughAGap(OfChannel(Sent(), 3));
   const std::string events = ReadBytes(EventFilePath(sim.Folder() / "run.csv"));
   EXPECT_NE(events.find(",program held"), std::string::npos) << events;
   EXPECT_NE(events.find(",program resumed"), std::string::npos) << events;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 std::vector<LoggedSetValue> LoggedSetValues(const std::vector<std::string>& log, int model) {
@@ -67,4 +68,17 @@ void ExpectTenToFiftyInTwentySeconds(const std::vector<LoggedSetValue>& channel3
   }
   EXPECT_EQ(channel3.back().polls - channel3[1].polls, 20);
   EXPECT_NEAR(channel3.back().ms - channel3[1].ms, 20000, slack_ms);
+}
+
+void ExpectRampHeldThroughAGap(const std::vector<LoggedSetValue>& channel3) {
+  ASSERT_GE(channel3.size(), 3u);
+  int longest_gap = 0;
+  for (size_t k = 2; k < channel3.size(); ++k) {
+    EXPECT_GT(channel3[k].value, channel3[k - 1].value) << k;
+    EXPECT_LE(channel3[k].value - channel3[k - 1].value, 2) << k;
+    longest_gap = std::max(longest_gap, channel3[k].ms - channel3[k - 1].ms);
+  }
+  EXPECT_GE(longest_gap, 3500) << "the controller was gone";
+  EXPECT_EQ(channel3.back().value, 50);
+  EXPECT_EQ(channel3.back().polls - channel3[1].polls, 20) << "twenty seconds that talked to it";
 }

@@ -32,3 +32,8 @@ std::vector<LoggedSetValue> OfChannel(const std::vector<LoggedSetValue>& sent, i
 // force, 10, with flow ON), then 12 to 50 by 2, at most one a poll, 50 exactly twenty polls and
 // about twenty seconds (within `slack_ms`) after the ramp began.
 void ExpectTenToFiftyInTwentySeconds(const std::vector<LoggedSetValue>& channel3, int slack_ms);
+
+// The same ramp with the controller gone for a few seconds in its middle: it rose on, never by
+// more than one second's step, across a gap of at least 3.5 s, and ended on 50 twenty polls after
+// it began: the seconds without the controller did not count.
+void ExpectRampHeldThroughAGap(const std::vector<LoggedSetValue>& channel3);
