@@ -174,11 +174,13 @@ TEST(CtlArgs, ReadsCommandsAsOperatorsTypeThem) {
   ASSERT_TRUE(p.request->channels);
   EXPECT_EQ(*p.request->channels,
             (std::array<bool, 8>{true, false, true, false, false, false, false, true}));
+  p = ParseCtlArgs(Words("--device /dev/pts/3 --model 0 run --program T.Set --seconds 5 --out a"));
+  ASSERT_TRUE(p.request) << p.error;
+  EXPECT_FALSE(p.request->channels);
   EXPECT_EQ(p.request->ramps, "");
   p = ParseCtlArgs(
       Words("--device /dev/pts/3 --model 0 run --program T.Set --ramps R.Set --seconds 5 --out a"));
   ASSERT_TRUE(p.request) << p.error;
-  EXPECT_FALSE(p.request->channels);
   EXPECT_EQ(p.request->ramps, "R.Set");
 
   p = ParseCtlArgs(
