@@ -578,4 +578,26 @@ TEST_F(FrmMainTest, AJournalLeftBehindIsRecoveredAtStartAndSaidOnce) {
   EXPECT_FALSE(std::filesystem::exists(JournalPath(station)));
 }
 
+// A station of its own folder is named in every title; before the first "Port Open" the main
+// window keeps its "KVX-1000" whatever family the settings choose, and the name follows it too.
+TEST(FrmMainTitle, TheFirstCaptionCarriesTheStationsNameAsEveryLaterOneDoes) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  TestPlatform platform;
+  platform.folder = dir.path().toStdString();
+  std::ofstream(platform.folder / "MainSetting.Set", std::ios::binary) << "MODEL_NO=0\r\n";
+  FakeSerialPort port{&platform};
+  Station station{port, platform};
+  station.StationName = "bay2";
+  Frm_Main form{station};
+  form.ShowMonitor = [] {};
+  EXPECT_EQ(form.windowTitle().toStdString(), "KVX-1000 \u2014 bay2");
+  form.Form_Load();
+  ASSERT_EQ(form.Combo2->currentText(), "KVX-200");
+  EXPECT_EQ(form.windowTitle().toStdString(), "KVX-1000 \u2014 bay2");
+  form.Combo1->setEditText("1");
+  form.BT_Click(0);
+  EXPECT_EQ(form.windowTitle().toStdString(), "KVX-200 \u2014 bay2");
+}
+
 }  // namespace

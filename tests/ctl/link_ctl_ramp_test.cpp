@@ -166,7 +166,7 @@ TEST_P(CtlRampLinkTest, ARampPastTheFullScaleOrAnUnreadableRampFileIsRefusedBefo
     double sv;
     const char* told;
   } cases[] = {
-      {"CH3_STEP1=5\r\n", 600, "CH3 step 1 (0:00:01, SV 600): ramps past the full scale 500"},
+      {"CH3_STEP1=5\r\n", 600, "CH3 step 1 (0:00:01, SV 600): above the channel's full scale 500"},
       {"CH3_STEP1=5\r\nCH3_STEP1=6\r\n", 60, "Ramps.Set line 2"},
       {nullptr, 60, "missing.set"},
   };
