@@ -145,6 +145,9 @@ TEST_F(RampsFileTest, AFileChangedOnDiskSinceItWasReadIsKeptAside) {
 }
 
 TEST_F(RampsFileTest, ALinkAtTheFilesPlaceIsNeitherWrittenThroughNorReplaced) {
+#ifdef _WIN32
+  GTEST_SKIP() << "planting links takes a privilege on Windows";
+#endif
   WriteBytes(folder.path / "elsewhere", "CH1_STEP1=5\r\n");
   fs::create_symlink(folder.path / "elsewhere", File());
   ASSERT_EQ(LoadRampsFile(station, folder.path), "");
