@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "polling/set_value_ramp.h"
 #include "station/program_table.h"
 
 // The single channel view's window-level values. There is one set for the whole run: the window's
@@ -24,6 +25,10 @@ struct ChannelViewState {
   // Each sequence row's duration as the last refresh of the rows read it; a step's command goes
   // out when its remaining time equals this.
   std::array<int64_t, kStepCount> StepDuration{};
+  // The seconds the time sequence has run (its clock stands while it does not), and the ramp of
+  // the step last begun, which the next step's command cuts.
+  int32_t RampClock = 0;
+  SetValueRamp Ramp;
 
   // The totalizer as started and stopped from the view, and its run time.
   bool SumRunning = false;

@@ -23,6 +23,7 @@
 #include "storage/logging_store.h"
 #include "storage/main_settings_file.h"
 #include "storage/program_files.h"
+#include "storage/ramps_file.h"
 #include "trend/trend_drawing.h"
 #include "values/value_formats.h"
 #include "widgets/qt_canvas.h"
@@ -92,6 +93,8 @@ void Frm_Channel_View::Form_Load() {
   SetBackColor(BT_ONOFF, selector.back);
   PrepareRows();
   LoadTimerSetSingleFile(station);
+  LoadRampsFileTold(station);
+  state.Ramp = {};
   Sequence_Refresh();
   Data_Refresh();
   Text_Setting[0]->setText(Text_Status[kStatusSV]->text());
@@ -155,11 +158,14 @@ void Frm_Channel_View::RunnerStep() {
 }
 
 bool Frm_Channel_View::SequenceWaiting() {
-  return ::SequenceWaiting(Sequence);
+  return ::SequenceWaiting(Sequence) || state.Ramp.active;
 }
 
 void Frm_Channel_View::ShowSequence() {
-  for (int i = 0; i < kStepCount; ++i) ShowRow(i);
+  for (int i = 0; i < kStepCount; ++i) {
+    ShowRow(i);
+    ShowRampMark(i);
+  }
   Show(TXT_REPEAT, Sequence.repeat);
 }
 
@@ -182,6 +188,13 @@ void Frm_Channel_View::ShowRow(int i) {
   const FlowLook flow = FlowBoxLook(row.FLOW);
   SetBackColor(TXT_FLOW[i], flow.back);
   SetForeColor(TXT_FLOW[i], flow.fore);
+}
+
+void Frm_Channel_View::ShowRampMark(int i) {
+  const int k = station.ViewChannel - 1;
+  const int32_t seconds = k >= 0 && k < kChannelCount ? station.Ramps[k][i] : 0;
+  ShowText(Lab_NUM[i], RowNumberText(i, seconds));
+  Lab_NUM[i]->setToolTip(seconds > 0 ? QString("Ramp of %1 s").arg(seconds) : QString());
 }
 
 void Frm_Channel_View::ShowRepeatMode() {
@@ -433,6 +446,7 @@ void Frm_Channel_View::BT_LOGGING_Click(int index) {
       Timer_Logging.SetInterval(0);
       Logging_State(0);
       state.PageEnd = log.SampleCount;
+      HoldRamp(state.Ramp);
       StopLoggingRun(station);
     } else {
       Timer_Logging.SetInterval(kLoggingTickMs);
@@ -446,6 +460,7 @@ void Frm_Channel_View::BT_LOGGING_Click(int index) {
   } else if (index == 1) {
     DropLoggingRun(station);
     ResetLoggingBuffer(station);
+    state.Ramp.active = false;
     Sequence_Refresh();
     Lab_LoggingTime->setText(Q(ResetLoggingTimeText()));
     RearmSequence();
@@ -517,6 +532,7 @@ void Frm_Channel_View::BT_SAVE_Click() {
   }
   SaveMainSettingFile(station);
   SaveTimerSetSingleFile(station);
+  SaveRampsFileTold(station);
   Sequence_Refresh();
 }
 
@@ -527,8 +543,22 @@ void Frm_Channel_View::BT_CLEAR_Click() {
     station.platform.ShowMessage(ErrMessage("BT_CLEAR_Click", error));
     return;
   }
+  station.Ramps[ViewedChannel(station)] = {};
   SaveTimerSetSingleFile(station);
+  SaveRampsFileTold(station);
   Sequence_Refresh();
+}
+
+void Frm_Channel_View::BT_RAMPS_Click() {
+  const int16_t channel = ViewedChannel(station);
+  Ramps_Dialog = new QtRampsDialog(this, "Ramps of channel " + std::to_string(channel + 1),
+                                   station.Programs[channel], station.Ramps[channel],
+                                   [this, channel](const ChannelRamps& ramps) {
+                                     station.Ramps[channel] = ramps;
+                                     ShowSequence();
+                                   });
+  Ramps_Dialog->setAttribute(Qt::WA_DeleteOnClose);
+  Ramps_Dialog->open();
 }
 
 // The start and stop pictures as a click leaves them: the one to press shows its available look

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 #include <array>
@@ -19,6 +20,7 @@
 #include "ui_layout/channel_view_layout.h"
 #include "widgets/qt_picture_box.h"
 #include "widgets/qt_port_status.h"
+#include "widgets/qt_ramps_dialog.h"
 #include "widgets/qt_status_line.h"
 #include "widgets/qt_text_table.h"
 #include "widgets/qt_window_timer.h"
@@ -57,6 +59,8 @@ class Frm_Channel_View : public QWidget, private ReceiveTickWindow {
   void BT_BB_Click(int index);
   void BT_SAVE_Click();
   void BT_CLEAR_Click();
+  // "Ramps…": the viewed channel's ramp times in a dialog, taken at its OK.
+  void BT_RAMPS_Click();
   void BT_REPEAT_Click();
   void BT_ON_Click(int i);
   void BT_OFF_Click(int i);
@@ -141,7 +145,10 @@ class Frm_Channel_View : public QWidget, private ReceiveTickWindow {
   QPushButton* BT_REPEAT;
   QtPictureBox* BOX_REPEAT;
   QLineEdit* TXT_REPEAT;
-  std::array<QLabel*, 5> Lab_Column{};  // "Hour", "Min", "Sec", "SV", "Flow"
+  QtPictureBox* BTBOX_RAMPS;
+  QPushButton* BT_RAMPS;
+  QPointer<QtRampsDialog> Ramps_Dialog;  // while it is open
+  std::array<QLabel*, 5> Lab_Column{};   // "Hour", "Min", "Sec", "SV", "Flow"
   template <typename T>
   using PerRow = std::array<T*, kStepCount>;
   PerRow<QLabel> Lab_NUM{};
@@ -167,6 +174,8 @@ class Frm_Channel_View : public QWidget, private ReceiveTickWindow {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Row i's number, marked when its step ramps.
+  void ShowRampMark(int i);
   // The receive tick's window steps.
   void ShowLoggingTime(const std::string& text) override;
   SettingEntries Entries() override;

@@ -295,9 +295,13 @@ void Frm_Channel_View::BuildTimeSequence() {
   LimitTyping(TXT_REPEAT, kRepeatLength);
   connect(TXT_REPEAT, &QLineEdit::textEdited, this,
           [this](const QString& text) { Sequence.repeat = text.toStdString(); });
+  BTBOX_RAMPS = NewBox(PicBG_Timer, kButtonBack);
+  BT_RAMPS = ButtonIn(BTBOX_RAMPS, QString::fromUtf8("Ramps\u2026"));
+  connect(BT_RAMPS, &QPushButton::clicked, this, [this] { Run([this] { BT_RAMPS_Click(); }); });
   Place(BTBOX_SAVE, design::BTBOX_SAVE);
   Place(BTBOX_CLEAR, design::BTBOX_CLEAR);
   Place(BTBOX_REPEAT, design::BTBOX_REPEAT);
+  Place(BTBOX_RAMPS, design::BTBOX_RAMPS);
   Place(BOX_REPEAT, design::BOX_REPEAT);
   Place(TXT_REPEAT, BoxInFrame(design::BOX_REPEAT));
 
@@ -436,6 +440,7 @@ void Frm_Channel_View::Form_Resize() {
   fill(BTBOX_SAVE, BT_SAVE);
   fill(BTBOX_CLEAR, BT_CLEAR);
   fill(BTBOX_REPEAT, BT_REPEAT);
+  fill(BTBOX_RAMPS, BT_RAMPS);
   for (int i = 0; i < kStepCount; ++i) {
     fill(BT_ON_BOX[i], BT_ON[i]);
     fill(BT_OFF_BOX[i], BT_OFF[i]);
@@ -449,7 +454,7 @@ void Frm_Channel_View::PlaceRows(const ChannelViewLayout& l) {
   for (int i = 0; i < kStepCount; ++i) {
     const SequenceRowLayout& row = l.rows[i];
     Place(Lab_NUM[i], row.Lab_NUM);
-    Lab_NUM[i]->setText(QString::number(i + 1));
+    ShowRampMark(i);
     const std::array<std::tuple<QtPictureBox*, QLineEdit*, ControlRect>, 5> boxes{
         {{BOX_HH[i], TXT_HH[i], row.BOX_HH},
          {BOX_MM[i], TXT_MM[i], row.BOX_MM},
@@ -522,6 +527,7 @@ void Frm_Channel_View::DrawFrames(const ChannelViewLayout& l) {
   Frame(timer, BTBOX_SAVE, design::BTBOX_SAVE, kWhiteOutline);
   Frame(timer, BTBOX_CLEAR, design::BTBOX_CLEAR, kWhiteOutline);
   Frame(timer, BTBOX_REPEAT, design::BTBOX_REPEAT, kWhiteOutline);
+  Frame(timer, BTBOX_RAMPS, design::BTBOX_RAMPS, kWhiteOutline);
   DrawRepeatFrame();
   for (int i = 0; i < kStepCount; ++i) {
     const SequenceRowLayout& row = l.rows[i];

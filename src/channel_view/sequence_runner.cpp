@@ -41,6 +41,21 @@ ChannelProgram& ProgramOf(Station& station) {
   return station.Programs[ViewedChannel(station)];
 }
 
+// A row's first second: its set value and flow state, or with a ramp the first command of the
+// ramp; either cuts the ramp of the step before.
+SendResult BeginRowCommand(Station& station, ChannelViewState& state, const SequenceRow& row,
+                           int16_t channel, int32_t ramp_seconds, int32_t now) {
+  if (ramp_seconds <= 0) {
+    const SendResult result = CTRL_SV_FLOW_SET(station, channel, row.SV, row.FLOW);
+    if (result != SendResult::PortFailed) state.Ramp.active = false;
+    return result;
+  }
+  SetValueRamp ramp = BeginRamp(station, channel, row.SV, row.FLOW, ramp_seconds, now);
+  if (!SendRampCommand(station, ramp, now) && !ramp.flow_sent) return {SendResult::PortFailed, ""};
+  state.Ramp = ramp;
+  return {};
+}
+
 }  // namespace
 
 Rgb RowBack(RowState state) {
@@ -117,13 +132,18 @@ bool SequenceWaiting(const SequenceRows& sequence) {
 
 void RunSequenceSecond(Station& station, ChannelViewState& state, SequenceRows& sequence) {
   const int16_t channel = ViewedChannel(station);
+  const int32_t now = ++state.RampClock;
   for (int i = 0; i < kStepCount; ++i) {
     SequenceRow& row = sequence.rows[i];
     if (row.state != RowState::Armed) continue;
     const int64_t t = RowDuration(row);
-    if (t == state.StepDuration[i] &&
-        CTRL_SV_FLOW_SET(station, channel, row.SV, row.FLOW) == SendResult::PortFailed) {
-      return;
+    if (t == state.StepDuration[i]) {
+      if (BeginRowCommand(station, state, row, channel, station.Ramps[channel][i], now) ==
+          SendResult::PortFailed) {
+        return;
+      }
+    } else {
+      SendRampCommand(station, state.Ramp, now);
     }
     if (t == 1) {
       WriteTime(row, TimeBox::Seconds, "0");
@@ -139,7 +159,8 @@ void RunSequenceSecond(Station& station, ChannelViewState& state, SequenceRows& 
       return;
     }
   }
-  // No row with time left: the pass is over.
+  // No row with time left: the pass is over, and a ramp goes on to its end.
+  SendRampCommand(station, state.Ramp, now);
   if (RepeatModeOf(station.REPEATMO) == RepeatMode::Repeat) {
     RearmSequence(station, state, sequence);
     return;

@@ -72,7 +72,9 @@ bool SequenceWaiting(const SequenceRows& sequence);
 // One second of the program, in the receive tick: the first armed row with time left sends its set
 // value and flow in its first second, counts down and runs out; when no row is left the pass is
 // over and, as the repeat mode says, the rows are armed again. A first second whose command the
-// port did not take is not counted: the row tries again at the next tick.
+// port did not take is not counted: the row tries again at the next tick. A row with a ramp
+// (Station::Ramps) begins it in its first second instead of jumping; every other second moves the
+// ramp under way on, until it ends or the next row's first second cuts it.
 void RunSequenceSecond(Station& station, ChannelViewState& state, SequenceRows& sequence);
 
 // "Save": the rows as they read now become the viewed channel's program and the count REPEATNO.

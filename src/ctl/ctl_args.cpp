@@ -37,7 +37,7 @@ const char* const kCtlUsage =
     "      none a station keeps (*.Set, *.journal, its lock, *.bad, ... recovered.CSV, a\n"
     "      saved [CHn]... or [ALL]... run) nor one with a second name (a hard link).\n"
     "  kvx-ctl (--port N | --device PATH) --model M [--baud B] run --program FILE\n"
-    "          [--channels LIST] --seconds S --out FILE [--alarms FILE]\n"
+    "          [--ramps FILE] [--channels LIST] --seconds S --out FILE [--alarms FILE]\n"
     "      Log as log does and run the timer programs of FILE (a TimerSetting.Set) as the\n"
     "      History View runs them: each step is sent at its time after the start, one command\n"
     "      per second at most, loop marks repeating their channel; while the controller is\n"
@@ -45,6 +45,10 @@ const char* const kCtlUsage =
     "      below 0 or above its channel's full scale, a flow other than ON, OFF or empty) is\n"
     "      refused before anything is sent. One line per command sent, with what its frame\n"
     "      carried: the SV at the channel's scale and the flow as the family reads it.\n"
+    "      The steps' ramps (a Ramps.Set) move their SV in a straight line, one command a\n"
+    "      second at most, sharing the seconds with the other channels' steps; a ramp file\n"
+    "      that does not read is refused before anything is sent, as is a ramp past its\n"
+    "      channel's full scale. A ramp's lines are marked \"ramp\".\n"
     "  kvx-ctl plot FILE.CSV --out FILE.(png|svg|pdf) [--channels LIST] [--from S --to S]\n"
     "          [--size WxH] [--axis shared|percent|unit] [--time elapsed|sample|local]\n"
     "          [--theme dark|light] [--title TEXT]\n"
@@ -76,6 +80,8 @@ const char* const kCtlUsage =
     "                  Alarms.Set); each alarm start and end is told on stderr and written\n"
     "                  as an event line beside the CSV\n"
     "  --program FILE  the timer programs of run\n"
+    "  --ramps FILE    the ramps of run (a Ramps.Set); default: the Ramps.Set beside\n"
+    "                  --program when there is one\n"
     "  --channels LIST the channels whose programs run (plot: are drawn), e.g. 1,2,4;\n"
     "                  default: every channel present at the start (plot: in the file)\n"
     "  --from S, --to S  plot: the seconds after the start shown, default the whole run\n"
@@ -284,6 +290,8 @@ const OptionRule kOptions[] = {
      [](CtlRequest& r, const std::string&, const std::string& v) { r.alarms = v; }},
     {"--program", true, Bit(Action::Run), "--program and --channels belong to run",
      [](CtlRequest& r, const std::string&, const std::string& v) { r.program = v; }},
+    {"--ramps", true, Bit(Action::Run), "--ramps belongs to run",
+     [](CtlRequest& r, const std::string&, const std::string& v) { r.ramps = v; }},
     {"--channels", true, Bit(Action::Run) | Bit(Action::Plot),
      "--program and --channels belong to run (--channels to plot too)",
      [](CtlRequest& r, const std::string&, const std::string& v) { r.channels = ChannelList(v); }},

@@ -28,6 +28,7 @@ struct CtlRequest {
   int32_t seconds = 0;
   std::string out;
   std::string program;  // run: a TimerSetting.Set
+  std::string ramps;    // run: a Ramps.Set, else the one beside the program when there is one
   std::string alarms;   // log and run: an Alarms.Set
   // run: the channels whose programs run; none given: every channel present at the start.
   // plot: the channels drawn; none given: every channel of the file.

@@ -21,6 +21,7 @@
 #include "storage/alarms_file.h"
 #include "storage/durable_rows.h"
 #include "storage/file_io.h"
+#include "storage/ramps_file.h"
 
 namespace {
 
@@ -103,14 +104,21 @@ bool SendCommand(Station& station, const CtlRequest& r) {
          SendResult::Sent;
 }
 
-// The programs of `run`, read and checked as far as they can be before the port is opened: a
-// step no controller could take is refused before the poll.
-void ReadRunPrograms(ProgramTable& programs, const CtlRequest& r) {
+// The programs of `run` with their ramps, read and checked as far as they can be before the port
+// is opened: a step no controller could take, or a ramp file that does not read, is refused before
+// the poll.
+void ReadRunPrograms(ProgramTable& programs, RampTable& ramps, const CtlRequest& r) {
   try {
     ReadProgramFile(programs, r.program);
   } catch (const RunTimeError& e) {
     throw Refused{"cannot use " + r.program + ": " + e.description + " (" +
                   std::to_string(e.number) + ")"};
+  }
+  try {
+    ramps = ReadRampsFor(r.program, r.ramps);
+  } catch (const RunTimeError& e) {
+    throw Refused{"cannot use the ramps: " + e.description + " (" + std::to_string(e.number) +
+                  "); nothing sent"};
   }
   // Every channel the run may take: those given, or any the poll may show present.
   std::array<bool, kChannelCount> every{};
@@ -120,8 +128,9 @@ void ReadRunPrograms(ProgramTable& programs, const CtlRequest& r) {
 }
 
 // `run` on the channels given, or every channel present at the start.
-MissedReplies RunProgramFile(Station& station, const ProgramTable& programs, const CtlRequest& r,
-                             std::ostream& out, std::ostream& err, const std::atomic<bool>& stop) {
+MissedReplies RunProgramFile(Station& station, const ProgramTable& programs, const RampTable& ramps,
+                             const CtlRequest& r, std::ostream& out, std::ostream& err,
+                             const std::atomic<bool>& stop) {
   // The channels' scales and full scales come from this poll; every step is checked against them
   // before any goes out, so a program is run whole or not at all.
   PollForTable(station, "; nothing run");
@@ -138,7 +147,7 @@ MissedReplies RunProgramFile(Station& station, const ProgramTable& programs, con
   OpenRunFiles(files, r.out);
   return RunPrograms(
       station, programs, selected, r.seconds, files, stop,
-      [&] { return PollForSample(station, err); }, out, err);
+      [&] { return PollForSample(station, err); }, out, err, ramps);
 }
 
 // The alarm rules of --alarms, followed through the run: each start and end goes to stderr and, as
@@ -180,16 +189,22 @@ int RunCtlOnPort(const CtlRequest& r, Station& station, std::ostream& out, std::
                  const std::atomic<bool>& stop) {
   // Every step starts empty through its own initializers; clang 14 crashes on "{}" here.
   ProgramTable programs;
+  RampTable ramps{};
   try {
     if (r.action == CtlRequest::Action::Log || r.action == CtlRequest::Action::Run) {
       std::vector<std::filesystem::path> inputs{
           r.device.empty()
               ? SerialDevicePath(station.platform.ProgramFolder(), r.port == 0 ? 1 : r.port)
               : std::filesystem::path(r.device)};
-      if (r.action == CtlRequest::Action::Run) inputs.emplace_back(r.program);
+      if (r.action == CtlRequest::Action::Run) {
+        inputs.emplace_back(r.program);
+        inputs.emplace_back(r.ramps.empty()
+                                ? std::filesystem::path(r.program).parent_path() / kRampsFileName
+                                : std::filesystem::path(r.ramps));
+      }
       const std::string refusal = RunFilesRefusal(r.out, inputs);
       if (!refusal.empty()) throw Refused{"--out " + refusal};
-      if (r.action == CtlRequest::Action::Run) ReadRunPrograms(programs, r);
+      if (r.action == CtlRequest::Action::Run) ReadRunPrograms(programs, ramps, r);
       WatchAlarms(station, r, err);
     }
     OpenPort(station, r);
@@ -218,7 +233,7 @@ int RunCtlOnPort(const CtlRequest& r, Station& station, std::ostream& out, std::
         break;
       }
       case CtlRequest::Action::Run: {
-        const MissedReplies missed = RunProgramFile(station, programs, r, out, err, stop);
+        const MissedReplies missed = RunProgramFile(station, programs, ramps, r, out, err, stop);
         ReportMissedReplies(missed, err);
         if (missed.samples > 0 && missed.missed == missed.samples) return kCtlRefused;
         break;

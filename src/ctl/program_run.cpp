@@ -7,16 +7,33 @@
 #include "common/run_time_error.h"
 #include "ctl/sample_log.h"
 #include "ctl/strict_value.h"
+#include "history_view/program_ramps.h"
 #include "history_view/program_schedule.h"
 #include "polling/program_hold.h"
 #include "protocol/frames.h"
 #include "station/station.h"
 #include "storage/file_io.h"
 #include "storage/program_files.h"
+#include "storage/ramps_file.h"
 #include "values/value_formats.h"
 
 void ReadProgramFile(ProgramTable& programs, const std::filesystem::path& file) {
   ApplyProgramFileText(programs, ReadWholeFile(file));
+}
+
+RampTable ReadRampsFor(const std::filesystem::path& program_file,
+                       const std::filesystem::path& ramps_file) {
+  std::filesystem::path path = ramps_file;
+  if (path.empty()) {
+    path = program_file.parent_path() / kRampsFileName;
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return {};
+  }
+  try {
+    return ParseRampsText(ReadWholeFile(path));
+  } catch (const RunTimeError& e) {
+    throw RunTimeError{e.number, path.string() + ": " + e.description};
+  }
 }
 
 namespace {
@@ -81,19 +98,31 @@ std::string StepLine(const Station& station, int32_t sample, const ProgramEvent&
 MissedReplies RunPrograms(Station& station, const ProgramTable& programs,
                           const std::array<bool, kChannelCount>& selected, int32_t seconds,
                           RunFiles& files, const std::atomic<bool>& stop,
-                          const std::function<bool()>& poll, std::ostream& out, std::ostream& err) {
+                          const std::function<bool()>& poll, std::ostream& out, std::ostream& err,
+                          const RampTable& ramps) {
   ProgramSchedule schedule;
-  Build_Program_Schedule(schedule, programs, selected);
+  Build_Program_Schedule(schedule, programs, selected, ramps);
   // The History View sends after the sample: the row holds the table as read, and the step's event
   // names the second of that row, as its printed line does. While the port is lost the program
   // holds and its time stands still. The port is only found back before a poll, so every second
   // that may talk was asked.
   return LogSamples(station, seconds, files, stop, poll, err, [&] {
     const int32_t sample = station.Logging.SampleCount - 1;
-    if (!ProgramMayTalk(station, schedule.ProgramHeld, ProgramWaiting(schedule), true)) return;
+    if (!ProgramMayTalk(station, schedule.ProgramHeld, ProgramsWaiting(schedule), true)) return;
     ++schedule.ProgramClock;
-    if (auto event = Run_Program_Step(station, schedule, schedule.ProgramClock)) {
-      out << StepLine(station, sample, *event) << std::endl;
+    ProgramSecond sent = RunProgramSecond(station, schedule, schedule.ProgramClock);
+    if (!sent.event && !sent.ramp) return;
+    const int16_t channel = sent.event ? sent.event->EventChannel : sent.ramp->channel;
+    const std::string note =
+        sent.ramp ? " " + RampCommandNote(schedule.Ramps[channel], *sent.ramp) : "";
+    if (!sent.event) {
+      // A ramp's values lie on the channel's scale already.
+      out << FormatHMS(sample) << " CH" << channel + 1 << " SV_SET " << sent.ramp->value << note
+          << std::endl;
+      return;
     }
+    // A ramped event's frame carried where its ramp begins.
+    if (sent.ramp) sent.event->EventSV = sent.ramp->value;
+    out << StepLine(station, sample, *sent.event) << note << std::endl;
   });
 }

@@ -22,6 +22,11 @@ struct Station;
 // `programs`. A file it cannot read or content it refuses raises the run-time error.
 void ReadProgramFile(ProgramTable& programs, const std::filesystem::path& file);
 
+// The ramps of a program file: `ramps_file` when given, else the Ramps.Set beside `program_file`
+// (none when there is none). A file that does not read raises its run-time error, naming it.
+RampTable ReadRampsFor(const std::filesystem::path& program_file,
+                       const std::filesystem::path& ramps_file);
+
 // The checks of a program's steps, the scheduled steps (a time above 0:00:00) of the `selected`
 // channels, each refusal naming the first step at fault: "CH1 step 3 (0:00:06, SV 100000): ...".
 // Empty when every step can go.
@@ -44,12 +49,13 @@ std::string FlowTextRefusal(std::string_view flow);
 std::string StepLine(const Station& station, int32_t sample, const ProgramEvent& event);
 
 // `run`: logs one sample per second as `log` does and runs the programs of the `selected` channels
-// on those seconds as the History View does, sending after each sample the one event due and
-// printing a line for it on `out` once its frame went out. While the port is lost the programs
-// hold; program time counts only the samples that could talk to the controller. `poll` refreshes
-// the channel table for each sample and says whether the controller replied; samples without a
-// reply are told on `err`.
+// with their ramps on those seconds as the History View does, sending after each sample the one
+// event or ramp command due and printing a line for it on `out` once its frame went out (a ramp's
+// marked "ramp"). While the port is lost the programs hold; program time counts only the samples
+// that could talk to the controller. `poll` refreshes the channel table for each sample and says
+// whether the controller replied; samples without a reply are told on `err`.
 MissedReplies RunPrograms(Station& station, const ProgramTable& programs,
                           const std::array<bool, kChannelCount>& selected, int32_t seconds,
                           RunFiles& files, const std::atomic<bool>& stop,
-                          const std::function<bool()>& poll, std::ostream& out, std::ostream& err);
+                          const std::function<bool()>& poll, std::ostream& out, std::ostream& err,
+                          const RampTable& ramps = RampTable{});

@@ -3,6 +3,7 @@
 
 #include "common/messages.h"
 #include "history_view/history_view_state.h"
+#include "history_view/program_ramps.h"
 #include "polling/logged_second.h"
 #include "polling/program_hold.h"
 #include "protocol/frames.h"
@@ -23,7 +24,7 @@ constexpr std::string_view kAll = "ALL";
 std::string StartAllChannelLogging(Station& station, HistoryViewState& state) {
   station.Logging.StartStamp = StartStampText(station.platform.Now());
   std::string told = OpenLoggingRun(station, std::string(kAll));
-  Build_Program_Schedule(state.Schedule, station.Programs, state.ChannelSelected);
+  Build_Program_Schedule(state.Schedule, station.Programs, state.ChannelSelected, station.Ramps);
   return told;
 }
 
@@ -36,7 +37,7 @@ AllChannelTickResult AllChannelReceiveTick(Station& station, ProgramSchedule& sc
   AllChannelTickResult tick;
   tick.status = "[Start Date-Time / " + station.Logging.StartStamp + "]      [Now Time / " +
                 FormatHMS(n) + "]";
-  const bool waiting = flow.FlowRequestPending || ProgramWaiting(schedule);
+  const bool waiting = flow.FlowRequestPending || ProgramsWaiting(schedule);
   if (ProgramMayTalk(station, schedule.ProgramHeld, waiting, asked)) {
     ++schedule.ProgramClock;
     if (flow.FlowRequestPending) {
@@ -46,7 +47,7 @@ AllChannelTickResult AllChannelReceiveTick(Station& station, ProgramSchedule& sc
         tick.flow_served = true;
       }
     } else {
-      tick.event = Run_Program_Step(station, schedule, schedule.ProgramClock);
+      tick.event = RunProgramSecond(station, schedule, schedule.ProgramClock).event;
     }
     // The window closed while the command was sent: its run is no longer this tick's to keep.
     if (window_closing()) return tick;

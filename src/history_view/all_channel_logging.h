@@ -16,7 +16,8 @@ struct HistoryViewState;
 // The history view's all-channel logging: one sample of every channel per logged second.
 
 // A logging start: the stamp of this run, its journal, and the schedule of the channels selected
-// now. What the operator is to be told of journals left by earlier runs, empty when nothing.
+// now with their steps' ramps. What the operator is to be told of journals left by earlier runs,
+// empty when nothing.
 std::string StartAllChannelLogging(Station& station, HistoryViewState& state);
 
 // What a receive tick did besides taking the sample.
@@ -27,9 +28,9 @@ struct AllChannelTickResult {
 };
 
 // The receive tick after a logging request: the report read into the channel table, one sample,
-// the status line, then the pending Flow request's command or else at most one program event, and
-// the run into the journal. While the port is lost the tick sends nothing and program time stands
-// still. A window found closing after a command went out ends the tick there.
+// the status line, then the pending Flow request's command or else at most one program event or
+// ramp command, and the run into the journal. While the port is lost the tick sends nothing and
+// program time stands still. A window found closing after a command went out ends the tick there.
 AllChannelTickResult AllChannelReceiveTick(Station& station, ProgramSchedule& schedule,
                                            FlowRequest& flow,
                                            const std::function<bool()>& window_closing);

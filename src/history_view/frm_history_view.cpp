@@ -25,9 +25,11 @@
 #include "storage/logging_store.h"
 #include "storage/main_settings_file.h"
 #include "storage/program_files.h"
+#include "storage/ramps_file.h"
 #include "trend/trend_drawing.h"
 #include "ui_layout/monitor_layout.h"
 #include "widgets/qt_control_colours.h"
+#include "widgets/qt_control_content.h"
 #include "widgets/qt_fonts.h"
 #include "widgets/qt_pictures.h"
 #include "widgets/qt_placement.h"
@@ -211,6 +213,10 @@ void Frm_History_View::BuildTimerSetPanel() {
   BT_CLOSE = BoxedButton("Close", BT_CLOSE_BOX, Tahoma(8.25, true));
   SetBackColor(BT_CLOSE, {224, 224, 224});
   connect(BT_CLOSE, &QPushButton::clicked, this, [this] { BT_CLOSE_Click(); });
+  BT_RAMPS_BOX = new QtPictureBox(Timer_Set_BG);
+  BT_RAMPS = BoxedButton(QString::fromUtf8("Ramps\u2026"), BT_RAMPS_BOX, Tahoma(7.5));
+  SetBackColor(BT_RAMPS, {224, 224, 224});
+  connect(BT_RAMPS, &QPushButton::clicked, this, [this] { BT_RAMPS_Click(); });
 
   auto text_box = [this](PerRow<QtPictureBox>& boxes, int r) {
     boxes[r] = new QtPictureBox(Timer_Set_BG);
@@ -299,6 +305,7 @@ void Frm_History_View::Form_Load() {
   SetBackColor(BT[0], kLoggingIdle);
   state.TimerSetOpen = false;
   LoadTimerSetFile(station);
+  LoadRampsFileTold(station);
   for (int i = 0; i < kChannelCount; ++i) ShowClock(i, false);
   for (int r = 0; r < kHistoryRows; ++r) {
     for (QLineEdit* box : {TXT_HH[r], TXT_MM[r], TXT_SS[r], TXT_SV[r], TXT_FLOW[r]}) {
@@ -441,7 +448,6 @@ void Frm_History_View::LayOutTimerSetPanel() {
   Place(Lab_Loop, p.Lab_Loop);
   for (int r = 0; r < kHistoryRows; ++r) {
     Place(Lab_NUM[r], p.Lab_NUM[r]);
-    Lab_NUM[r]->setText(QString::number(r + 1));
     const std::pair<QtPictureBox*, ControlRect> boxes[] = {
         {BOX_HH[r], p.BOX_HH[r]}, {BOX_MM[r], p.BOX_MM[r]},     {BOX_SS[r], p.BOX_SS[r]},
         {BOX_SV[r], p.BOX_SV[r]}, {BOX_FLOW[r], p.BOX_FLOW[r]}, {BOX_LOOP[r], p.BOX_LOOP[r]}};
@@ -462,6 +468,9 @@ void Frm_History_View::LayOutTimerSetPanel() {
   PlaceButtonInBox(BT_CLOSE, BT_CLOSE_BOX, p.BT_CLOSE_BOX);
   Frame(panel, BT_SAVE_BOX, p.BT_SAVE_BOX, kSaveFrame);
   Frame(panel, BT_CLOSE_BOX, p.BT_CLOSE_BOX, kBoxFrame);
+  PlaceButtonInBox(BT_RAMPS, BT_RAMPS_BOX, p.BT_RAMPS_BOX);
+  Frame(panel, BT_RAMPS_BOX, p.BT_RAMPS_BOX, kBoxFrame);
+  ShowRampMarks();
   // Shown over the graph without hiding it first: hiding would take the focus from the box the
   // operator types in.
   Timer_Set_BG->show();
@@ -769,6 +778,7 @@ void Frm_History_View::BOX_LOOP_Click(int r) {
 void Frm_History_View::BT_SAVE_Click() {
   HideTimerSetPanel();
   SaveTimerSetFile(station);
+  SaveRampsFileTold(station);
   state.TimerSetOpen = false;
   ShowClock(state.TimerSetChannel, false);
   Form_Resize();
@@ -785,9 +795,31 @@ void Frm_History_View::BT_CLOSE_Click() {
 void Frm_History_View::TimerSetClear() {
   HideTimerSetPanel();
   ClearChannelProgram(station.Programs[state.TimerSetChannel]);
+  station.Ramps[state.TimerSetChannel] = {};
   SaveTimerSetFile(station);
+  SaveRampsFileTold(station);
   state.TimerSetOpen = false;
   for (int i = 0; i < kChannelCount; ++i) ShowClock(i, false);
   Form_Resize();
   Draw_History_Graph();
+}
+
+void Frm_History_View::BT_RAMPS_Click() {
+  const int16_t channel = state.TimerSetChannel;
+  Ramps_Dialog =
+      new QtRampsDialog(this, TimerSetTitle(channel) + " Ramps", station.Programs[channel],
+                        station.Ramps[channel], [this, channel](const ChannelRamps& ramps) {
+                          station.Ramps[channel] = ramps;
+                          ShowRampMarks();
+                        });
+  Ramps_Dialog->setAttribute(Qt::WA_DeleteOnClose);
+  Ramps_Dialog->open();
+}
+
+void Frm_History_View::ShowRampMarks() {
+  const ChannelRamps& ramps = station.Ramps[state.TimerSetChannel];
+  for (int r = 0; r < kHistoryRows; ++r) {
+    ShowText(Lab_NUM[r], RowNumberText(r, ramps[r]));
+    Lab_NUM[r]->setToolTip(ramps[r] > 0 ? QString("Ramp of %1 s").arg(ramps[r]) : QString());
+  }
 }

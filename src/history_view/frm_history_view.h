@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 #include <array>
@@ -16,6 +17,7 @@
 #include "ui_layout/history_view_layout.h"
 #include "widgets/qt_picture_box.h"
 #include "widgets/qt_port_status.h"
+#include "widgets/qt_ramps_dialog.h"
 #include "widgets/qt_status_line.h"
 #include "widgets/qt_window_timer.h"
 
@@ -66,6 +68,8 @@ class Frm_History_View : public QWidget {
   void BOX_LOOP_Click(int r);
   void BT_SAVE_Click();
   void BT_CLOSE_Click();
+  // "Ramps…": the ramp times of the channel the editor shows, in a dialog taken at its OK.
+  void BT_RAMPS_Click();
 
   Station& station;
   HistoryViewState& state;
@@ -107,8 +111,9 @@ class Frm_History_View : public QWidget {
   PerRow<QLineEdit> TXT_HH{}, TXT_MM{}, TXT_SS{}, TXT_SV{}, TXT_FLOW{};
   PerRow<QPushButton> BT_ON{}, BT_OFF{};
   PerRow<QLabel> LOOP_MARK{};  // the picture BOX_LOOP shows
-  QtPictureBox *BT_SAVE_BOX, *BT_CLOSE_BOX;
-  QPushButton *BT_SAVE, *BT_CLOSE;
+  QtPictureBox *BT_SAVE_BOX, *BT_CLOSE_BOX, *BT_RAMPS_BOX;
+  QPushButton *BT_SAVE, *BT_CLOSE, *BT_RAMPS;
+  QPointer<QtRampsDialog> Ramps_Dialog;  // while it is open
 
   WindowTimer Timer_Flow;
   WindowTimer Timer_Logging;
@@ -141,6 +146,8 @@ class Frm_History_View : public QWidget {
   void StepChanged(StepField field, int r, const QLineEdit* box);
   void LimitTime(QLineEdit* box, int limit);
   void TimerSetClear();
+  // The editor's row numbers, marked where a step ramps.
+  void ShowRampMarks();
   SequenceStep& Step(int r);
 
   QEventLoop* modal_loop_ = nullptr;

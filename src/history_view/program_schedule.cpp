@@ -20,7 +20,8 @@ int32_t StepTime(const SequenceStep& step) {
 }
 
 void Build_Program_Schedule(ProgramSchedule& schedule, const ProgramTable& programs,
-                            const std::array<bool, kChannelCount>& selected) {
+                            const std::array<bool, kChannelCount>& selected,
+                            const RampTable& ramps) {
   std::vector<ProgramEvent> events;
   for (int s = 0; s < kStepCount; ++s) {
     for (int16_t c = 0; c < kChannelCount; ++c) {
@@ -29,7 +30,7 @@ void Build_Program_Schedule(ProgramSchedule& schedule, const ProgramTable& progr
       const int32_t t = StepTime(step);
       // A loop mark on a step that is never sent would loop its channel on the spot.
       if (t <= 0) continue;
-      events.push_back({t, c, NumberText(step.SV), step.FL, step.LO, false});
+      events.push_back({t, c, NumberText(step.SV), step.FL, step.LO, false, ramps[c][s]});
       if (step.LO) schedule.LoopPeriod[c] = t;
     }
   }
@@ -39,6 +40,7 @@ void Build_Program_Schedule(ProgramSchedule& schedule, const ProgramTable& progr
   schedule.EventList = std::move(events);
   schedule.ProgramClock = 0;
   schedule.ProgramHeld = false;
+  schedule.Ramps = {};
 }
 
 bool ProgramWaiting(const ProgramSchedule& schedule) {
@@ -68,18 +70,30 @@ void ShiftLoop(ProgramSchedule& schedule, int16_t channel, int32_t program_time)
 
 }  // namespace
 
-std::optional<ProgramEvent> Run_Program_Step(Station& station, ProgramSchedule& schedule,
-                                             int32_t program_time) {
-  for (ProgramEvent& event : schedule.EventList) {
-    if (event.EventDone || event.EventTime >= program_time) continue;
-    const SendResult result =
-        CTRL_SV_FLOW_SET(station, event.EventChannel, event.EventSV, event.EventFlow);
-    if (result == SendResult::PortFailed) return std::nullopt;
-    event.EventDone = true;
-    const ProgramEvent sent = event;
-    if (sent.EventLoop) ShiftLoop(schedule, sent.EventChannel, program_time);
-    if (result == SendResult::Refused) return std::nullopt;
-    return sent;
+std::optional<std::size_t> DueProgramEvent(const ProgramSchedule& schedule, int32_t program_time) {
+  for (std::size_t k = 0; k < schedule.EventList.size(); ++k) {
+    const ProgramEvent& event = schedule.EventList[k];
+    if (!event.EventDone && event.EventTime < program_time) return k;
   }
   return std::nullopt;
+}
+
+std::optional<ProgramEvent> SendProgramEvent(Station& station, ProgramSchedule& schedule,
+                                             std::size_t k, const std::string& value,
+                                             int32_t program_time) {
+  ProgramEvent& event = schedule.EventList[k];
+  const SendResult result = CTRL_SV_FLOW_SET(station, event.EventChannel, value, event.EventFlow);
+  if (result == SendResult::PortFailed) return std::nullopt;
+  event.EventDone = true;
+  const ProgramEvent sent = event;
+  if (sent.EventLoop) ShiftLoop(schedule, sent.EventChannel, program_time);
+  if (result == SendResult::Refused) return std::nullopt;
+  return sent;
+}
+
+std::optional<ProgramEvent> Run_Program_Step(Station& station, ProgramSchedule& schedule,
+                                             int32_t program_time) {
+  const std::optional<std::size_t> k = DueProgramEvent(schedule, program_time);
+  if (!k) return std::nullopt;
+  return SendProgramEvent(station, schedule, *k, schedule.EventList[*k].EventSV, program_time);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "polling/set_value_ramp.h"
 #include "station/channel_table.h"
 #include "station/program_table.h"
 
@@ -21,6 +22,7 @@ struct ProgramEvent {
   std::string EventFlow;  // "ON", "OFF" or empty
   bool EventLoop = false;
   bool EventDone = false;  // its frame went out (or can never go) in the current cycle
+  int32_t EventRamp = 0;   // the step's ramp in seconds; 0 jumps to EventSV
 
   bool operator==(const ProgramEvent&) const = default;
 };
@@ -35,6 +37,8 @@ struct ProgramSchedule {
   int32_t ProgramClock = 0;
   // "program held" is noted for the current loss of the port.
   bool ProgramHeld = false;
+  // Each channel's ramp under way, begun by a ramped event and cut by the channel's next event.
+  std::array<SetValueRamp, kChannelCount> Ramps{};
 };
 
 // A step's time in seconds: HH x 3600 + MM x 60 + SS in 32 bits.
@@ -43,12 +47,24 @@ int32_t StepTime(const SequenceStep& step);
 // Collects every step with a time above 0 of the channels selected, step by step and within a
 // step channel by channel, and sorts them by time keeping that order for equal times. A step's time
 // is HH x 3600 + MM x 60 + SS in 32 bits, so steps after 9:06:07 are scheduled as well. The last
-// loop-marked step of a channel, in step order, sets its loop period.
+// loop-marked step of a channel, in step order, sets its loop period. Each event takes its step's
+// ramp from `ramps`.
 void Build_Program_Schedule(ProgramSchedule& schedule, const ProgramTable& programs,
-                            const std::array<bool, kChannelCount>& selected);
+                            const std::array<bool, kChannelCount>& selected,
+                            const RampTable& ramps = RampTable{});
 
 // Whether an event is left to send in this run.
 bool ProgramWaiting(const ProgramSchedule& schedule);
+
+// The place in EventList of the first event of the list, not yet sent, whose time lies below
+// `program_time`; nullopt when none is due.
+std::optional<std::size_t> DueProgramEvent(const ProgramSchedule& schedule, int32_t program_time);
+
+// Sends event `k` with CTRL_SV_FLOW_SET carrying `value` (its EventSV, or where its ramp begins),
+// done as Run_Program_Step tells. Returns the event sent.
+std::optional<ProgramEvent> SendProgramEvent(Station& station, ProgramSchedule& schedule,
+                                             std::size_t k, const std::string& value,
+                                             int32_t program_time);
 
 // Sends the first event of the list, not yet sent, whose time lies below `program_time` (the
 // ticks that talked to the controller, this one counted), at most one per call, with

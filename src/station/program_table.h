@@ -20,3 +20,7 @@ struct SequenceStep {
 
 using ChannelProgram = std::array<SequenceStep, kStepCount>;
 using ProgramTable = std::array<ChannelProgram, 8>;
+
+// Each step's ramp in whole seconds (Ramps.Set), 0 for a step that jumps to its SV.
+using ChannelRamps = std::array<int32_t, kStepCount>;
+using RampTable = std::array<ChannelRamps, 8>;

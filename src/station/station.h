@@ -103,6 +103,12 @@ struct Station {
   LoggingBuffer Logging;
   LoggingRecord Record;
   ProgramTable Programs{};
+  // The steps' ramps, shared by both views as the programs are. RampsFileSeen is Ramps.Set as the
+  // station last read or wrote it; a file refused or changed on disk since is kept aside before
+  // the next write (RampsFileRefused: the one on disk did not read).
+  RampTable Ramps{};
+  std::string RampsFileSeen;
+  bool RampsFileRefused = false;
   // The trend colour of each channel, filled by both trend windows and used by both graphs.
   std::array<Rgb, 8> ChannelColorTable{};
   int16_t ReceiveCounter = 0;

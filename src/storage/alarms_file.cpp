@@ -77,16 +77,6 @@ void AddLine(std::string& text, const std::string& key, const std::string& value
   text.append(key).append("=").append(value).append(kCrLf);
 }
 
-// The first of Alarms.Set.bad, Alarms.Set.bad.1, ... that nothing holds, a link included.
-std::filesystem::path BadAlarmsFilePath(const std::filesystem::path& folder) {
-  std::filesystem::path path = folder / kBadAlarmsFileName;
-  std::error_code ec;
-  for (int n = 1; std::filesystem::exists(std::filesystem::symlink_status(path, ec)); ++n) {
-    path = folder / (std::string(kBadAlarmsFileName) + "." + std::to_string(n));
-  }
-  return path;
-}
-
 }  // namespace
 
 void ApplyAlarmsText(AlarmBoard& board, std::string_view text) {
@@ -138,5 +128,5 @@ std::string LoadAlarmsFile(AlarmBoard& board, const std::filesystem::path& folde
 
 void SaveAlarmsFile(const AlarmBoard& board, const std::filesystem::path& folder, bool keep_bad) {
   ReplaceFile(folder / kAlarmsFileName, AlarmsText(board),
-              keep_bad ? BadAlarmsFilePath(folder) : std::filesystem::path{});
+              keep_bad ? FreeKeptPath(folder, kBadAlarmsFileName) : std::filesystem::path{});
 }

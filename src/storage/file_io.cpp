@@ -272,3 +272,12 @@ std::string LinkRefusal(const std::filesystem::path& file) {
   if (!std::filesystem::is_symlink(std::filesystem::symlink_status(file, ec))) return "";
   return file.string() + " is a link; name the file itself";
 }
+
+std::filesystem::path FreeKeptPath(const std::filesystem::path& folder, std::string_view name) {
+  std::filesystem::path path = folder / name;
+  std::error_code ec;
+  for (int n = 1; std::filesystem::exists(std::filesystem::symlink_status(path, ec)); ++n) {
+    path = folder / (std::string(name) + "." + std::to_string(n));
+  }
+  return path;
+}

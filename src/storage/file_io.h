@@ -58,6 +58,11 @@ void ReplaceFile(const std::filesystem::path& target,
 void ReplaceFile(const std::filesystem::path& target, std::string_view content,
                  const std::filesystem::path& keep_as = {});
 
+// Where a file we refused is kept before the next one is written: `name` in `folder`, or when
+// anything stands there (a link included) the first of name.1, name.2, ... that nothing holds, so
+// no kept file is ever replaced.
+std::filesystem::path FreeKeptPath(const std::filesystem::path& folder, std::string_view name);
+
 // Creates `folder` unless it exists; its parent must exist.
 void EnsureFolder(const std::filesystem::path& folder);
 

@@ -92,6 +92,8 @@ inline constexpr ControlRect BOX_FLOW{164, 68, 25, 16};
 inline constexpr ControlRect BT_ON_BOX{194, 68, 36, 16};
 inline constexpr ControlRect BT_OFF_BOX{234, 68, 36, 16};
 inline constexpr int kRowPitch = 25;
+// "Ramps…", under the last row, where the shortest panel still has room.
+inline constexpr ControlRect BTBOX_RAMPS{8, 572, 72, 24};
 
 // PicBG_Data: the four column headings.
 inline constexpr ControlRect Lab_Data_No{8, 42, 46, 18};

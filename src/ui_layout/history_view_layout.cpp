@@ -87,6 +87,7 @@ TimerSetPanelLayout LayoutTimerSetPanel() {
   p.Lab_Loop = {268, kTitleTop, 33, kTitleHeight};
   p.BT_SAVE_BOX = {160, 8, 49, 21};
   p.BT_CLOSE_BOX = {216, 8, 49, 21};
+  p.BT_RAMPS_BOX = {269, 8, 44, 21};
   for (int r = 0; r < kHistoryRows; ++r) {
     const int label_top = kRowPitch * r + kFirstRowLabelTop;
     const int top = label_top - 2;

@@ -37,6 +37,7 @@ struct TimerSetPanelLayout {
   ControlRect Timer_Set_BG;  // in BB
   ControlRect Lab_Setting, Lab_HH, Lab_MM, Lab_SS, Lab_SV, Lab_Flow, Lab_Loop;
   ControlRect BT_SAVE_BOX, BT_CLOSE_BOX;
+  ControlRect BT_RAMPS_BOX;  // "Ramps…", right of "Close" where the panel has room
   std::array<ControlRect, kHistoryRows> Lab_NUM, BOX_HH, BOX_MM, BOX_SS, BOX_SV, BOX_FLOW, BOX_LOOP,
       BT_ON_BOX, BT_OFF_BOX;
 };

@@ -47,6 +47,7 @@ TEST(CtlArgs, RefusesBadInvocationsWithOneLine) {
       {"--port 1 --model 1 run --program T --out a", "run needs --seconds"},
       {"--port 1 --model 1 run --program T --seconds 5", "run needs --out"},
       {"--port 1 --model 1 log --program T --seconds 5 --out a", "belong to run"},
+      {"--port 1 --model 1 log --ramps R --seconds 5 --out a", "--ramps belongs to run"},
       {"--port 1 --model 1 read --channels 1", "belong to run"},
       {"--port 1 --model 1 read --alarms A", "--alarms belongs to log and run"},
       {"--port 1 --model 1 send FLOW_ON 3 --alarms A", "--alarms belongs to log and run"},
@@ -176,6 +177,11 @@ TEST(CtlArgs, ReadsCommandsAsOperatorsTypeThem) {
   p = ParseCtlArgs(Words("--device /dev/pts/3 --model 0 run --program T.Set --seconds 5 --out a"));
   ASSERT_TRUE(p.request) << p.error;
   EXPECT_FALSE(p.request->channels);
+  EXPECT_EQ(p.request->ramps, "");
+  p = ParseCtlArgs(
+      Words("--device /dev/pts/3 --model 0 run --program T.Set --ramps R.Set --seconds 5 --out a"));
+  ASSERT_TRUE(p.request) << p.error;
+  EXPECT_EQ(p.request->ramps, "R.Set");
 
   p = ParseCtlArgs(
       Words("plot run.CSV --out run.svg --channels 2,3 --from 60 --to 120 --size 800x400"));

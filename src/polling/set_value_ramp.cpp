@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: MIT
+#include "polling/set_value_ramp.h"
+
+#include <algorithm>
+
+#include "common/number_text.h"
+#include "protocol/frames.h"
+#include "station/station.h"
+
+namespace {
+
+double DivisorOf(const ChannelState& channel) {
+  const int16_t scale = channel.Scale;
+  return scale == 10 || scale == 100 || scale == 1000 ? scale : 1;
+}
+
+// `value` in steps of the channel's scale, to the nearest (halves to even), within 0 and the full
+// scale.
+int64_t StepsOf(double value, const ChannelState& channel, double divisor) {
+  const double within = std::clamp(value, 0.0, std::max(channel.FullScale, 0.0));
+  return static_cast<int64_t>(RoundHalfEven(within * divisor));
+}
+
+}  // namespace
+
+SetValueRamp BeginRamp(const Station& station, int16_t channel, const std::string& target,
+                       std::string flow, int32_t seconds, int32_t now) {
+  const ChannelState& state = station.Channels[channel];
+  SetValueRamp ramp;
+  ramp.active = true;
+  ramp.channel = channel;
+  ramp.divisor = DivisorOf(state);
+  ramp.from = StepsOf(state.SV, state, ramp.divisor);
+  ramp.to = StepsOf(TextToNumber(target), state, ramp.divisor);
+  ramp.start = now;
+  ramp.seconds = std::max(seconds, 1);
+  ramp.end = now + ramp.seconds;
+  ramp.target = target;
+  ramp.flow = std::move(flow);
+  ramp.losses = station.PortLosses;
+  return ramp;
+}
+
+std::string RampValueText(const SetValueRamp& ramp, int32_t now) {
+  int64_t steps = ramp.to;
+  if (now < ramp.end && ramp.start < ramp.end) {
+    // Integer division cuts towards zero, that is towards the start, up or down.
+    steps = ramp.from + (ramp.to - ramp.from) * std::max(now - ramp.start, 0) /
+                            (int64_t{ramp.end} - ramp.start);
+  }
+  return NumberText(static_cast<double>(steps) / ramp.divisor);
+}
+
+std::optional<RampCommand> DueRampCommand(const Station& station, SetValueRamp& ramp, int32_t now) {
+  if (!ramp.active) return std::nullopt;
+  const ChannelState& channel = station.Channels[ramp.channel];
+  if (ramp.redraw || ramp.losses != station.PortLosses) {
+    ramp.from = StepsOf(channel.SV, channel, ramp.divisor);
+    // As if the SV in force had been sent in the second before, so this one moves on already.
+    ramp.start = std::min(now - 1, ramp.end);
+    ramp.losses = station.PortLosses;
+    ramp.redraw = false;
+    // The controller holds the SV in force: repeating it would move nothing.
+    if (ramp.flow_sent) ramp.last_sent = NumberText(static_cast<double>(ramp.from) / ramp.divisor);
+  }
+  RampCommand command;
+  command.channel = ramp.channel;
+  command.value = RampValueText(ramp, now);
+  command.first = !ramp.flow_sent;
+  command.flow = ramp.flow;
+  command.last = now >= ramp.end;
+  if (!command.first && command.value == ramp.last_sent) {
+    if (command.last) ramp.active = false;
+    return std::nullopt;
+  }
+  return command;
+}
+
+std::optional<RampCommand> SendRampCommand(Station& station, SetValueRamp& ramp, int32_t now) {
+  std::optional<RampCommand> command = DueRampCommand(station, ramp, now);
+  if (!command) return std::nullopt;
+  const SendResult result =
+      command->first ? CTRL_SV_FLOW_SET(station, command->channel, command->value, command->flow)
+                     : CTRL_SV_SET(station, command->channel, command->value);
+  if (result == SendResult::PortFailed) return std::nullopt;
+  ramp.flow_sent = true;
+  ramp.last_sent = command->value;
+  ramp.last_sent_at = now;
+  // A value no frame can carry is not tried again each second.
+  if (command->last || result == SendResult::Refused) ramp.active = false;
+  if (result == SendResult::Refused) return std::nullopt;
+  return command;
+}
+
+void HoldRamp(SetValueRamp& ramp) {
+  ramp.redraw = true;
+}
+
+std::string RampCommandNote(const SetValueRamp& ramp, const RampCommand& command) {
+  if (!command.first) return "ramp";
+  return "ramp " + std::to_string(ramp.seconds) + " s to " + ramp.target;
+}
