@@ -36,6 +36,8 @@
 #include "review/qt_plot_export.h"
 #include "review/range_export.h"
 #include "review/range_stats.h"
+#include "review/range_table.h"
+#include "review/run_clock.h"
 #include "station/platform.h"
 #include "storage/file_io.h"
 #include "storage/logging_journal.h"
@@ -70,9 +72,9 @@ QSettings Settings() {
 }
 
 // The time of sample n as elapsed time, with the local date and time when the run has its start.
-std::string WhenText(const RunData& run, int64_t n) {
-  std::string text = TimeText(TimeAxis::Elapsed, run.start, n);
-  if (run.start) text += " (" + ReadoutTimeText(TimeAxis::LocalTime, run.start, n) + ")";
+std::string WhenText(const RunClock& clock, int64_t n) {
+  std::string text = TimeText(TimeAxis::Elapsed, clock, n);
+  if (!clock.parts.empty()) text += " (" + ReadoutTimeText(TimeAxis::LocalTime, clock, n) + ")";
   return text;
 }
 
@@ -80,10 +82,6 @@ double At(const std::vector<double>& column, int64_t n) {
   return n >= 0 && static_cast<std::size_t>(n) < column.size() ? column[n] : NAN;
 }
 
-const char* const kStatColumns[] = {"Channel",     "PV mean",     "PV min",
-                                    "PV max",      "PV std dev",  "mean |PV-SV|",
-                                    "max |PV-SV|", "flow on (s)", "delivered"};
-constexpr int kStatCount = 9;
 
 const char* const kKeys =
     "Wheel: zoom the time about the pointer; Ctrl + wheel: zoom the values.\n"
@@ -155,9 +153,10 @@ Frm_Run_Review::Frm_Run_Review(Platform& platform, ReviewDialogs& dialogs, QWidg
   Lab_Range = new QLabel(pane);
   Lab_Range->setTextInteractionFlags(Qt::TextSelectableByMouse);
   pane_layout->addWidget(Lab_Range);
-  Table_Stats = new QTableWidget(0, kStatCount, pane);
-  for (int i = 0; i < kStatCount; ++i) {
-    Table_Stats->setHorizontalHeaderItem(i, new QTableWidgetItem(kStatColumns[i]));
+  const std::vector<std::string>& columns = RangeColumns();
+  Table_Stats = new QTableWidget(0, static_cast<int>(columns.size()), pane);
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    Table_Stats->setHorizontalHeaderItem(static_cast<int>(i), new QTableWidgetItem(Text(columns[i])));
   }
   Table_Stats->verticalHeader()->hide();
   Table_Stats->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -722,9 +721,12 @@ void Frm_Run_Review::ShowCursor() {
   const PlotView& view = plot.view;
   const auto n = static_cast<int64_t>(*view.cursor);
   const RunData& run = current->run;
-  std::string text =
-      "Sample " + std::to_string(n) + "   " + TimeText(TimeAxis::Elapsed, run.start, n);
-  if (run.start) text += "   " + ReadoutTimeText(TimeAxis::LocalTime, run.start, n);
+  const RunClock clock = RunClockOf(run.start, current->events);
+  std::string text = "Sample " + std::to_string(n) + "   " + TimeText(TimeAxis::Elapsed, clock, n);
+  if (!clock.parts.empty()) text += "   " + ReadoutTimeText(TimeAxis::LocalTime, clock, n);
+  if (const Pause* pause = PauseBefore(clock, n)) {
+    text += " (after a pause of " + PauseLengthText(*pause) + ")";
+  }
   const int64_t other = n - static_cast<int64_t>(plot.overlay_offset);
   for (std::size_t c = 0; c < run.channels.size(); ++c) {
     const int channel = run.channels[c];
@@ -750,14 +752,15 @@ void Frm_Run_Review::ShowMeasure() {
     return;
   }
   const RunData& run = current->run;
+  const RunClock clock = RunClockOf(run.start, current->events);
   const auto& [a, b] = current->plot->measure;
-  std::string text = "A " + WhenText(run, *a);
+  std::string text = "A " + WhenText(clock, *a);
   if (!b) {
     Lab_Measure->setText(Text(text + "   click again for B; Esc clears"));
     return;
   }
-  text += "   B " + WhenText(run, *b) + "   Δt " +
-          TimeText(TimeAxis::Elapsed, std::nullopt, std::abs(*b - *a)) + " (" +
+  text += "   B " + WhenText(clock, *b) + "   Δt " +
+          TimeText(TimeAxis::Elapsed, RunClock{}, std::abs(*b - *a)) + " (" +
           std::to_string(*b - *a) + " s)";
   for (std::size_t c = 0; c < run.channels.size(); ++c) {
     const int channel = run.channels[c];
@@ -776,56 +779,20 @@ void Frm_Run_Review::ShowStats() {
     Lab_Range->setText("Shift + drag across the picture selects a range.");
     return;
   }
-  const RunData& run = current->run;
   const RunPlotWidget& plot = *current->plot;
   const SampleSpan span = *plot.view.selection;
-  Lab_Range->setText(Text("Range " + WhenText(run, span.first) + " to " + WhenText(run, span.last) +
-                          ", length " +
-                          TimeText(TimeAxis::Elapsed, std::nullopt, span.last - span.first) + " (" +
-                          std::to_string(span.last - span.first) + " s)"));
-  struct Row {
-    const RunData* data;
-    const ChannelMeta* meta;
-    std::size_t column;
-    std::string name;
-    int64_t first;
-    int64_t last;
-  };
-  std::vector<Row> rows;
-  const auto offset = static_cast<int64_t>(plot.overlay_offset);
-  for (std::size_t c = 0; c < run.channels.size(); ++c) {
-    const int channel = run.channels[c];
-    if (!plot.view.channel_shown[channel]) continue;
-    const std::string name = "CH" + std::to_string(channel + 1);
-    const ChannelMeta* meta = MetaAt(current->events, channel, span.first);
-    rows.push_back({&run, meta, c, name, span.first, span.last});
-    if (plot.overlay == nullptr || plot.overlay->ColumnOf(channel) < 0) continue;
-    // The overlay's samples under the range: it may start later, earlier or not reach it.
-    const int64_t first = std::max<int64_t>(span.first - offset, 0);
-    const int64_t last = span.last - offset;
-    if (last < first) continue;
-    rows.push_back({plot.overlay, MetaOf(current->overlay_events, channel),
-                    static_cast<std::size_t>(plot.overlay->ColumnOf(channel)),
-                    name + " " + plot.overlay->path.filename().string(), first, last});
-  }
-  Table_Stats->setRowCount(static_cast<int>(rows.size()));
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    const Row& row = rows[r];
-    const RangeStats s =
-        ColumnRangeStats(*row.data, row.column, static_cast<std::size_t>(row.first),
-                         static_cast<std::size_t>(row.last));
-    const ChannelMeta* m = row.meta;
-    const std::string cells[] = {row.name,
-                                 StatValueText(s.pv_mean, m),
-                                 StatValueText(s.pv_min, m),
-                                 StatValueText(s.pv_max, m),
-                                 StatValueText(s.pv_stddev, m),
-                                 StatValueText(s.mean_deviation, m),
-                                 StatValueText(s.max_deviation, m),
-                                 std::to_string(s.flow_seconds),
-                                 DeliveredText(s.delivered, m)};
-    for (int i = 0; i < kStatCount; ++i) {
-      Table_Stats->setItem(static_cast<int>(r), i, new QTableWidgetItem(Text(cells[i])));
+  const std::optional<PlotOverlay> overlay = plot.Overlay();
+  const RangeTable table = RangeTableOf(current->run, current->events, plot.view.channel_shown,
+                                        span, overlay ? &*overlay : nullptr);
+  std::string heading = RangeHeading(current->run, current->events, span);
+  if (!table.note.empty()) heading += "\n" + table.note;
+  Lab_Range->setText(Text(heading));
+  Table_Stats->setRowCount(static_cast<int>(table.rows.size()));
+  for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    const std::vector<std::string> cells = RangeCells(table.rows[r]);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      Table_Stats->setItem(static_cast<int>(r), static_cast<int>(i),
+                           new QTableWidgetItem(Text(cells[i])));
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "common/number_text.h"
+#include "review/range_stats.h"
 #include "station/rgb.h"
 #include "trend/trend_decimation.h"
 #include "trend/trend_drawing.h"
@@ -55,28 +56,38 @@ int Round(double v) {
   return static_cast<int>(std::lround(std::clamp(v, -1e6, 1e6)));
 }
 
-// How one channel's values stand on the picture: value × factor between low and high, the factor
-// changing at the samples where its full scale changed (percent).
-struct CurveScale {
+// How one channel's values stand on the picture: from each piece's sample on, value × factor
+// between low and high. A new piece starts where its full scale (percent) or its axis (per unit)
+// changes, and at a pause; the curve is not joined across.
+struct CurvePiece {
+  int64_t from = 0;
+  double factor = 1;
   double low = 0;
   double high = 100;
-  std::vector<std::pair<int64_t, double>> factors{{0, 1.0}};  // from sample, factor
 };
+using CurveScale = std::vector<CurvePiece>;
 
-double YOf(const CurveScale& scale, const PlotArea& area, double value) {
-  const double share = (value - scale.low) / (scale.high - scale.low);
+double YOf(const CurvePiece& piece, const PlotArea& area, double value) {
+  const double share = (value * piece.factor - piece.low) / (piece.high - piece.low);
   return area.bottom - share * (area.bottom - area.top);
 }
 
-// The units of the shown channels in order of their columns; none when one has no description.
+std::vector<MetaPart> WholeRunParts(const RunData& run, const RunEvents& events, int channel) {
+  return MetaParts(events, channel, 0, std::max<int64_t>(static_cast<int64_t>(run.Samples()), 1) - 1);
+}
+
+// The units of the shown channels over the run, in the order they first show; none when one has
+// no description.
 std::optional<std::vector<std::string>> ShownUnits(const PlotView& view, const RunData& run,
                                                    const RunEvents& events) {
   std::vector<std::string> units;
   for (std::size_t c : ShownColumns(view, run, events)) {
-    const ChannelMeta* meta = MetaOf(events, run.channels[c]);
-    if (meta == nullptr) return std::nullopt;
-    if (std::find(units.begin(), units.end(), meta->unit) == units.end()) {
-      units.push_back(meta->unit);
+    const std::vector<MetaPart> parts = WholeRunParts(run, events, run.channels[c]);
+    if (parts.empty()) return std::nullopt;
+    for (const MetaPart& part : parts) {
+      if (std::find(units.begin(), units.end(), part.meta.unit) == units.end()) {
+        units.push_back(part.meta.unit);
+      }
     }
   }
   return units;
@@ -85,33 +96,41 @@ std::optional<std::vector<std::string>> ShownUnits(const PlotView& view, const R
 bool PercentPossible(const PlotView& view, const RunData& run, const RunEvents& events) {
   const std::vector<std::size_t> shown = ShownColumns(view, run, events);
   return !shown.empty() && std::all_of(shown.begin(), shown.end(), [&](std::size_t c) {
-    const ChannelMeta* meta = MetaOf(events, run.channels[c]);
-    return meta != nullptr && meta->full_scale > 0;
+    const std::vector<MetaPart> parts = WholeRunParts(run, events, run.channels[c]);
+    return !parts.empty() && std::all_of(parts.begin(), parts.end(), [](const MetaPart& part) {
+      return part.meta.full_scale > 0;
+    });
   });
 }
 
-// Whether the column's channel stands on the right axis of per unit.
-bool OnRightAxis(const RunData& run, const RunEvents& events, const std::vector<std::string>& units,
-                 std::size_t column) {
-  const ChannelMeta* meta = MetaOf(events, run.channels[column]);
-  return units.size() == 2 && meta != nullptr && meta->unit == units[1];
+// Whether values in `unit` stand on the right axis of per unit.
+bool OnRightAxis(const std::vector<std::string>& units, const std::string& unit) {
+  return units.size() == 2 && unit == units[1];
 }
 
+// The scale of channel index `channel` of `run` as drawn: each part of its description on its own
+// full scale (percent) or its unit's axis (per unit), broken at each pause.
 CurveScale ScaleOf(const PlotView& view, ValueScale shown, const RunData& run,
-                   const RunEvents& events, const std::vector<std::string>& units,
-                   std::size_t column) {
-  CurveScale scale{view.low, view.high};
-  if (shown == ValueScale::PerUnit && OnRightAxis(run, events, units, column)) {
-    scale.low = view.right_low;
-    scale.high = view.right_high;
-  }
-  if (shown != ValueScale::Percent) return scale;
-  const int channel = run.channels[column];
-  scale.factors = {{0, 100 / MetaOf(events, channel)->full_scale}};
-  for (const MetaChange& change : events.meta_changes) {
-    if (change.meta.channel == channel && change.meta.full_scale > 0) {
-      scale.factors.emplace_back(change.sample, 100 / change.meta.full_scale);
+                   const RunEvents& events, const std::vector<std::string>& units, int channel) {
+  CurveScale scale;
+  for (const MetaPart& part : WholeRunParts(run, events, channel)) {
+    CurvePiece piece{part.first, 1, view.low, view.high};
+    if (shown == ValueScale::Percent && part.meta.full_scale > 0) {
+      piece.factor = 100 / part.meta.full_scale;
     }
+    if (shown == ValueScale::PerUnit && OnRightAxis(units, part.meta.unit)) {
+      piece.low = view.right_low;
+      piece.high = view.right_high;
+    }
+    scale.push_back(piece);
+  }
+  if (scale.empty()) scale.push_back({0, 1, view.low, view.high});
+  for (const LoggingStart& restart : Restarts(events)) {
+    auto at = std::upper_bound(scale.begin(), scale.end(), restart.sample,
+                               [](int64_t n, const CurvePiece& p) { return n < p.from; });
+    CurvePiece piece = *(at - 1);
+    piece.from = restart.sample;
+    scale.insert(at, piece);
   }
   return scale;
 }
@@ -152,27 +171,27 @@ void DrawCurve(Canvas& canvas, const PlotView& view, const PlotArea& area, const
                         c < blocks.size() ? &blocks[c] : nullptr);
   std::vector<Segment> strokes;
   strokes.reserve(2 * columns.size());
-  std::size_t next_factor = 1;
-  double factor = scale.factors.front().second;
+  std::size_t next_piece = 1;
+  const CurvePiece* piece = &scale.front();
   double previous_x = 0;
   double previous_y = 0;
   bool has_previous = false;
   for (const PixelColumn& column : columns) {
     const double sample = view.left + column.x * view.per_pixel;
-    while (next_factor < scale.factors.size() &&
-           static_cast<double>(scale.factors[next_factor].first) <= sample) {
-      factor = scale.factors[next_factor++].second;
+    while (next_piece < scale.size() && static_cast<double>(scale[next_piece].from) <= sample) {
+      piece = &scale[next_piece++];
+      has_previous = false;
     }
     const double x = area.left + column.x;
-    double top = YOf(scale, area, column.max * factor);
-    double bottom = YOf(scale, area, column.min * factor);
+    double top = YOf(*piece, area, column.max);
+    double bottom = YOf(*piece, area, column.min);
     if (has_previous && x - previous_x == 1) {
       // The step from the column before joins this column's stroke: one stroke a column, each
       // pixel painted once, however many samples the column holds.
       top = std::min(top, previous_y);
       bottom = std::max(bottom, previous_y);
     } else if (has_previous) {
-      const double y = YOf(scale, area, column.first * factor);
+      const double y = YOf(*piece, area, column.first);
       if (previous_y >= area.top && previous_y <= area.bottom && y >= area.top &&
           y <= area.bottom) {
         strokes.push_back(
@@ -187,7 +206,7 @@ void DrawCurve(Canvas& canvas, const PlotView& view, const PlotArea& area, const
                          Round(std::min<double>(bottom, area.bottom))});
     }
     previous_x = x;
-    previous_y = YOf(scale, area, column.last * factor);
+    previous_y = YOf(*piece, area, column.last);
     has_previous = true;
   }
   if (dashed) {
@@ -200,7 +219,7 @@ void DrawCurve(Canvas& canvas, const PlotView& view, const PlotArea& area, const
 void DrawValueAxis(Canvas& canvas, const PlotView& view, const PlotArea& area, double low,
                    double high, bool right, const std::string& unit) {
   const Palette& palette = PaletteOf(view);
-  const CurveScale scale{low, high};
+  const CurvePiece scale{0, 1, low, high};
   const double step = NiceStep((high - low) * 40 / std::max(1, area.bottom - area.top));
   for (double v = std::ceil(low / step) * step; v <= high; v += step) {
     const int y = Round(YOf(scale, area, v));
@@ -221,9 +240,9 @@ void DrawValueAxis(Canvas& canvas, const PlotView& view, const PlotArea& area, d
 }
 
 void DrawTimeGrid(Canvas& canvas, const PlotView& view, const PlotArea& area,
-                  const std::optional<LocalTime>& start) {
+                  const RunClock& clock) {
   const Palette& palette = PaletteOf(view);
-  for (const TimeTick& tick : TimeTicks(view.axis, start, SampleAtX(view, area.left),
+  for (const TimeTick& tick : TimeTicks(view.axis, clock, SampleAtX(view, area.left),
                                         SampleAtX(view, area.right), view.per_pixel * 110)) {
     const int x = Round(XOfSample(view, static_cast<double>(tick.sample)));
     if (x < area.left || x >= area.right) continue;
@@ -235,6 +254,22 @@ void DrawTimeGrid(Canvas& canvas, const PlotView& view, const PlotArea& area,
       canvas.Text(x - 4 * static_cast<int>(tick.date.size()), area.bottom + 8 + kLineHeight - 2,
                   tick.date, palette.label);
     }
+  }
+}
+
+// A stop and a start again: a double stroke across the plot where logging stood still, and how
+// long it stood.
+void DrawPauses(Canvas& canvas, const PlotView& view, const PlotArea& area, const RunClock& clock) {
+  const Palette& palette = PaletteOf(view);
+  for (const Pause& pause : clock.pauses) {
+    const int x = Round(XOfSample(view, static_cast<double>(pause.sample) - 0.5));
+    if (x < area.left || x >= area.right) continue;
+    for (int dx : {-1, 2}) {
+      if (x + dx >= area.left && x + dx < area.right) {
+        canvas.Line(x + dx, area.top, x + dx, area.bottom, palette.mark);
+      }
+    }
+    canvas.Text(x + 5, area.bottom - 30, "pause " + PauseLengthText(pause), palette.label);
   }
 }
 
@@ -260,7 +295,7 @@ void DrawLegend(Canvas& canvas, const PlotView& view, const PlotArea& area, cons
     const int channel = run.channels[c];
     canvas.Line(x, y + 6, x + 14, y + 6, PvColour(view, channel));
     if (view.sv_shown) canvas.Line(x, y + 9, x + 14, y + 9, SvColour(view, channel));
-    const std::string text = LegendText(events, channel);
+    const std::string text = LegendText(run, events, channel);
     canvas.Text(x + 18, y, text, PvColour(view, channel));
     x += 18 + kCharWidth * static_cast<int>(text.size()) + 16;
   }
@@ -272,8 +307,9 @@ void DrawLegend(Canvas& canvas, const PlotView& view, const PlotArea& area, cons
   canvas.Text(x + 18, y, OverlayLegendText(*overlay), colour);
 }
 
+// The unit in the word the readout and the table use: "[sccm]", "[%]".
 std::string UnitText(const std::string& unit) {
-  return "[" + unit + "]";
+  return "[" + ShownUnit(unit) + "]";
 }
 
 // The left axis's unit in percent or per unit, and in shared when every shown channel has the same.
@@ -287,14 +323,23 @@ std::string LeftUnit(ValueScale shown, const std::optional<std::vector<std::stri
 
 // Values beyond ±kValueAxisLimit are left out of the fit and counted in `off_axis`: no axis spans
 // them all.
-void FitValues(const RunData& run, const PlotView& view, const std::vector<std::size_t>& columns,
+struct ColumnPart {
+  std::size_t column = 0;
+  int64_t first = 0;
+  int64_t last = 0;
+};
+
+void FitValues(const RunData& run, const PlotView& view, const std::vector<ColumnPart>& parts,
                double& low, double& high, std::size_t& off_axis) {
   low = INFINITY;
   high = -INFINITY;
-  for (std::size_t c : columns) {
+  for (const ColumnPart& part : parts) {
+    const std::size_t c = part.column;
     for (const std::vector<double>* values : {&run.pv[c], &run.sv[c]}) {
       if (values == &run.sv[c] && !view.sv_shown) continue;
-      for (double v : *values) {
+      const auto end = std::min<int64_t>(part.last + 1, static_cast<int64_t>(values->size()));
+      for (int64_t n = std::max<int64_t>(part.first, 0); n < end; ++n) {
+        const double v = (*values)[n];
         if (std::isnan(v)) continue;
         if (std::abs(v) > kValueAxisLimit) {
           ++off_axis;
@@ -373,9 +418,11 @@ void FitAll(PlotView& view, const RunData& run, const RunEvents* events) {
     view.high = 105;
   } else if (shown == ValueScale::PerUnit) {
     const std::vector<std::string> units = *ShownUnits(view, run, described);
-    std::vector<std::size_t> left, right;
+    std::vector<ColumnPart> left, right;
     for (std::size_t c : columns) {
-      (OnRightAxis(run, described, units, c) ? right : left).push_back(c);
+      for (const MetaPart& part : WholeRunParts(run, described, run.channels[c])) {
+        (OnRightAxis(units, part.meta.unit) ? right : left).push_back({c, part.first, part.last});
+      }
     }
     FitValues(run, view, left, view.low, view.high, view.off_axis);
     if (right.empty()) {
@@ -385,7 +432,9 @@ void FitAll(PlotView& view, const RunData& run, const RunEvents* events) {
       FitValues(run, view, right, view.right_low, view.right_high, view.off_axis);
     }
   } else {
-    FitValues(run, view, columns, view.low, view.high, view.off_axis);
+    std::vector<ColumnPart> parts;
+    for (std::size_t c : columns) parts.push_back({c, 0, static_cast<int64_t>(run.Samples()) - 1});
+    FitValues(run, view, parts, view.low, view.high, view.off_axis);
   }
   view.left = 0;
   view.per_pixel = std::max(static_cast<double>(run.Samples()), 2.0) / PlotAreaOf(view).Width();
@@ -445,10 +494,20 @@ std::optional<Segment> ClipToArea(const PlotArea& area, double x1, double y1, do
                  Round(y1 + t1 * dy)};
 }
 
-std::string LegendText(const RunEvents& events, int channel) {
+std::string LegendText(const RunData& run, const RunEvents& events, int channel) {
   const std::string name = "CH" + std::to_string(channel + 1);
-  const ChannelMeta* meta = MetaOf(events, channel);
-  return meta == nullptr || meta->unit.empty() ? name : name + " " + UnitText(meta->unit);
+  std::string units;
+  std::string last;
+  for (const MetaPart& part : WholeRunParts(run, events, channel)) {
+    const std::string unit = ShownUnit(part.meta.unit);
+    if (units.empty()) {
+      units = unit;
+    } else if (unit != last) {
+      units += " → " + unit + " at " + TimeText(TimeAxis::Elapsed, RunClock{}, part.first);
+    }
+    last = unit;
+  }
+  return units.empty() ? name : name + " [" + units + "]";
 }
 
 std::string HeadingText(const RunData& run, const RunEvents& events, const PlotView& view) {
@@ -459,7 +518,7 @@ std::string HeadingText(const RunData& run, const RunEvents& events, const PlotV
           std::to_string(samples) + " samples)   ";
   const char* separator = "";
   for (std::size_t c : ShownColumns(view, run, events)) {
-    text += separator + LegendText(events, run.channels[c]);
+    text += separator + LegendText(run, events, run.channels[c]);
     separator = ", ";
   }
   return text;
@@ -492,7 +551,9 @@ void DrawRunPlot(Canvas& canvas, const RunData& run, const RunEvents& events, co
     DrawValueAxis(canvas, view, area, view.right_low, view.right_high, true,
                   (*units)[1].empty() ? "" : UnitText((*units)[1]));
   }
-  DrawTimeGrid(canvas, view, area, run.start);
+  const RunClock clock = RunClockOf(run.start, events);
+  DrawTimeGrid(canvas, view, area, clock);
+  DrawPauses(canvas, view, area, clock);
   canvas.Line(area.left, area.bottom, area.left, area.top, palette.axis);
   canvas.Line(area.left, area.bottom, area.right - 1, area.bottom, palette.axis);
   if (shown == ValueScale::PerUnit) {
@@ -500,14 +561,20 @@ void DrawRunPlot(Canvas& canvas, const RunData& run, const RunEvents& events, co
   }
   for (std::size_t c : ShownColumns(view, run, events)) {
     const int channel = run.channels[c];
-    const CurveScale scale =
-        ScaleOf(view, shown, run, events, units.value_or(std::vector<std::string>{}), c);
+    const std::vector<std::string> no_units;
+    const std::vector<std::string>& axes = units ? *units : no_units;
+    const CurveScale scale = ScaleOf(view, shown, run, events, axes, channel);
     if (view.sv_shown) DrawCurve(canvas, view, area, run, c, false, scale, SvColour(view, channel));
     if (overlay != nullptr) {
       const int other = overlay->run.ColumnOf(channel);
       if (other >= 0) {
+        // The overlay on its own full scales and units; one without a description on this run's.
+        const CurveScale own =
+            MetaOf(overlay->events, channel) != nullptr
+                ? ScaleOf(view, shown, overlay->run, overlay->events, axes, channel)
+                : scale;
         DrawCurve(canvas, Shifted(view, overlay->offset), area, overlay->run,
-                  static_cast<std::size_t>(other), true, scale, PvColour(view, channel), true);
+                  static_cast<std::size_t>(other), true, own, PvColour(view, channel), true);
       }
     }
     DrawCurve(canvas, view, area, run, c, true, scale, PvColour(view, channel));

@@ -18,7 +18,8 @@
 // How the values of mixed channels stand: all on one value axis; each in percent of its own full
 // scale; or one axis per unit, the first unit on the left, the second on the right. Percent and
 // per unit need the run's description (older files are drawn on one axis); with more than two
-// units shown, per unit draws percent of full scale, as two axes cannot hold three units.
+// units shown, per unit draws percent of full scale, as two axes cannot hold three units. A
+// channel's unit and full scale are those in force at each sample.
 enum class ValueScale { Shared, Percent, PerUnit };
 
 // Dark for the screen, light for paper.
@@ -88,8 +89,9 @@ void ZoomTo(PlotView& view, double first, double last, double low, double high);
 // the value range is cut where it leaves, never drawn along the edge.
 std::optional<Segment> ClipToArea(const PlotArea& area, double x1, double y1, double x2, double y2);
 
-// The legend's text of each channel: "CH1 [sccm]", or "CH1" without a description.
-std::string LegendText(const RunEvents& events, int channel);
+// The legend's text of each channel: "CH1 [sccm]", "CH6 [slpm → sccm at 0:01:17]" for a unit that
+// changed during the run, or "CH1" without a description.
+std::string LegendText(const RunData& run, const RunEvents& events, int channel);
 // The heading's second line: "Start 2026-12-15 09:30:00   Length 1:02:05   CH1 [sccm], CH2 [slpm]".
 std::string HeadingText(const RunData& run, const RunEvents& events, const PlotView& view);
 

@@ -327,12 +327,13 @@ TEST(ReviewRange, EachChannelShowsItsDecimalsAndUnitAndAbsentOnesNoRow) {
   plot->measure = {10, 20};
   plot->Redraw();
   ASSERT_EQ(form.Table_Stats->rowCount(), 3) << "CH4 to CH8 never answered";
+  // Flow on counts whole seconds: 60 across 61 samples.
   const char* const expected[3][9] = {
-      {"CH1", "80.0 sccm", "80.0 sccm", "80.0 sccm", "0.0 sccm", "80.0 sccm", "80.0 sccm", "61",
+      {"CH1", "80.0 sccm", "80.0 sccm", "80.0 sccm", "0.0 sccm", "80.0 sccm", "80.0 sccm", "60",
        "79.9617 cm³"},
       {"CH2", "0.114 slpm", "0.114 slpm", "0.114 slpm", "0.000 slpm", "0.114 slpm", "0.114 slpm",
-       "61", "0.114 L"},
-      {"CH3", "50 %", "50 %", "50 %", "0 %", "50 %", "50 %", "61", "50 %·min"},
+       "60", "0.114 L"},
+      {"CH3", "50 %", "50 %", "50 %", "0 %", "50 %", "50 %", "60", "50 %·min"},
   };
   for (int r = 0; r < 3; ++r) {
     for (int i = 0; i < 9; ++i) {
