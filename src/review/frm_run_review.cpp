@@ -82,7 +82,6 @@ double At(const std::vector<double>& column, int64_t n) {
   return n >= 0 && static_cast<std::size_t>(n) < column.size() ? column[n] : NAN;
 }
 
-
 const char* const kKeys =
     "Wheel: zoom the time about the pointer; Ctrl + wheel: zoom the values.\n"
     "Left drag: pan; right drag: zoom to the rubber band; Home or \"Fit all\": the whole run.\n"
@@ -156,7 +155,8 @@ Frm_Run_Review::Frm_Run_Review(Platform& platform, ReviewDialogs& dialogs, QWidg
   const std::vector<std::string>& columns = RangeColumns();
   Table_Stats = new QTableWidget(0, static_cast<int>(columns.size()), pane);
   for (std::size_t i = 0; i < columns.size(); ++i) {
-    Table_Stats->setHorizontalHeaderItem(static_cast<int>(i), new QTableWidgetItem(Text(columns[i])));
+    Table_Stats->setHorizontalHeaderItem(static_cast<int>(i),
+                                         new QTableWidgetItem(Text(columns[i])));
   }
   Table_Stats->verticalHeader()->hide();
   Table_Stats->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -18,9 +18,9 @@ struct RangeStats {
   double pv_mean = 0;
   double pv_min = 0;
   double pv_max = 0;
-  double pv_stddev = 0;          // of the samples themselves (divided by their count)
-  double mean_deviation = 0;     // mean of |PV - SV|
-  double max_deviation = 0;      // largest |PV - SV|
+  double pv_stddev = 0;       // of the samples themselves (divided by their count)
+  double mean_deviation = 0;  // mean of |PV - SV|
+  double max_deviation = 0;   // largest |PV - SV|
   // Whole seconds: from sample n to n + 1, both read and no pause between them. Gas flowed in one
   // whose PV is above zero at either end, so the count never exceeds the range's length.
   std::size_t flow_seconds = 0;

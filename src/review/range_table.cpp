@@ -103,8 +103,8 @@ RangeTable RangeTableOf(const RunData& run, const RunEvents& events,
 
 const std::vector<std::string>& RangeColumns() {
   static const std::vector<std::string> columns = {
-      "Channel",     "PV mean",     "PV min",      "PV max",   "PV std dev",  "mean |PV-SV|",
-      "max |PV-SV|", "flow on (s)", "delivered",   "samples",  "repeated (s)"};
+      "Channel",     "PV mean",     "PV min",    "PV max",  "PV std dev",  "mean |PV-SV|",
+      "max |PV-SV|", "flow on (s)", "delivered", "samples", "repeated (s)"};
   return columns;
 }
 

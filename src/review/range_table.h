@@ -15,7 +15,7 @@
 // scale) changed within the range has a row for each, named with its unit, so no figure mixes
 // values of two units.
 struct RangeRow {
-  std::string name;                // "CH6", "CH6 [sccm]", "CH1 other-run.CSV"
+  std::string name;                 // "CH6", "CH6 [sccm]", "CH1 other-run.CSV"
   std::optional<ChannelMeta> meta;  // the description its values are in; none for older files
   RangeStats stats;
 };

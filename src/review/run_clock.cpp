@@ -183,8 +183,7 @@ RunClock RunClockOf(const std::optional<LocalTime>& start, const RunEvents& even
     const std::optional<LocalTime> at = StartOfFileName("[]" + stamp);
     if (at && !clock.parts.empty() && restart.sample > clock.parts.back().first) {
       const ClockPart& before = clock.parts.back();
-      pause.seconds =
-          SecondsOf(*at) - (SecondsOf(before.at) + (restart.sample - before.first));
+      pause.seconds = SecondsOf(*at) - (SecondsOf(before.at) + (restart.sample - before.first));
       clock.parts.push_back({restart.sample, *at});
     }
     clock.pauses.push_back(pause);
@@ -241,13 +240,14 @@ std::vector<TimeTick> TimeTicks(TimeAxis axis, const RunClock& clock, double fir
     for (std::size_t i = 0; i < clock.parts.size(); ++i) {
       const ClockPart& part = clock.parts[i];
       const int64_t a = std::max(from, i == 0 ? from : part.first);
-      const int64_t b = i + 1 < clock.parts.size() ? std::min(to, clock.parts[i + 1].first - 1) : to;
+      const int64_t b =
+          i + 1 < clock.parts.size() ? std::min(to, clock.parts[i + 1].first - 1) : to;
       if (b < a) continue;
       for (TimeTick tick : LocalTicks(part.at, a - part.first, b - part.first, step)) {
         tick.sample += part.first;
         // A tick just after a pause would write over the last one before it.
-        if (!ticks.empty() && static_cast<double>(tick.sample - ticks.back().sample) <
-                                  least_seconds / 2) {
+        if (!ticks.empty() &&
+            static_cast<double>(tick.sample - ticks.back().sample) < least_seconds / 2) {
           continue;
         }
         ticks.push_back(std::move(tick));

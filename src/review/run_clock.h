@@ -34,7 +34,7 @@ struct RunClock {
   RunClock() = default;
   // A run logged without a stop, from its start (a run without one has no local time).
   RunClock(const std::optional<LocalTime>& start);  // NOLINT(google-explicit-constructor)
-  std::vector<ClockPart> parts;                      // empty without a local time
+  std::vector<ClockPart> parts;                     // empty without a local time
   std::vector<Pause> pauses;
 };
 

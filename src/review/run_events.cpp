@@ -126,8 +126,8 @@ std::vector<MetaPart> MetaParts(const RunEvents& events, int channel, int64_t fi
     return a.unit == b.unit && a.full_scale == b.full_scale;
   };
   for (const MetaChange& change : changes) {
-    if (parts.empty() || (parts.back().first != change.sample &&
-                          !same_scale(parts.back().meta, change.meta))) {
+    if (parts.empty() ||
+        (parts.back().first != change.sample && !same_scale(parts.back().meta, change.meta))) {
       if (!parts.empty()) parts.back().last = change.sample - 1;
       parts.push_back({change.sample, last, change.meta});
       continue;

@@ -73,7 +73,8 @@ double YOf(const CurvePiece& piece, const PlotArea& area, double value) {
 }
 
 std::vector<MetaPart> WholeRunParts(const RunData& run, const RunEvents& events, int channel) {
-  return MetaParts(events, channel, 0, std::max<int64_t>(static_cast<int64_t>(run.Samples()), 1) - 1);
+  return MetaParts(events, channel, 0,
+                   std::max<int64_t>(static_cast<int64_t>(run.Samples()), 1) - 1);
 }
 
 // The units of the shown channels over the run, in the order they first show; none when one has

@@ -67,7 +67,8 @@ TEST(RunClock, TicksStandAtRoundStepsOfTheClockAndOfTheSampleCount) {
       {TimeAxis::LocalTime, 11, 15},      {TimeAxis::LocalTime, 3601, 7200},
   };
   for (const auto& c : cases) {
-    const std::vector<TimeTick> ticks = TimeTicks(c.axis, RunClock(start), 0, 10.0 * c.step, c.least);
+    const std::vector<TimeTick> ticks =
+        TimeTicks(c.axis, RunClock(start), 0, 10.0 * c.step, c.least);
     ASSERT_GE(ticks.size(), 2u) << c.least;
     EXPECT_EQ(ticks[1].sample - ticks[0].sample, c.step) << c.least;
   }
@@ -89,13 +90,15 @@ TEST_F(RunClockTest, LocalTicksStandOnTheClockAndShowTheDateOfEachNewDay) {
   // A week from 08:00: ticks at noon and midnight, each midnight with its date; steps of a day or
   // more are labelled by their date alone.
   const LocalTime week{2026, 12, 15, 8, 0, 0};
-  const std::vector<TimeTick> halves = TimeTicks(TimeAxis::LocalTime, RunClock(week), 0, 604800, 36554);
+  const std::vector<TimeTick> halves =
+      TimeTicks(TimeAxis::LocalTime, RunClock(week), 0, 604800, 36554);
   ASSERT_EQ(halves.size(), 14u);
   EXPECT_EQ(halves[0], (TimeTick{4 * 3600, "12:00:00", "2026-12-15"}));
   EXPECT_EQ(halves[1], (TimeTick{16 * 3600, "00:00:00", "2026-12-16"}));
   EXPECT_EQ(halves[2], (TimeTick{28 * 3600, "12:00:00", ""}));
   EXPECT_EQ(halves[13], (TimeTick{160 * 3600, "00:00:00", "2026-12-22"}));
-  const std::vector<TimeTick> days = TimeTicks(TimeAxis::LocalTime, RunClock(week), 0, 604800, 50000);
+  const std::vector<TimeTick> days =
+      TimeTicks(TimeAxis::LocalTime, RunClock(week), 0, 604800, 50000);
   ASSERT_EQ(days.size(), 7u);
   EXPECT_EQ(days[0], (TimeTick{16 * 3600, "2026-12-16", ""}));
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "polling/logged_second.h"
 #include "station/log_events.h"
 #include "station/station.h"
 #include "storage/data_logging_file.h"
@@ -45,6 +46,18 @@ struct SavedRun {
       log.SvSamples.push_back(s);
       log.PvSamples.push_back(p);
       log.SampleCount = static_cast<int32_t>(log.PvSamples.size());
+    }
+  }
+
+  // `seconds` logged seconds as a window takes them, one second of the fake clock apart: `set`
+  // puts the channel table as it stands at sample n; `replied` false for a second without a report.
+  void Log(int32_t seconds, const std::function<void(int32_t n)>& set,
+           const std::function<bool(int32_t n)>& replied = {}) {
+    for (int32_t i = 0; i < seconds; ++i) {
+      const int32_t n = station.Logging.SampleCount;
+      set(n);
+      TakeLoggedSecond(station, !replied || replied(n));
+      platform.now_ms += 1000;
     }
   }
 
