@@ -447,20 +447,6 @@ void Frm_Run_Review::SetOverlayOffset(double seconds) {
   ShowNote();
 }
 
-namespace {
-
-// A file we read is never one we write: the run itself and its event file are refused.
-bool IsRunOrItsEvents(const fs::path& path, const RunData& run) {
-  const std::vector<fs::path> own = {run.path, EventFilePath(run.path)};
-  if (SameFileAmong(path, own) != nullptr) return true;
-  // A name not written yet is no file to compare: its spelling still names the run.
-  return std::any_of(own.begin(), own.end(), [&](const fs::path& p) {
-    return path.lexically_normal() == p.lexically_normal();
-  });
-}
-
-}  // namespace
-
 bool Frm_Run_Review::MayReplace(const std::vector<fs::path>& paths) {
   QStringList taken;
   for (const fs::path& p : paths) {
@@ -506,7 +492,7 @@ bool Frm_Run_Review::ExportRangeCsv(const fs::path& path) {
     platform_.ShowMessage(kSelectFirst);
     return false;
   }
-  if (IsRunOrItsEvents(path, current->run) || IsRunOrItsEvents(EventFilePath(path), current->run)) {
+  if (!RangeOutRefusal(path, current->run).empty()) {
     platform_.ShowMessage(path.string() +
                           " is the run shown or its event file; choose another name.");
     return false;
@@ -514,7 +500,7 @@ bool Frm_Run_Review::ExportRangeCsv(const fs::path& path) {
   if (!MayReplace({path, EventFilePath(path)})) return false;
   try {
     const SampleSpan span = *current->plot->view.selection;
-    ExportRange(current->run, static_cast<std::size_t>(span.first),
+    ExportRange(current->run, current->events, static_cast<std::size_t>(span.first),
                 static_cast<std::size_t>(span.last), path);
     return true;
   } catch (const RunTimeError& e) {
@@ -628,7 +614,7 @@ void Frm_Run_Review::BT_Export_Range_Click() {
   }
   const QString file = dialogs_.SaveFile(
       this, "Export the selected range",
-      SuggestedName(RangeFileName(current->run,
+      SuggestedName(RangeFileName(current->run, current->events,
                                   static_cast<std::size_t>(current->plot->view.selection->first))),
       "Logging file (*.CSV)");
   if (!file.isEmpty()) ExportRangeCsv(file.toStdString());

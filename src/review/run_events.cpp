@@ -158,18 +158,23 @@ bool SameMeasure(const ChannelMeta& a, const ChannelMeta& b) {
 
 void AddRunEvent(EventsRead& read, int64_t sample, std::string_view time, std::string_view text) {
   RunEvents& events = read.events;
+  events.lines.push_back({sample, std::string(time), std::string(text)});
   // The run's description; a line of it that does not read counts as skipped.
   if (text.starts_with(kChannelInfoPrefix)) {
     const std::optional<ChannelMeta> meta = ReadChannelInfo(text);
     if (meta) {
       AddChannelInfo(events, sample, *meta);
     } else {
+      events.lines.pop_back();
       ++events.skipped_lines;
     }
     return;
   }
   if (text.starts_with(kRunInfoPrefix)) {
-    if (!ReadRunInfo(text, events.meta)) ++events.skipped_lines;
+    if (!ReadRunInfo(text, events.meta)) {
+      events.lines.pop_back();
+      ++events.skipped_lines;
+    }
     return;
   }
   if (text == kLoggingStartEvent) {

@@ -55,6 +55,15 @@ struct LoggingStart {
   friend bool operator==(const LoggingStart&, const LoggingStart&) = default;
 };
 
+// A line of the event file (or of a journal's events) as it stood: its sample, its local time and
+// its text. A range cut from the run copies them.
+struct EventLine {
+  int64_t sample = 0;
+  std::string time;
+  std::string text;
+  friend bool operator==(const EventLine&, const EventLine&) = default;
+};
+
 struct RunEvents {
   std::vector<SampleSpan> no_report;  // samples that repeat the last values
   std::vector<SampleSpan> port_lost;  // from "port lost" to "port back" (or the last sample)
@@ -62,6 +71,7 @@ struct RunEvents {
   RunMeta meta;
   std::vector<MetaChange> meta_changes;  // in the order of the file
   std::vector<LoggingStart> starts;      // in the order of the file
+  std::vector<EventLine> lines;          // every line that read, in the order of the file
   std::size_t skipped_lines = 0;
 };
 

@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "review/range_export.h"
 #include "review/range_table.h"
 #include "review/run_clock.h"
 #include "review/run_plot.h"
@@ -297,6 +298,79 @@ TEST(RangeStats, RepeatedRowsAreCountedApartAndLeftOutOfTheFigures) {
   EXPECT_EQ(cell("samples"), "4");
   EXPECT_EQ(cell("repeated (s)"), "4");
   EXPECT_EQ(cell("flow on (s)"), "7") << "never more than the range's 7 s";
+}
+
+// A range cut from a run reopens as the run stood there: its description at the range's start
+// and its changes within, its clock and pauses, its events.
+ReadRun Cut(const ReadRun& r, std::size_t first, std::size_t last,
+            const std::filesystem::path& in) {
+  const std::filesystem::path out = in / RangeFileName(r.run, r.events, first);
+  EXPECT_EQ(RangeOutRefusal(out, r.run), "");
+  ExportRange(r.run, r.events, first, last, out);
+  std::optional<RunData> run = ReadRunFile(out);
+  EXPECT_TRUE(run);
+  RunEvents events = ReadRunEvents(out, static_cast<int64_t>(run->Samples()) - 1);
+  return {std::move(*run), std::move(events)};
+}
+
+TEST(RangeCut, ACutRangeReopensWithItsUnitsItsClockAndItsEvents) {
+  SavedRun saved;
+  const ReadRun r = UnitChangeRun(saved);
+  const std::filesystem::path folder = saved.folder.path;
+
+  const ReadRun across = Cut(r, 70, 100, folder);
+  EXPECT_EQ(across.run.path.filename(), "[CH6]2026-12-15 09_31_10 range.CSV");
+  EXPECT_EQ(across.run.channels, (std::vector<int>{kCh6}));
+  EXPECT_EQ(across.run.Samples(), 31u);
+  EXPECT_EQ(MetaParts(across.events, kCh6, 0, 30),
+            (std::vector<MetaPart>{{0, 6, {kCh6, "slpm", 10, 1000, 3}},
+                                   {7, 30, {kCh6, "sccm", 10000, 1, 0}}}));
+  EXPECT_EQ(LegendText(across.run, across.events, kCh6), "CH6 [slpm → sccm at 0:00:07]");
+  EXPECT_FALSE(ChannelAbsent(across.events, kCh6));
+  PlotView view;
+  view.scale = ValueScale::Percent;
+  EXPECT_EQ(ScaleShown(view, across.run, across.events), ValueScale::Percent)
+      << "percent still has its full scales";
+
+  const ReadRun after = Cut(r, 80, 100, folder);
+  ASSERT_NE(MetaOf(after.events, kCh6), nullptr);
+  EXPECT_EQ(MetaOf(after.events, kCh6)->unit, "sccm") << "the description in force at sample 80";
+  EXPECT_TRUE(after.events.meta_changes.empty());
+
+  PausedRun p;
+  const ReadRun paused = Cut(p.r, 170, 189, p.saved.folder.path);
+  const RunClock clock = RunClockOf(paused.run.start, paused.events);
+  EXPECT_EQ(clock.pauses, (std::vector<Pause>{{8, 780}}));
+  EXPECT_EQ(ReadoutTimeText(TimeAxis::LocalTime, clock, 0), "2026-12-15 09:32:50");
+  EXPECT_EQ(ReadoutTimeText(TimeAxis::LocalTime, clock, 8), "2026-12-15 09:45:58");
+  // The range after the pause alone: named and clocked from its own start.
+  const ReadRun later = Cut(p.r, 200, 237, p.saved.folder.path);
+  EXPECT_EQ(later.run.path.filename(), "[CH1]2026-12-15 09_46_20 range.CSV");
+  EXPECT_TRUE(RunClockOf(later.run.start, later.events).pauses.empty());
+}
+
+TEST(RangeCut, NoNameOfTheRunOrItsEventFileIsWritten) {
+  SavedRun saved;
+  const ReadRun r = UnitChangeRun(saved);
+  const std::filesystem::path csv = r.run.path;
+  const std::filesystem::path linked = saved.folder.path / "linked.CSV";
+  std::filesystem::create_hard_link(csv, linked);
+  const std::filesystem::path spelled = csv.parent_path() / "." / csv.filename();
+  const struct {
+    std::filesystem::path out;
+    bool refused;
+  } cases[] = {
+      {csv, true},
+      {EventFilePath(csv), true},
+      {linked, true},
+      {spelled, true},
+      // Its event file would be the run's.
+      {csv.parent_path() / (csv.stem().string() + ".txt"), true},
+      {saved.folder.path / "part.CSV", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RangeOutRefusal(c.out, r.run).empty(), !c.refused) << c.out;
+  }
 }
 
 }  // namespace
