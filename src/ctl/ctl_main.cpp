@@ -17,6 +17,7 @@
 #include "ctl/ctl_args.h"
 #include "ctl/ctl_run.h"
 #include "ctl/qt_ctl_plot.h"
+#include "ctl/saved_run_actions.h"
 #include "protocol/qt_serial_port.h"
 #include "publish/mqtt_publishing.h"
 #include "publish/mqtt_watch.h"
@@ -94,6 +95,10 @@ int main(int argc, char** argv) {
       return kCtlOk;
     case CtlRequest::Action::Frame:
       return RunCtlFrame(request, std::cout, std::cerr);
+    case CtlRequest::Action::Stats:
+      return RunCtlStats(request, std::cout, std::cerr);
+    case CtlRequest::Action::Cut:
+      return RunCtlCut(request, std::cout, std::cerr);
     default:
       break;
   }

@@ -10,6 +10,7 @@
 #include "review/qt_plot_export.h"
 #include "review/run_events.h"
 #include "review/run_file.h"
+#include "review/run_reading.h"
 
 namespace {
 
@@ -24,9 +25,9 @@ int RunCtlPlot(const CtlRequest& request, std::ostream& out, std::ostream& err) 
     err << "kvx-ctl: " << refusal << "\n";
     return kCtlRefused;
   }
-  std::optional<RunData> run;
+  std::optional<OpenedRun> opened;
   try {
-    run = ReadRunFile(request.csv);
+    opened = OpenRun(request.csv);
   } catch (const RunFileError& e) {
     err << "kvx-ctl: " << e.what() << "\n";
     return kCtlRefused;
@@ -34,13 +35,14 @@ int RunCtlPlot(const CtlRequest& request, std::ostream& out, std::ostream& err) 
     err << "kvx-ctl: " << request.csv << ": " << e.description << " (" << e.number << ")\n";
     return kCtlRefused;
   }
-  if (const std::string refusal = PlotRangeRefusal(request, *run); !refusal.empty()) {
+  const RunData& run = opened->run;
+  const RunEvents& events = opened->events;
+  if (const std::string refusal = PlotRangeRefusal(request, run); !refusal.empty()) {
     err << "kvx-ctl: " << refusal << "\n";
     return kCtlRefused;
   }
-  const std::string note = SkippedRowsNote(*run);
+  const std::string note = SkippedRowsNote(run);
   if (!note.empty()) err << "kvx-ctl: " << request.csv << ": " << note << "\n";
-  const RunEvents events = ReadRunEvents(request.csv, static_cast<int64_t>(run->Samples()) - 1);
 
   PlotView view;
   const bool pdf = IsPdfPath(request.out);
@@ -57,9 +59,13 @@ int RunCtlPlot(const CtlRequest& request, std::ostream& out, std::ostream& err) 
   view.theme =
       request.theme == "light" || (request.theme.empty() && pdf) ? Theme::Light : Theme::Dark;
   view.title = request.title.value_or(std::filesystem::path(request.csv).filename().string());
-  FitAll(view, *run, &events);
-  if (request.from) ZoomTo(view, *request.from, *request.to, view.low, view.high);
-  const std::string failure = WritePlotFile(request.out, *run, events, view);
+  FitAll(view, run, &events);
+  if (request.from || request.to) {
+    // --from alone runs to the end, --to alone from the start.
+    const auto end = static_cast<int32_t>(run.Samples()) - 1;
+    ZoomTo(view, request.from.value_or(0), request.to.value_or(end), view.low, view.high);
+  }
+  const std::string failure = WritePlotFile(request.out, run, events, view);
   if (!failure.empty()) {
     err << "kvx-ctl: " << failure << "\n";
     return kCtlRefused;

@@ -38,6 +38,7 @@
 #include "review/range_stats.h"
 #include "review/range_table.h"
 #include "review/run_clock.h"
+#include "review/run_reading.h"
 #include "station/platform.h"
 #include "storage/file_io.h"
 #include "storage/logging_journal.h"
@@ -302,30 +303,25 @@ std::optional<Frm_Run_Review::Loaded> Frm_Run_Review::Load(const fs::path& path,
     return std::nullopt;
   };
   try {
-    if (IsJournalFile(path)) {
-      JournalRun journal = ReadJournalRun(path);
-      return Loaded{std::move(journal.run), std::move(journal.events)};
-    }
-    std::optional<RunData> run;
+    std::optional<OpenedRun> opened;
     if (quiet) {
-      run = ReadRunFile(path);
+      opened = ::OpenRun(path);
     } else {
       QProgressDialog progress("Reading " + PathText(path.filename()), "Cancel", 0, kProgressSteps,
                                this);
       progress.setWindowModality(Qt::WindowModal);
       progress.setMinimumDuration(kProgressAfterMs);
-      run = ReadRunFile(path, [&](double share) {
+      opened = ::OpenRun(path, [&](double share) {
         progress.setValue(static_cast<int>(share * (kProgressSteps - 1)));
         QCoreApplication::processEvents();
         return !progress.wasCanceled();
       });
     }
-    if (!run) {
+    if (!opened) {
       Lab_Note->setText("Reading " + PathText(path.filename()) + " cancelled: nothing opened");
       return std::nullopt;
     }
-    RunEvents events = ReadRunEvents(path, static_cast<int64_t>(run->Samples()) - 1);
-    return Loaded{std::move(*run), std::move(events)};
+    return Loaded{std::move(opened->run), std::move(opened->events)};
   } catch (const RunFileError& e) {
     return fail(e.what());
   } catch (const RunTimeError& e) {

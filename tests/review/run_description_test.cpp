@@ -42,18 +42,12 @@ void Describe(ChannelState& state, int16_t unit, double full_scale, int16_t scal
   state.Scale = scale;
 }
 
-// A CH6 run of 122 s: 4.080 slpm (SV 4) of a 10 slpm full scale for 77 s, then the unit set to
-// sccm at 0:01:17, 4080 sccm (SV 4000) of 10000 sccm for 45 s.
 ReadRun UnitChangeRun(SavedRun& saved) {
-  ChannelState& ch6 = saved.station.Channels[kCh6];
-  Describe(ch6, kSlpm, 10, 1000);
-  OpenLoggingRun(saved.station, "CH6");
-  saved.Log(122, [&](int32_t n) {
-    if (n == 77) Describe(ch6, kSccm, 10000, 1);
-    ch6.SV = n < 77 ? 4 : 4000;
-    ch6.PV = n < 77 ? 4.08 : 4080;
-  });
-  return ReadKept(saved.station);
+  const std::filesystem::path csv = LogUnitChangeRun(saved);
+  std::optional<RunData> run = ReadRunFile(csv);
+  EXPECT_TRUE(run);
+  RunEvents events = ReadRunEvents(csv, static_cast<int64_t>(run->Samples()) - 1);
+  return {std::move(*run), std::move(events)};
 }
 
 std::vector<std::string> TextsAbove(const RecordingCanvas& canvas, int y) {

@@ -68,3 +68,24 @@ struct SavedRun {
     return path;
   }
 };
+
+// A CH6 run of 122 s as a Single Channel View logs it: 4.080 slpm (SV 4) of a 10 slpm full scale
+// (decimal scale 1000) for 77 s, then the unit set to sccm at 0:01:17, 4080 sccm (SV 4000) of
+// 10000 sccm (decimal scale 1) for 45 s. The recovered logging file its window leaves.
+inline std::filesystem::path LogUnitChangeRun(SavedRun& saved) {
+  ChannelState& ch6 = saved.station.Channels[5];
+  auto describe = [&](int16_t unit, double full_scale, int16_t scale) {
+    ch6.Present = true;
+    ch6.UnitCode = unit;
+    ch6.FullScale = full_scale;
+    ch6.Scale = scale;
+  };
+  describe(1, 10, 1000);
+  OpenLoggingRun(saved.station, "CH6");
+  saved.Log(122, [&](int32_t n) {
+    if (n == 77) describe(0, 10000, 1);
+    ch6.SV = n < 77 ? 4 : 4000;
+    ch6.PV = n < 77 ? 4.08 : 4080;
+  });
+  return KeepUnsavedRun(saved.station).file.value_or(std::filesystem::path{});
+}
