@@ -54,13 +54,6 @@ std::size_t Shown(const std::string& text) {
   }));
 }
 
-std::string CsvCell(const std::string& cell) {
-  if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
-  std::string quoted = "\"";
-  for (char c : cell) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return quoted + "\"";
-}
-
 }  // namespace
 
 std::string ChannelTableText(const ChannelTable& table, CtlRequest::Format format) {
@@ -74,7 +67,7 @@ std::string RowsText(const std::vector<std::vector<std::string>>& rows, bool csv
   std::string text;
   if (csv) {
     for (const auto& row : rows) {
-      for (std::size_t k = 0; k < row.size(); ++k) text += (k ? "," : "") + CsvCell(row[k]);
+      for (std::size_t k = 0; k < row.size(); ++k) text += (k ? "," : "") + row[k];
       text += "\n";
     }
     return text;

@@ -12,5 +12,5 @@
 std::string ChannelTableText(const ChannelTable& table, CtlRequest::Format format);
 
 // Rows of cells, the first the heading: in columns aligned by the characters they show (a "³" is
-// one), or as CSV, a cell holding a comma or a quote quoted.
+// one), or as CSV.
 std::string RowsText(const std::vector<std::vector<std::string>>& rows, bool csv);

@@ -61,12 +61,14 @@ int RunCtlStats(const CtlRequest& request, std::ostream& out, std::ostream& err)
   shown.fill(true);
   if (request.channels) shown = *request.channels;
   const RangeTable table = RangeTableOf(saved->run, saved->events, shown, saved->range);
+  if (request.format == CtlRequest::Format::Csv) {
+    out << RangeTableText(table, ',');
+    return kCtlOk;
+  }
   std::vector<std::vector<std::string>> rows = {RangeColumns()};
   for (const RangeRow& row : table.rows) rows.push_back(RangeCells(row));
-  const bool csv = request.format == CtlRequest::Format::Csv;
-  if (!csv) out << RangeHeading(saved->run, saved->events, saved->range) << "\n";
-  out << RowsText(rows, csv);
-  if (!csv && !table.note.empty()) out << table.note << "\n";
+  out << RangeHeading(saved->run, saved->events, saved->range) << "\n" << RowsText(rows, false);
+  if (!table.note.empty()) out << table.note << "\n";
   return kCtlOk;
 }
 

@@ -3,12 +3,14 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -83,6 +85,8 @@ double At(const std::vector<double>& column, int64_t n) {
   return n >= 0 && static_cast<std::size_t>(n) < column.size() ? column[n] : NAN;
 }
 
+constexpr const char* kTitle = "KVX Run Review";
+
 const char* const kKeys =
     "Wheel: zoom the time about the pointer; Ctrl + wheel: zoom the values.\n"
     "Left drag: pan; right drag: zoom to the rubber band; Home or \"Fit all\": the whole run.\n"
@@ -95,13 +99,13 @@ const char* const kKeys =
 
 Frm_Run_Review::Frm_Run_Review(Platform& platform, ReviewDialogs& dialogs, QWidget* parent)
     : QWidget(parent), platform_(platform), dialogs_(dialogs) {
-  setWindowTitle("Run Review");
+  setWindowTitle(kTitle);
   setAcceptDrops(true);
   resize(1280, 800);
   auto* layout = new QVBoxLayout(this);
   auto* bar = new QHBoxLayout;
   BT_Open = new QPushButton("Open...", this);
-  BT_Overlay = new QPushButton("Overlay...", this);
+  BT_Overlay = new QPushButton("Lay over...", this);
   BT_Fit = new QPushButton("Fit all", this);
   BT_Export = new QPushButton("Export picture...", this);
   BT_Export_Range = new QPushButton("Export range CSV...", this);
@@ -162,6 +166,11 @@ Frm_Run_Review::Frm_Run_Review(Platform& platform, ReviewDialogs& dialogs, QWidg
   Table_Stats->verticalHeader()->hide();
   Table_Stats->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Table_Stats->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  auto* copy = new QAction("Copy", Table_Stats);
+  copy->setShortcut(QKeySequence::Copy);
+  copy->setShortcutContext(Qt::WidgetShortcut);
+  connect(copy, &QAction::triggered, this, [this] { CopySelectedCells(); });
+  Table_Stats->addAction(copy);
   pane_layout->addWidget(Table_Stats);
   Split->addWidget(Tabs);
   Split->addWidget(pane);
@@ -196,10 +205,13 @@ Frm_Run_Review::Frm_Run_Review(Platform& platform, ReviewDialogs& dialogs, QWidg
   connect(Tabs, &QTabWidget::currentChanged, this, [this] {
     const OpenRun* current = Current();
     Act_Follow->setChecked(current != nullptr && current->follow);
+    ShowChannels();
     ShowCursor();
     ShowMeasure();
     ShowStats();
     ShowNote();
+    // The keys go to the picture, whatever was clicked to show it.
+    if (current != nullptr) current->plot->setFocus();
   });
   connect(Tabs, &QTabWidget::tabCloseRequested, this, [this](int index) {
     QWidget* page = Tabs->widget(index);
@@ -244,9 +256,14 @@ void Frm_Run_Review::BuildMenus() {
   Act_Follow->setCheckable(true);
   connect(Act_Follow, &QAction::triggered, this, [this](bool on) { SetFollow(on); });
   file->addSeparator();
-  Act_Export = file->addAction("&Save picture...", QKeySequence(Qt::CTRL | Qt::Key_S), this,
+  Act_Export = file->addAction("&Export picture...", QKeySequence(Qt::CTRL | Qt::Key_S), this,
                                [this] { BT_Export_Click(); });
-  file->addAction("Export range &CSV...", this, [this] { BT_Export_Range_Click(); });
+  Act_Export_Range =
+      file->addAction("Export range &CSV...", this, [this] { BT_Export_Range_Click(); });
+  Act_Copy_Table = file->addAction("Copy &table", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
+                                   this, [this] { CopyTable(); });
+  Act_Export_Table =
+      file->addAction("Export table C&SV...", this, [this] { BT_Export_Table_Click(); });
   Act_Print = file->addAction("&Print...", QKeySequence(Qt::CTRL | Qt::Key_P), this,
                               [this] { Print_Click(); });
   file->addSeparator();
@@ -257,7 +274,7 @@ void Frm_Run_Review::BuildMenus() {
       file->addAction("&Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), this, [this] { close(); });
 
   QMenu* view = Menu_Bar->addMenu("&View");
-  view->addAction("&Fit all", this, [this] { BT_Fit_Click(); });
+  view->addAction("&Fit all", QKeySequence(Qt::Key_Home), this, [this] { BT_Fit_Click(); });
   view->addAction("Overlay &offset...", this, [this] { Offset_Click(); });
   Act_Escape =
       view->addAction("&End drag or selection", QKeySequence(Qt::Key_Escape), this, [this] {
@@ -381,7 +398,10 @@ bool Frm_Run_Review::ReadAgain(OpenRun& open, bool quiet) {
   open.events = std::move(fresh->events);
   TakeChoices(open);
   open.plot->FollowNewestEnd(old_samples);
-  if (&open == Current()) ShowNote();
+  if (&open == Current()) {
+    ShowChannels();
+    ShowNote();
+  }
   return true;
 }
 
@@ -729,13 +749,13 @@ void Frm_Run_Review::ShowCursor() {
 
 void Frm_Run_Review::ShowMeasure() {
   OpenRun* current = Current();
-  if (current == nullptr || !current->plot->measure[0]) {
+  if (current == nullptr || !current->plot->view.measure[0]) {
     Lab_Measure->clear();
     return;
   }
   const RunData& run = current->run;
   const RunClock clock = RunClockOf(run.start, current->events);
-  const auto& [a, b] = current->plot->measure;
+  const auto& [a, b] = current->plot->view.measure;
   std::string text = "A " + WhenText(clock, *a);
   if (!b) {
     Lab_Measure->setText(Text(text + "   click again for B; Esc clears"));
@@ -744,19 +764,40 @@ void Frm_Run_Review::ShowMeasure() {
   text += "   B " + WhenText(clock, *b) + "   Δt " +
           TimeText(TimeAxis::Elapsed, RunClock{}, std::abs(*b - *a)) + " (" +
           std::to_string(*b - *a) + " s)";
+  const Pause* pause = PauseBefore(clock, std::max(*a, *b));
+  if (pause != nullptr && pause->sample > std::min(*a, *b)) {
+    text += ", logged; a pause of " + PauseLengthText(*pause) + " between";
+  }
   for (std::size_t c = 0; c < run.channels.size(); ++c) {
     const int channel = run.channels[c];
     if (!current->plot->view.channel_shown[channel]) continue;
-    text += "   CH" + std::to_string(channel + 1) + " ΔPV " +
-            ChannelValueText(At(run.pv[c], *b) - At(run.pv[c], *a),
-                             MetaAt(current->events, channel, *b));
+    const ChannelMeta* at_a = MetaAt(current->events, channel, *a);
+    const ChannelMeta* at_b = MetaAt(current->events, channel, *b);
+    const double va = At(run.pv[c], *a);
+    const double vb = At(run.pv[c], *b);
+    text += "   CH" + std::to_string(channel + 1) + " A " + ChannelValueText(va, at_a) + " B " +
+            ChannelValueText(vb, at_b);
+    if (at_a != nullptr && at_b != nullptr && !SameMeasure(*at_a, *at_b)) {
+      // Values of two units have no difference.
+      text += " ΔPV - (the unit changed)";
+      continue;
+    }
+    text += " ΔPV " + ChannelValueText(vb - va, at_b);
+    if (*b != *a) text += " slope " + SlopeText((vb - va) / static_cast<double>(*b - *a), at_b);
   }
   Lab_Measure->setText(Text(text + "   (a click starts a new pair; Esc clears)"));
 }
 
 void Frm_Run_Review::ShowStats() {
   OpenRun* current = Current();
-  if (current == nullptr || !current->plot->view.selection) {
+  const bool selected = current != nullptr && current->plot->view.selection;
+  // What needs a range is offered only with one.
+  for (QAction* action : {Act_Export_Range, Act_Copy_Table, Act_Export_Table}) {
+    action->setEnabled(selected);
+  }
+  BT_Export_Range->setEnabled(selected);
+  if (!selected) {
+    table_ = {};
     Table_Stats->setRowCount(0);
     Lab_Range->setText("Shift + drag across the picture selects a range.");
     return;
@@ -764,8 +805,9 @@ void Frm_Run_Review::ShowStats() {
   const RunPlotWidget& plot = *current->plot;
   const SampleSpan span = *plot.view.selection;
   const std::optional<PlotOverlay> overlay = plot.Overlay();
-  const RangeTable table = RangeTableOf(current->run, current->events, plot.view.channel_shown,
-                                        span, overlay ? &*overlay : nullptr);
+  table_ = RangeTableOf(current->run, current->events, plot.view.channel_shown, span,
+                        overlay ? &*overlay : nullptr);
+  const RangeTable& table = table_;
   std::string heading = RangeHeading(current->run, current->events, span);
   if (!table.note.empty()) heading += "\n" + table.note;
   Lab_Range->setText(Text(heading));
@@ -777,6 +819,78 @@ void Frm_Run_Review::ShowStats() {
                            new QTableWidgetItem(Text(cells[i])));
     }
   }
+}
+
+void Frm_Run_Review::CopyTable() {
+  if (table_.rows.empty()) return;
+  QGuiApplication::clipboard()->setText(Text(RangeTableText(table_, '\t')));
+}
+
+void Frm_Run_Review::CopySelectedCells() {
+  const QList<QTableWidgetSelectionRange> ranges = Table_Stats->selectedRanges();
+  if (ranges.isEmpty()) return CopyTable();
+  int top = Table_Stats->rowCount();
+  int bottom = -1;
+  int left = Table_Stats->columnCount();
+  int right = -1;
+  for (const QTableWidgetSelectionRange& r : ranges) {
+    top = std::min(top, r.topRow());
+    bottom = std::max(bottom, r.bottomRow());
+    left = std::min(left, r.leftColumn());
+    right = std::max(right, r.rightColumn());
+  }
+  QStringList lines;
+  QStringList heading;
+  for (int c = left; c <= right; ++c) heading << Table_Stats->horizontalHeaderItem(c)->text();
+  lines << heading.join('\t');
+  for (int r = top; r <= bottom; ++r) {
+    QStringList cells;
+    for (int c = left; c <= right; ++c) {
+      const QTableWidgetItem* item = Table_Stats->item(r, c);
+      cells << (item != nullptr && item->isSelected() ? item->text() : QString());
+    }
+    lines << cells.join('\t');
+  }
+  QGuiApplication::clipboard()->setText(lines.join('\n') + '\n');
+}
+
+bool Frm_Run_Review::ExportTableCsv(const fs::path& path) {
+  OpenRun* current = Current();
+  if (current == nullptr || table_.rows.empty()) {
+    platform_.ShowMessage(kSelectFirst);
+    return false;
+  }
+  if (IsRunOrItsEvents(path, current->run)) {
+    platform_.ShowMessage(path.string() + " is the run shown; choose another name.");
+    return false;
+  }
+  if (!MayReplace({path})) return false;
+  try {
+    ReplaceFile(path, RangeTableText(table_, ','));
+    return true;
+  } catch (const RunTimeError& e) {
+    platform_.ShowMessage(path.string() + ": " + e.description);
+    return false;
+  }
+}
+
+void Frm_Run_Review::BT_Export_Table_Click() {
+  const OpenRun* current = Current();
+  if (current == nullptr || table_.rows.empty()) return;
+  const QString file = dialogs_.SaveFile(
+      this, "Export the range table",
+      SuggestedName(current->run.path.stem().string() + " table.csv"), "CSV table (*.csv)");
+  if (!file.isEmpty()) ExportTableCsv(file.toStdString());
+}
+
+void Frm_Run_Review::ShowChannels() {
+  const OpenRun* current = Current();
+  for (int c = 0; c < 8; ++c) {
+    Check_Channel[c]->setVisible(current != nullptr && current->run.ColumnOf(c) >= 0 &&
+                                 !ChannelAbsent(current->events, c));
+  }
+  setWindowTitle(current == nullptr ? kTitle
+                                    : PathText(current->run.path.filename()) + " - " + kTitle);
 }
 
 void Frm_Run_Review::ShowNote() {

@@ -107,6 +107,12 @@ std::string StatValueText(double value, const ChannelMeta* meta) {
   return meta == nullptr ? FourDecimals(value) : ChannelValueText(value, meta);
 }
 
+std::string SlopeText(double per_second, const ChannelMeta* meta) {
+  if (std::isnan(per_second)) return "-";
+  const std::string unit = meta == nullptr ? "" : ShownUnit(meta->unit);
+  return FourDecimals(per_second) + (unit.empty() ? "/s" : " " + unit + "/s");
+}
+
 std::string DeliveredText(double delivered, const ChannelMeta* meta) {
   const std::string unit = meta == nullptr ? "" : DeliveredUnit(meta->unit);
   return FourDecimals(delivered) + (unit.empty() ? " (unit x min)" : " " + unit);

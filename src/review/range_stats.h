@@ -47,5 +47,7 @@ std::string ShownUnit(std::string_view unit);
 std::string ChannelValueText(double value, const ChannelMeta* meta);
 // A statistic of a channel: as ChannelValueText, without a description rounded to four decimals.
 std::string StatValueText(double value, const ChannelMeta* meta);
+// A change per second in the channel's unit ("0.0125 slpm/s"), rounded to four decimals.
+std::string SlopeText(double per_second, const ChannelMeta* meta);
 // The delivered amount in its unit ("12.5 cm³"), rounded to four decimals.
 std::string DeliveredText(double delivered, const ChannelMeta* meta);

@@ -126,6 +126,27 @@ std::vector<std::string> RangeCells(const RangeRow& row) {
           std::to_string(s.repeated)};
 }
 
+std::string RangeTableText(const RangeTable& table, char separator) {
+  auto line = [&](const std::vector<std::string>& cells) {
+    std::string text;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      if (i > 0) text += separator;
+      const std::string& cell = cells[i];
+      if (cell.find_first_of(std::string(1, separator) + "\"\r\n") == std::string::npos) {
+        text += cell;
+        continue;
+      }
+      text += '"';
+      for (char c : cell) text += c == '"' ? std::string("\"\"") : std::string(1, c);
+      text += '"';
+    }
+    return text + "\n";
+  };
+  std::string text = line(RangeColumns());
+  for (const RangeRow& row : table.rows) text += line(RangeCells(row));
+  return text;
+}
+
 std::string RangeHeading(const RunData& run, const RunEvents& events, const SampleSpan& range) {
   const RunClock clock = RunClockOf(run.start, events);
   auto when = [&](int64_t n) {

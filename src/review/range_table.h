@@ -37,5 +37,9 @@ RangeTable RangeTableOf(const RunData& run, const RunEvents& events,
 const std::vector<std::string>& RangeColumns();
 std::vector<std::string> RangeCells(const RangeRow& row);
 
+// The heading and the rows as lines of cells between `separator`s (a comma for CSV, a tab for the
+// clipboard); a cell holding the separator, a quote or a line end is quoted.
+std::string RangeTableText(const RangeTable& table, char separator);
+
 // "Range 0:01:40 (2026-12-15 09:31:40) to 0:05:00 (…), length 0:03:20 (200 s)".
 std::string RangeHeading(const RunData& run, const RunEvents& events, const SampleSpan& range);

@@ -17,13 +17,18 @@ namespace {
 // The colours of a theme; the channels' own colours stay, in the dark shade for the PV on paper.
 struct Palette {
   Rgb back, axis, grid, label, hatch, lost, selection, mark, cursor;
+  std::array<Rgb, 2> measure;  // cursors A and B
 };
-constexpr Palette kDark{{0, 0, 0},       {255, 255, 255}, {20, 30, 20},
-                        {200, 200, 200}, {90, 90, 90},    {70, 20, 20},
-                        {25, 25, 60},    {255, 255, 255}, {230, 230, 230}};
-constexpr Palette kLight{{255, 255, 255}, {60, 60, 60},    {222, 226, 222},
-                         {40, 40, 40},    {175, 175, 175}, {250, 215, 215},
-                         {215, 222, 250}, {0, 0, 0},       {90, 90, 90}};
+constexpr Palette kDark{{0, 0, 0},       {255, 255, 255},
+                        {20, 30, 20},    {200, 200, 200},
+                        {90, 90, 90},    {70, 20, 20},
+                        {25, 25, 60},    {255, 255, 255},
+                        {230, 230, 230}, {{{255, 220, 0}, {0, 220, 255}}}};
+constexpr Palette kLight{{255, 255, 255}, {60, 60, 60},
+                         {222, 226, 222}, {40, 40, 40},
+                         {175, 175, 175}, {250, 215, 215},
+                         {215, 222, 250}, {0, 0, 0},
+                         {90, 90, 90},    {{{150, 95, 0}, {0, 105, 150}}}};
 
 const Palette& PaletteOf(const PlotView& view) {
   return view.theme == Theme::Light ? kLight : kDark;
@@ -274,6 +279,22 @@ void DrawPauses(Canvas& canvas, const PlotView& view, const PlotArea& area, cons
   }
 }
 
+// The measuring cursors, dashed, each with its letter.
+void DrawMeasure(Canvas& canvas, const PlotView& view, const PlotArea& area) {
+  for (std::size_t i = 0; i < view.measure.size(); ++i) {
+    if (!view.measure[i]) continue;
+    const int x = Round(XOfSample(view, static_cast<double>(*view.measure[i])));
+    if (x < area.left || x >= area.right) continue;
+    const Rgb colour = PaletteOf(view).measure[i];
+    std::vector<Segment> dashes;
+    for (int y = area.top; y < area.bottom; y += 2 * kDash) {
+      dashes.push_back({x, y, x, std::min(y + kDash - 1, area.bottom)});
+    }
+    canvas.Lines(dashes, colour);
+    canvas.Text(x + 3, area.top + 12, i == 0 ? "A" : "B", colour);
+  }
+}
+
 // Filled marks for the run, hollow ones for a run laid over it.
 void DrawMarks(Canvas& canvas, const PlotView& view, const PlotArea& area,
                const std::vector<CommandMark>& marks, bool hollow = false) {
@@ -512,11 +533,28 @@ std::string LegendText(const RunData& run, const RunEvents& events, int channel)
 }
 
 std::string HeadingText(const RunData& run, const RunEvents& events, const PlotView& view) {
+  const RunClock clock = RunClockOf(run.start, events);
   std::string text;
-  if (run.start) text += "Start " + ReadoutTimeText(TimeAxis::LocalTime, run.start, 0) + "   ";
+  if (!clock.parts.empty())
+    text += "Start " + ReadoutTimeText(TimeAxis::LocalTime, clock, 0) + "   ";
   const auto samples = static_cast<int64_t>(run.Samples());
-  text += "Length " + TimeText(TimeAxis::Elapsed, run.start, samples) + " (" +
-          std::to_string(samples) + " samples)   ";
+  const std::string length = TimeText(TimeAxis::Elapsed, RunClock{}, samples);
+  // The samples the picture shows: a part of the run is named with its ends and its length.
+  const auto first = std::max<int64_t>(0, static_cast<int64_t>(std::ceil(view.left)));
+  const auto last = std::min<int64_t>(
+      samples - 1, static_cast<int64_t>(std::floor(SampleAtX(view, PlotAreaOf(view).right))));
+  if ((first > 0 || last < samples - 1) && first <= last) {
+    auto when = [&](int64_t n) {
+      std::string at = TimeText(TimeAxis::Elapsed, clock, n);
+      if (!clock.parts.empty()) at += " (" + TimeText(TimeAxis::LocalTime, clock, n) + ")";
+      return at;
+    };
+    text += "From " + when(first) + " to " + when(last) + ", length " +
+            TimeText(TimeAxis::Elapsed, RunClock{}, last - first) + " (" +
+            std::to_string(last - first) + " s) of " + length + "   ";
+  } else {
+    text += "Length " + length + " (" + std::to_string(samples) + " samples)   ";
+  }
   const char* separator = "";
   for (std::size_t c : ShownColumns(view, run, events)) {
     text += separator + LegendText(run, events, run.channels[c]);
@@ -596,6 +634,7 @@ void DrawRunPlot(Canvas& canvas, const RunData& run, const RunEvents& events, co
     const int x = Round(XOfSample(view, *view.cursor));
     if (x >= area.left && x < area.right) canvas.Line(x, area.top, x, area.bottom, palette.cursor);
   }
+  DrawMeasure(canvas, view, area);
   DrawLegend(canvas, view, area, run, events, overlay);
   if (!view.title.empty()) {
     canvas.Text(area.left, kTop, view.title, palette.label);

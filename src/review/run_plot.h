@@ -44,6 +44,8 @@ struct PlotView {
   std::string title;
   std::optional<SampleSpan> selection;
   std::optional<double> cursor;  // a sample
+  // The measuring cursors A and B, samples of the run.
+  std::array<std::optional<int64_t>, 2> measure;
   // Values FitAll left off the value axis: beyond ±kValueAxisLimit no axis spans them all.
   std::size_t off_axis = 0;
 };

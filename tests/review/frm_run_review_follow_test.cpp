@@ -86,12 +86,12 @@ TEST(ReviewFollow, NewRowsShowTheViewKeepsToTheEndAndACutOrReplacedFileIsReadAga
   EXPECT_NEAR(SampleAtX(plot->view, PlotAreaOf(plot->view).right), right, 1e-9);
 
   // Cut short (a new run under the same name), then replaced through a rename.
-  plot->measure = {42, 5};
+  plot->view.measure = {42, 5};
   WriteBytes(csv, "NUM, Time, SV, PV\r\n" + Rows(0, 8));
   ASSERT_TRUE(QTest::qWaitFor([&] { return plot->run.Samples() == 8; }, kWaitMs))
       << plot->run.Samples() << " " << form.Lab_Note->text().toStdString();
-  EXPECT_FALSE(plot->measure[0]) << "a cursor past the end goes";
-  EXPECT_EQ(plot->measure[1], 5);
+  EXPECT_FALSE(plot->view.measure[0]) << "a cursor past the end goes";
+  EXPECT_EQ(plot->view.measure[1], 5);
   const fs::path fresh = folder.path / "fresh.tmp";
   WriteBytes(fresh, "NUM, Time, SV, PV\r\n0,0:00:00,10,77\r\n1,0:00:01,10,78\r\n");
   fs::rename(fresh, csv);
