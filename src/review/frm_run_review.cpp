@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QScreen>
 #include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
@@ -155,6 +156,7 @@ Frm_Run_Review::Frm_Run_Review(Platform& platform, ReviewDialogs& dialogs, QWidg
   auto* pane_layout = new QVBoxLayout(pane);
   pane_layout->setContentsMargins(0, 0, 0, 0);
   Lab_Range = new QLabel(pane);
+  Lab_Range->setWordWrap(true);
   Lab_Range->setTextInteractionFlags(Qt::TextSelectableByMouse);
   pane_layout->addWidget(Lab_Range);
   const std::vector<std::string>& columns = RangeColumns();
@@ -178,12 +180,15 @@ Frm_Run_Review::Frm_Run_Review(Platform& platform, ReviewDialogs& dialogs, QWidg
   Split->setChildrenCollapsible(false);
   layout->addWidget(Split, 1);
   Lab_Cursor = new QLabel(this);
+  Lab_Cursor->setWordWrap(true);
   Lab_Cursor->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(Lab_Cursor);
   Lab_Measure = new QLabel(this);
+  Lab_Measure->setWordWrap(true);
   Lab_Measure->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(Lab_Measure);
   Lab_Note = new QLabel(this);
+  Lab_Note->setWordWrap(true);
   layout->addWidget(Lab_Note);
 
   Timer_Follow = new QTimer(this);
@@ -225,6 +230,7 @@ Frm_Run_Review::Frm_Run_Review(Platform& platform, ReviewDialogs& dialogs, QWidg
 
   QSettings settings = Settings();
   restoreGeometry(settings.value("geometry").toByteArray());
+  FitToScreen();
   // The picture gets most of the height until the operator moves the splitter.
   if (!Split->restoreState(settings.value("splitter").toByteArray())) Split->setSizes({600, 160});
   Combo_Axis->setCurrentIndex(std::clamp(settings.value("time_axis", 1).toInt(), 0, 2));
@@ -881,6 +887,18 @@ void Frm_Run_Review::BT_Export_Table_Click() {
       this, "Export the range table",
       SuggestedName(current->run.path.stem().string() + " table.csv"), "CSV table (*.csv)");
   if (!file.isEmpty()) ExportTableCsv(file.toStdString());
+}
+
+void Frm_Run_Review::FitToScreen() {
+  const QScreen* shown = screen();
+  if (shown == nullptr) return;
+  const QRect room = shown->availableGeometry();
+  // The frame's edges and title, once the window manager gave it some.
+  const QSize frame = frameGeometry().size() - geometry().size();
+  resize(size().boundedTo(room.size() - frame));
+  const QRect at = frameGeometry();
+  move(std::clamp(at.left(), room.left(), std::max(room.left(), room.right() + 1 - at.width())),
+       std::clamp(at.top(), room.top(), std::max(room.top(), room.bottom() + 1 - at.height())));
 }
 
 void Frm_Run_Review::ShowChannels() {

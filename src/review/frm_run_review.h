@@ -139,6 +139,9 @@ class Frm_Run_Review : public QWidget {
   // The window's choices in the view of `open`, without drawing it.
   void TakeChoices(OpenRun& open);
   void KeepChoices();
+  // The window within the room its screen leaves: a size kept from a larger screen, or the
+  // default, never puts part of it off this one.
+  void FitToScreen();
   // The check boxes of the channels the open run holds, the others hidden; the window's title.
   void ShowChannels();
   void ShowCursor();

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -157,6 +158,46 @@ TEST_F(ResultsTest, TitleChannelsAndKeysFollowTheOpenTab) {
   ZoomTo(Plot()->view, 10, 20, Plot()->view.low, Plot()->view.high);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
   EXPECT_EQ(Plot()->view.left, 0) << "Home fits the whole run";
+}
+
+// The readout of eight channels with a run laid over them no longer sets the window's width, and a
+// window kept from a larger screen opens within this one.
+TEST(ReviewScreen, TheWindowFitsTheScreenItIsOn) {
+  SavedRun saved;
+  ReviewSettings settings;
+  FakeReviewDialogs dialogs;
+  saved.Take(
+      600, [](int32_t, int c) { return 1000.0 * c + 0.125; },
+      [](int32_t n, int c) { return 1000.0 * c + n / 8.0; });
+  const std::filesystem::path csv = saved.Save("ALL");
+  const QRect room = QApplication::primaryScreen()->availableGeometry();
+  {
+    Frm_Run_Review form(saved.platform, dialogs);
+    EXPECT_LE(form.width(), room.width()) << "the default size fits";
+    EXPECT_LE(form.height(), room.height());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(form.OpenFile(csv));
+    ASSERT_TRUE(form.OpenOverlay(csv));
+    form.SetOverlayOffset(25);
+    RunPlotWidget* plot = form.CurrentPlot();
+    plot->view.measure = {100, 400};
+    plot->view.selection = SampleSpan{100, 400};
+    QTest::mouseMove(plot, QPoint(plot->width() / 2, plot->height() / 2));
+    plot->Redraw();
+    ASSERT_GT(form.Lab_Cursor->text().size(), 300) << "a readout longer than any screen";
+    EXPECT_LE(form.minimumSizeHint().width(), 1024);
+    for (const QWidget* child : form.findChildren<QWidget*>()) {
+      if (!child->isVisible()) continue;
+      EXPECT_LE(child->minimumSizeHint().width(), 1024) << child->metaObject()->className();
+    }
+    form.resize(room.width() + 900, room.height() + 500);
+    form.close();
+  }
+  Frm_Run_Review again(saved.platform, dialogs);
+  EXPECT_LE(again.width(), room.width());
+  EXPECT_LE(again.height(), room.height());
+  EXPECT_TRUE(room.contains(again.frameGeometry().topLeft()));
 }
 
 }  // namespace
