@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("KVX");
   QtPlatform platform;
+  platform.box_title = kReviewTitle;
   Frm_Run_Review form(platform);
   form.show();
   const QStringList files = QApplication::arguments().mid(1);

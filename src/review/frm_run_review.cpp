@@ -20,8 +20,8 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QProgressDialog>
-#include <QScreen>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QTabWidget>
@@ -86,8 +86,6 @@ double At(const std::vector<double>& column, int64_t n) {
   return n >= 0 && static_cast<std::size_t>(n) < column.size() ? column[n] : NAN;
 }
 
-constexpr const char* kTitle = "KVX Run Review";
-
 const char* const kKeys =
     "Wheel: zoom the time about the pointer; Ctrl + wheel: zoom the values.\n"
     "Left drag: pan; right drag: zoom to the rubber band; Home or \"Fit all\": the whole run.\n"
@@ -100,7 +98,7 @@ const char* const kKeys =
 
 Frm_Run_Review::Frm_Run_Review(Platform& platform, ReviewDialogs& dialogs, QWidget* parent)
     : QWidget(parent), platform_(platform), dialogs_(dialogs) {
-  setWindowTitle(kTitle);
+  setWindowTitle(kReviewTitle);
   setAcceptDrops(true);
   resize(1280, 800);
   auto* layout = new QVBoxLayout(this);
@@ -669,8 +667,9 @@ void Frm_Run_Review::Print_Click() {
   const double shown = view.per_pixel * PlotAreaOf(view).Width();
   view.width = kPrintWidth;
   view.height = std::max(1, kPrintWidth * page.height() / std::max(1, page.width()));
-  view.per_pixel = shown / PlotAreaOf(view).Width();
   const std::optional<PlotOverlay> overlay = plot->Overlay();
+  FitLegend(view, plot->run, plot->events, overlay ? &*overlay : nullptr);
+  view.per_pixel = shown / PlotAreaOf(view).Width();
   const QImage image = PlotImage(plot->run, plot->events, view, overlay ? &*overlay : nullptr);
   painter.drawImage(QRectF(0, 0, page.width(), page.height()), image);
   painter.end();
@@ -693,6 +692,7 @@ void Frm_Run_Review::ApplyChoices() {
     TakeChoices(*r);
     r->plot->Redraw();
   }
+  ShowNote();
 }
 
 void Frm_Run_Review::FitValues() {
@@ -706,6 +706,7 @@ void Frm_Run_Review::FitValues() {
     view.per_pixel = per_pixel;
     r->plot->Redraw();
   }
+  ShowNote();
 }
 
 void Frm_Run_Review::TakeChoices(OpenRun& open) {
@@ -907,8 +908,9 @@ void Frm_Run_Review::ShowChannels() {
     Check_Channel[c]->setVisible(current != nullptr && current->run.ColumnOf(c) >= 0 &&
                                  !ChannelAbsent(current->events, c));
   }
-  setWindowTitle(current == nullptr ? kTitle
-                                    : PathText(current->run.path.filename()) + " - " + kTitle);
+  setWindowTitle(current == nullptr
+                     ? kReviewTitle
+                     : PathText(current->run.path.filename()) + " - " + kReviewTitle);
 }
 
 void Frm_Run_Review::ShowNote() {
@@ -928,6 +930,10 @@ void Frm_Run_Review::ShowNote() {
     if (current->plot->overlay_offset != 0) {
       note += " from " + NumberText(current->plot->overlay_offset) + " s";
     }
+  }
+  if (const std::string scale = ScaleNote(current->plot->view, current->run, current->events);
+      !scale.empty()) {
+    note += (note.empty() ? "" : "   ") + scale;
   }
   if (current->follow) note += (note.empty() ? "" : "   ") + std::string("Following");
   Lab_Note->setText(Text(note));

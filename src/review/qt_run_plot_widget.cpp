@@ -46,6 +46,7 @@ void RunPlotWidget::Redraw() {
   view.width = std::max(width(), 1);
   view.height = std::max(height(), 1);
   const std::optional<PlotOverlay> laid_over = Overlay();
+  FitLegend(view, run, events, laid_over ? &*laid_over : nullptr);
   image_ = PlotImage(run, events, view, laid_over ? &*laid_over : nullptr);
   update();
   on_change();

@@ -34,14 +34,56 @@ const Palette& PaletteOf(const PlotView& view) {
   return view.theme == Theme::Light ? kLight : kDark;
 }
 
+ThemeColours ColoursFor(const Palette& palette, bool light);
+
+double Luminance(Rgb c) {
+  auto linear = [](int v) {
+    const double s = v / 255.0;
+    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+}
+
+// `colour` taken towards black (on a light ground) or white (on a dark one) until it stands out
+// from `back` by `ratio` at least.
+Rgb WithContrast(Rgb colour, Rgb back, double ratio) {
+  const bool light = Luminance(back) > 0.5;
+  const Rgb end = light ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
+  Rgb c = colour;
+  for (int step = 1; step <= 20 && ContrastRatio(c, back) < ratio; ++step) {
+    auto mix = [&](int a, int b) {
+      return static_cast<int>(std::lround(a + (b - a) * step / 20.0));
+    };
+    c = {mix(colour.r, end.r), mix(colour.g, end.g), mix(colour.b, end.b)};
+  }
+  return c;
+}
+
+// The ground and what is drawn on it, each line standing out by 3:1 at least; the PV darker (on
+// paper) or brighter (on the screen) than its SV, so the two read apart.
+ThemeColours ColoursFor(const Palette& palette, bool light) {
+  constexpr double kLine = 3;
+  ThemeColours colours;
+  colours.back = palette.back;
+  for (int c = 0; c < 8; ++c) {
+    const Rgb own = ChannelColours()[c];
+    colours.pv[c] = WithContrast(light ? DarkShade(own) : own, palette.back, light ? 4.5 : kLine);
+    colours.sv[c] = WithContrast(light ? own : LightShade(own), palette.back, kLine);
+  }
+  colours.cursor = WithContrast(palette.cursor, palette.back, kLine);
+  colours.mark = WithContrast(palette.mark, palette.back, kLine);
+  for (std::size_t i = 0; i < 2; ++i) {
+    colours.measure[i] = WithContrast(palette.measure[i], palette.back, kLine);
+  }
+  return colours;
+}
+
 Rgb PvColour(const PlotView& view, int channel) {
-  const Rgb colour = ChannelColours()[channel];
-  return view.theme == Theme::Light ? DarkShade(colour) : colour;
+  return ColoursOf(view.theme).pv[channel];
 }
 
 Rgb SvColour(const PlotView& view, int channel) {
-  const Rgb colour = ChannelColours()[channel];
-  return view.theme == Theme::Light ? colour : LightShade(colour);
+  return ColoursOf(view.theme).sv[channel];
 }
 
 constexpr int kTop = 10;
@@ -285,7 +327,7 @@ void DrawMeasure(Canvas& canvas, const PlotView& view, const PlotArea& area) {
     if (!view.measure[i]) continue;
     const int x = Round(XOfSample(view, static_cast<double>(*view.measure[i])));
     if (x < area.left || x >= area.right) continue;
-    const Rgb colour = PaletteOf(view).measure[i];
+    const Rgb colour = ColoursOf(view.theme).measure[i];
     std::vector<Segment> dashes;
     for (int y = area.top; y < area.bottom; y += 2 * kDash) {
       dashes.push_back({x, y, x, std::min(y + kDash - 1, area.bottom)});
@@ -298,7 +340,7 @@ void DrawMeasure(Canvas& canvas, const PlotView& view, const PlotArea& area) {
 // Filled marks for the run, hollow ones for a run laid over it.
 void DrawMarks(Canvas& canvas, const PlotView& view, const PlotArea& area,
                const std::vector<CommandMark>& marks, bool hollow = false) {
-  const Rgb colour = PaletteOf(view).mark;
+  const Rgb colour = ColoursOf(view.theme).mark;
   const Rgb fill = hollow ? PaletteOf(view).back : colour;
   for (const CommandMark& mark : marks) {
     const int x = Round(XOfSample(view, static_cast<double>(mark.sample)));
@@ -308,25 +350,71 @@ void DrawMarks(Canvas& canvas, const PlotView& view, const PlotArea& area,
   }
 }
 
-// Above the plot area: a stroke in each shown channel's colour and its name with its unit.
+// The width of a text in the picture's font: seven pixels a character, "→" and "³" one each.
+int TextWidth(const std::string& text) {
+  const auto shown = std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  });
+  return kCharWidth * static_cast<int>(shown);
+}
+
+// One entry of the legend: a channel (its index), the overlay (-1) or a note (-2), on its line.
+struct LegendEntry {
+  int kind = 0;
+  std::string text;
+  int x = 0;
+  int line = 0;
+};
+
+// The legend's entries left to right, on as many lines as the picture's width needs.
+std::vector<LegendEntry> LegendLayout(const PlotView& view, const RunData& run,
+                                      const RunEvents& events, const PlotOverlay* overlay) {
+  std::vector<LegendEntry> entries;
+  for (std::size_t c : ShownColumns(view, run, events)) {
+    entries.push_back({run.channels[c], LegendText(run, events, run.channels[c])});
+  }
+  if (overlay != nullptr) entries.push_back({-1, OverlayLegendText(*overlay)});
+  if (const std::string note = ScaleNote(view, run, events); !note.empty()) {
+    entries.push_back({-2, note});
+  }
+  const int first = kValueAxisX + 8;
+  int x = first;
+  int line = 0;
+  for (LegendEntry& entry : entries) {
+    const int width = 18 + TextWidth(entry.text);
+    if (x > first && x + width > view.width - 8) {
+      ++line;
+      x = first;
+    }
+    entry.x = x;
+    entry.line = line;
+    x += width + 16;
+  }
+  return entries;
+}
+
+// Above the plot area: a stroke in each shown channel's colour and its name with its unit, the
+// overlay's dashes and name, and why the scale asked for is not the one drawn.
 void DrawLegend(Canvas& canvas, const PlotView& view, const PlotArea& area, const RunData& run,
                 const RunEvents& events, const PlotOverlay* overlay) {
-  int x = area.left + 8;
-  const int y = area.top - kLegend + 1;
-  for (std::size_t c : ShownColumns(view, run, events)) {
-    const int channel = run.channels[c];
-    canvas.Line(x, y + 6, x + 14, y + 6, PvColour(view, channel));
-    if (view.sv_shown) canvas.Line(x, y + 9, x + 14, y + 9, SvColour(view, channel));
-    const std::string text = LegendText(run, events, channel);
-    canvas.Text(x + 18, y, text, PvColour(view, channel));
-    x += 18 + kCharWidth * static_cast<int>(text.size()) + 16;
+  const int top = area.top - kLegend * view.legend_lines + 1;
+  const Rgb label = PaletteOf(view).label;
+  for (const LegendEntry& entry : LegendLayout(view, run, events, overlay)) {
+    const int x = entry.x;
+    const int y = top + entry.line * kLegend;
+    if (entry.kind >= 0) {
+      canvas.Line(x, y + 6, x + 14, y + 6, PvColour(view, entry.kind));
+      if (view.sv_shown) canvas.Line(x, y + 9, x + 14, y + 9, SvColour(view, entry.kind));
+      canvas.Text(x + 18, y, entry.text, PvColour(view, entry.kind));
+    } else if (entry.kind == -1) {
+      for (int dash = 0; dash < 15; dash += 2 * kDash) {
+        canvas.Line(x + dash, y + 7, x + dash + kDash - 1, y + 7, label);
+      }
+      canvas.Text(x + 18, y, entry.text, label);
+    } else {
+      canvas.Text(x, y, entry.text, label);
+    }
   }
-  if (overlay == nullptr) return;
-  const Rgb colour = PaletteOf(view).label;
-  for (int dash = 0; dash < 15; dash += 2 * kDash) {
-    canvas.Line(x + dash, y + 7, x + dash + kDash - 1, y + 7, colour);
-  }
-  canvas.Text(x + 18, y, OverlayLegendText(*overlay), colour);
 }
 
 // The unit in the word the readout and the table use: "[sccm]", "[%]".
@@ -381,6 +469,18 @@ void FitValues(const RunData& run, const PlotView& view, const std::vector<Colum
 
 }  // namespace
 
+double ContrastRatio(Rgb a, Rgb b) {
+  const double la = Luminance(a);
+  const double lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+const ThemeColours& ColoursOf(Theme theme) {
+  static const ThemeColours dark = ColoursFor(kDark, false);
+  static const ThemeColours light = ColoursFor(kLight, true);
+  return theme == Theme::Light ? light : dark;
+}
+
 PlotView Shifted(const PlotView& view, double offset) {
   PlotView shifted = view;
   shifted.left -= offset;
@@ -410,7 +510,7 @@ ValueScale ScaleShown(const PlotView& view, const RunData& run, const RunEvents&
 }
 
 PlotArea PlotAreaOf(const PlotView& view) {
-  const int top = kTop + (view.title.empty() ? 0 : kHeading) + kLegend;
+  const int top = kTop + (view.title.empty() ? 0 : kHeading) + kLegend * view.legend_lines;
   const int right = view.scale == ValueScale::PerUnit ? kRightAxis : kRight;
   return {kValueAxisX, top, std::max(kValueAxisX + 1, view.width - right),
           std::max(top + 1, view.height - kBottom)};
@@ -429,9 +529,29 @@ double ValueAtY(const PlotView& view, double y) {
   return view.low + (area.bottom - y) / (area.bottom - area.top) * (view.high - view.low);
 }
 
+void FitLegend(PlotView& view, const RunData& run, const RunEvents& events,
+               const PlotOverlay* overlay) {
+  const std::vector<LegendEntry> entries = LegendLayout(view, run, events, overlay);
+  view.legend_lines = entries.empty() ? 1 : entries.back().line + 1;
+}
+
+std::string ScaleNote(const PlotView& view, const RunData& run, const RunEvents& events) {
+  const ValueScale shown = ScaleShown(view, run, events);
+  if (shown == view.scale) return "";
+  if (shown == ValueScale::Percent) {
+    const std::optional<std::vector<std::string>> units = ShownUnits(view, run, events);
+    return "(" + std::to_string(units ? units->size() : 0) +
+           " units: two axes hold two, so all are drawn in % of full scale)";
+  }
+  return view.scale == ValueScale::Percent
+             ? "(% of full scale needs every shown channel's full scale: one shared axis)"
+             : "(an axis per unit needs every shown channel's unit: one shared axis)";
+}
+
 void FitAll(PlotView& view, const RunData& run, const RunEvents* events) {
   const RunEvents none;
   const RunEvents& described = events != nullptr ? *events : none;
+  FitLegend(view, run, described);
   const ValueScale shown = ScaleShown(view, run, described);
   const std::vector<std::size_t> columns = ShownColumns(view, run, described);
   view.off_axis = 0;
@@ -632,7 +752,9 @@ void DrawRunPlot(Canvas& canvas, const RunData& run, const RunEvents& events, co
   }
   if (view.cursor) {
     const int x = Round(XOfSample(view, *view.cursor));
-    if (x >= area.left && x < area.right) canvas.Line(x, area.top, x, area.bottom, palette.cursor);
+    if (x >= area.left && x < area.right) {
+      canvas.Line(x, area.top, x, area.bottom, ColoursOf(view.theme).cursor);
+    }
   }
   DrawMeasure(canvas, view, area);
   DrawLegend(canvas, view, area, run, events, overlay);

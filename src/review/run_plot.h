@@ -10,6 +10,7 @@
 #include "review/run_clock.h"
 #include "review/run_events.h"
 #include "review/run_file.h"
+#include "station/rgb.h"
 #include "ui_layout/canvas.h"
 
 // The picture of a saved run: SV and PV of its channels on one time axis, the events of its event
@@ -24,6 +25,20 @@ enum class ValueScale { Shared, Percent, PerUnit };
 
 // Dark for the screen, light for paper.
 enum class Theme { Dark, Light };
+
+// What a picture of a theme draws on its ground: each channel's PV and SV, the cursor, the
+// measuring cursors A and B and the command marks, every one with a contrast of 3:1 at least
+// against the ground (WCAG's ratio of relative luminances).
+struct ThemeColours {
+  Rgb back;
+  std::array<Rgb, 8> pv;
+  std::array<Rgb, 8> sv;
+  Rgb cursor;
+  std::array<Rgb, 2> measure;
+  Rgb mark;
+};
+const ThemeColours& ColoursOf(Theme theme);
+double ContrastRatio(Rgb a, Rgb b);
 
 struct PlotView {
   int width = 1200;
@@ -48,6 +63,8 @@ struct PlotView {
   std::array<std::optional<int64_t>, 2> measure;
   // Values FitAll left off the value axis: beyond ±kValueAxisLimit no axis spans them all.
   std::size_t off_axis = 0;
+  // The lines the legend takes above the plot area (FitLegend).
+  int legend_lines = 1;
 };
 
 inline constexpr double kValueAxisLimit = 1e300;
@@ -79,6 +96,17 @@ double ValueAtY(const PlotView& view, double y);
 // full scale for percent); `events` gives the description percent and per unit need. Values
 // beyond ±kValueAxisLimit are counted in `off_axis` instead, and the picture notes them.
 void FitAll(PlotView& view, const RunData& run, const RunEvents* events = nullptr);
+struct PlotOverlay;
+
+// The lines the legend needs at the view's width, the overlay's name and the scale's note with it.
+void FitLegend(PlotView& view, const RunData& run, const RunEvents& events,
+               const PlotOverlay* overlay = nullptr);
+
+// Why the picture is drawn on another scale than the view asks, for the legend and the status;
+// empty when it is drawn as asked ("(3 units: two axes hold two, so all are drawn in % of full
+// scale)").
+std::string ScaleNote(const PlotView& view, const RunData& run, const RunEvents& events);
+
 // Samples per pixel times `factor`, the sample under x staying under x.
 void ZoomAbout(PlotView& view, double x, double factor);
 // The picture moved right by dx pixels (earlier samples come in from the left).
