@@ -398,6 +398,7 @@ bool Frm_Run_Review::ReadAgain(OpenRun& open, bool quiet) {
   std::optional<Loaded> fresh = Load(path, quiet);
   if (!fresh) return false;
   const std::size_t old_samples = open.run.Samples();
+  TellSwitch(open, ChangeBetween(open.run, fresh->run), fresh->run);
   open.run = std::move(fresh->run);
   open.events = std::move(fresh->events);
   TakeChoices(open);
@@ -407,6 +408,28 @@ bool Frm_Run_Review::ReadAgain(OpenRun& open, bool quiet) {
     ShowNote();
   }
   return true;
+}
+
+void Frm_Run_Review::TellSwitch(OpenRun& open, FollowChange change, const RunData& now) {
+  if (change == FollowChange::Grew) return;
+  const LocalTime at = platform_.Now();
+  char clock[16];
+  std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", at.hour, at.minute, at.second);
+  const std::string name = now.path.filename().string();
+  if (change == FollowChange::NextRun) {
+    open.switched =
+        name + " holds the next run since " + clock +
+        (now.start ? " (started " + ReadoutTimeText(TimeAxis::LocalTime, now.start, 0) + ")"
+                   : std::string()) +
+        ": shown now";
+  } else {
+    open.switched = name + " was replaced by another run at " + clock + ": shown now";
+  }
+  const int index = Tabs->indexOf(open.plot);
+  if (index >= 0) {
+    Tabs->setTabText(index, PathText(now.path.filename()) +
+                                (change == FollowChange::NextRun ? " (next run)" : " (replaced)"));
+  }
 }
 
 bool Frm_Run_Review::Reload() {
@@ -936,5 +959,6 @@ void Frm_Run_Review::ShowNote() {
     note += (note.empty() ? "" : "   ") + scale;
   }
   if (current->follow) note += (note.empty() ? "" : "   ") + std::string("Following");
+  if (!current->switched.empty()) note += (note.empty() ? "" : "   ") + current->switched;
   Lab_Note->setText(Text(note));
 }

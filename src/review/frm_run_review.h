@@ -13,6 +13,7 @@
 #include "review/range_table.h"
 #include "review/run_events.h"
 #include "review/run_file.h"
+#include "review/run_reading.h"
 
 class QAction;
 class QCheckBox;
@@ -120,6 +121,8 @@ class Frm_Run_Review : public QWidget {
     RunPlotWidget* plot = nullptr;
     FileMark mark;
     bool follow = false;
+    // What following switched to, told in the status and the tab: empty while the run only grew.
+    std::string switched;
   };
 
   struct Loaded {
@@ -130,6 +133,8 @@ class Frm_Run_Review : public QWidget {
   // failed. `quiet` (a followed file) reads without progress and tells a failure in the note.
   std::optional<Loaded> Load(const std::filesystem::path& path, bool quiet);
   bool ReadAgain(OpenRun& open, bool quiet);
+  // A file read again that is another run now: said in the tab and the status.
+  void TellSwitch(OpenRun& open, FollowChange change, const RunData& now);
   OpenRun* Current() const;
   void BuildMenus();
   void ApplyChoices();

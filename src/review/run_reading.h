@@ -20,3 +20,9 @@ struct OpenedRun {
 // reading. Raises RunFileError, and the run-time error of a file that cannot be read.
 std::optional<OpenedRun> OpenRun(const std::filesystem::path& path,
                                  const ReadProgress& progress = {});
+
+// What a followed file became between two readings: the same run grown (or as it was), another
+// run under the same name (cut short, or its samples not the ones read before), or a journal that
+// holds the next run now (another start).
+enum class FollowChange { Grew, Replaced, NextRun };
+FollowChange ChangeBetween(const RunData& before, const RunData& after);
