@@ -38,7 +38,7 @@ const char* const kCtlUsage =
     "      per second at most, loop marks repeating their channel; while the controller is\n"
     "      lost the programs hold. A program with a step no frame can carry at its channel's\n"
     "      scale is refused before anything is sent. One line per command sent.\n"
-    "  kvx-ctl plot FILE.CSV --out FILE.(png|svg|pdf) [--channels LIST] [--from S --to S]\n"
+    "  kvx-ctl plot FILE.CSV --out FILE.(png|svg|pdf) [--channels LIST] [--from S] [--to S]\n"
     "          [--size WxH] [--axis shared|percent|unit] [--time elapsed|sample|local]\n"
     "          [--theme dark|light] [--title TEXT]\n"
     "      Draw a saved run (a logging file with its event file beside it) as kvx-review\n"

@@ -317,7 +317,7 @@ void DrawPauses(Canvas& canvas, const PlotView& view, const PlotArea& area, cons
         canvas.Line(x + dx, area.top, x + dx, area.bottom, palette.mark);
       }
     }
-    canvas.Text(x + 5, area.bottom - 30, "pause " + PauseLengthText(pause), palette.label);
+    canvas.Text(x + 5, area.top + 26, "pause " + PauseLengthText(pause), palette.label);
   }
 }
 
