@@ -200,4 +200,28 @@ TEST(ReviewScreen, TheWindowFitsTheScreenItIsOn) {
   EXPECT_TRUE(room.contains(again.frameGeometry().topLeft()));
 }
 
+// The readout of a sample after a pause gives its own local time and the pause; the range over it
+// says so.
+TEST(ReviewPause, TheReadoutAndTheRangeTellThePause) {
+  SavedRun saved;
+  ReviewSettings settings;
+  FakeReviewDialogs dialogs;
+  const std::filesystem::path csv = LogPausedRun(saved);
+  Frm_Run_Review form(saved.platform, dialogs);
+  form.resize(1280, 800);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  ASSERT_TRUE(form.OpenFile(csv));
+  RunPlotWidget* plot = form.CurrentPlot();
+  plot->view.cursor = 178;
+  plot->view.selection = SampleSpan{170, 189};
+  plot->Redraw();
+  const std::string readout = form.Lab_Cursor->text().toStdString();
+  EXPECT_NE(readout.find("Sample 178   0:02:58   2026-12-15 09:45:58 (after a pause of 0:13:00)"),
+            std::string::npos)
+      << readout;
+  EXPECT_TRUE(form.Lab_Range->text().contains("logging paused 0:13:00 before 0:02:58"))
+      << form.Lab_Range->text().toStdString();
+}
+
 }  // namespace

@@ -19,7 +19,6 @@ namespace {
 constexpr int kCh6 = 5;
 constexpr int16_t kSccm = 0;
 constexpr int16_t kSlpm = 1;
-constexpr int16_t kPercent = 2;
 
 struct ReadRun {
   RunData run;
@@ -198,16 +197,11 @@ struct PausedRun {
   SavedRun saved;
   ReadRun r;
   PausedRun() {
-    ChannelState& ch1 = saved.station.Channels[0];
-    Describe(ch1, kSccm, 1000, 1);
-    OpenLoggingRun(saved.station, "CH1");
-    auto pv = [&](int32_t n) { ch1.PV = n < 178 ? 100 : 300; };
-    saved.Log(178, pv);
-    StopLoggingRun(saved.station);
-    saved.platform.now_ms += 13 * 60 * 1000;
-    OpenLoggingRun(saved.station, "CH1");
-    saved.Log(60, pv);
-    r = ReadKept(saved.station);
+    const std::filesystem::path csv = LogPausedRun(saved);
+    std::optional<RunData> run = ReadRunFile(csv);
+    EXPECT_TRUE(run);
+    r.events = ReadRunEvents(csv, static_cast<int64_t>(run->Samples()) - 1);
+    r.run = std::move(*run);
   }
 };
 

@@ -89,3 +89,21 @@ inline std::filesystem::path LogUnitChangeRun(SavedRun& saved) {
   });
   return KeepUnsavedRun(saved.station).file.value_or(std::filesystem::path{});
 }
+
+// A CH1 run of 100 sccm logged for 178 s, stopped, started again 13 minutes later (the same run)
+// and logged 60 s more at 300 sccm. The recovered logging file its window leaves.
+inline std::filesystem::path LogPausedRun(SavedRun& saved) {
+  ChannelState& ch1 = saved.station.Channels[0];
+  ch1.Present = true;
+  ch1.UnitCode = 0;
+  ch1.FullScale = 1000;
+  ch1.Scale = 1;
+  OpenLoggingRun(saved.station, "CH1");
+  auto pv = [&](int32_t n) { ch1.PV = n < 178 ? 100 : 300; };
+  saved.Log(178, pv);
+  StopLoggingRun(saved.station);
+  saved.platform.now_ms += 13 * 60 * 1000;
+  OpenLoggingRun(saved.station, "CH1");
+  saved.Log(60, pv);
+  return KeepUnsavedRun(saved.station).file.value_or(std::filesystem::path{});
+}
