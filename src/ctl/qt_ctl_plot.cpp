@@ -64,6 +64,8 @@ int RunCtlPlot(const CtlRequest& request, std::ostream& out, std::ostream& err) 
     // --from alone runs to the end, --to alone from the start.
     const auto end = static_cast<int32_t>(run.Samples()) - 1;
     ZoomTo(view, request.from.value_or(0), request.to.value_or(end), view.low, view.high);
+    // The heading names the part now.
+    FitLegend(view, run, events);
   }
   const std::string failure = WritePlotFile(request.out, run, events, view);
   if (!failure.empty()) {

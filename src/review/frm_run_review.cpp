@@ -667,6 +667,8 @@ PlotView Frm_Run_Review::ReportView(const RunPlotWidget& plot) const {
   PlotView view = plot.view;
   view.cursor.reset();
   view.title = plot.run.path.filename().string();
+  const std::optional<PlotOverlay> overlay = plot.Overlay();
+  FitLegend(view, plot.run, plot.events, overlay ? &*overlay : nullptr);
   return view;
 }
 

@@ -88,7 +88,6 @@ Rgb SvColour(const PlotView& view, int channel) {
 
 constexpr int kTop = 10;
 constexpr int kLineHeight = 16;
-constexpr int kHeading = 2 * kLineHeight + 4;
 constexpr int kLegend = 18;
 constexpr int kRight = 20;
 constexpr int kRightAxis = 80;
@@ -358,6 +357,23 @@ int TextWidth(const std::string& text) {
   return kCharWidth * static_cast<int>(shown);
 }
 
+// The heading's line broken where it leaves the picture: between its parts ("   ") and between
+// its channels (", ").
+std::vector<std::string> HeadingLines(const PlotView& view, const std::string& text) {
+  const int room = view.width - kValueAxisX - 8;
+  std::vector<std::string> lines{""};
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = std::min(text.find("   ", at), text.find(", ", at));
+    end = end == std::string::npos ? text.size() : end + (text.compare(end, 2, ", ") == 0 ? 2 : 3);
+    const std::string piece = text.substr(at, end - at);
+    if (!lines.back().empty() && TextWidth(lines.back() + piece) > room) lines.emplace_back();
+    lines.back() += piece;
+    at = end;
+  }
+  return lines;
+}
+
 // One entry of the legend: a channel (its index), the overlay (-1) or a note (-2), on its line.
 struct LegendEntry {
   int kind = 0;
@@ -510,7 +526,8 @@ ValueScale ScaleShown(const PlotView& view, const RunData& run, const RunEvents&
 }
 
 PlotArea PlotAreaOf(const PlotView& view) {
-  const int top = kTop + (view.title.empty() ? 0 : kHeading) + kLegend * view.legend_lines;
+  const int heading = view.title.empty() ? 0 : (1 + view.heading_lines) * kLineHeight + 4;
+  const int top = kTop + heading + kLegend * view.legend_lines;
   const int right = view.scale == ValueScale::PerUnit ? kRightAxis : kRight;
   return {kValueAxisX, top, std::max(kValueAxisX + 1, view.width - right),
           std::max(top + 1, view.height - kBottom)};
@@ -533,6 +550,10 @@ void FitLegend(PlotView& view, const RunData& run, const RunEvents& events,
                const PlotOverlay* overlay) {
   const std::vector<LegendEntry> entries = LegendLayout(view, run, events, overlay);
   view.legend_lines = entries.empty() ? 1 : entries.back().line + 1;
+  view.heading_lines =
+      view.title.empty()
+          ? 1
+          : static_cast<int>(HeadingLines(view, HeadingText(run, events, view)).size());
 }
 
 std::string ScaleNote(const PlotView& view, const RunData& run, const RunEvents& events) {
@@ -551,7 +572,6 @@ std::string ScaleNote(const PlotView& view, const RunData& run, const RunEvents&
 void FitAll(PlotView& view, const RunData& run, const RunEvents* events) {
   const RunEvents none;
   const RunEvents& described = events != nullptr ? *events : none;
-  FitLegend(view, run, described);
   const ValueScale shown = ScaleShown(view, run, described);
   const std::vector<std::size_t> columns = ShownColumns(view, run, described);
   view.off_axis = 0;
@@ -580,6 +600,7 @@ void FitAll(PlotView& view, const RunData& run, const RunEvents* events) {
   }
   view.left = 0;
   view.per_pixel = std::max(static_cast<double>(run.Samples()), 2.0) / PlotAreaOf(view).Width();
+  FitLegend(view, run, described);
 }
 
 void ZoomAbout(PlotView& view, double x, double factor) {
@@ -760,7 +781,11 @@ void DrawRunPlot(Canvas& canvas, const RunData& run, const RunEvents& events, co
   DrawLegend(canvas, view, area, run, events, overlay);
   if (!view.title.empty()) {
     canvas.Text(area.left, kTop, view.title, palette.label);
-    canvas.Text(area.left, kTop + kLineHeight, HeadingText(run, events, view), palette.label);
+    int y = kTop + kLineHeight;
+    for (const std::string& line : HeadingLines(view, HeadingText(run, events, view))) {
+      canvas.Text(area.left, y, line, palette.label);
+      y += kLineHeight;
+    }
   }
 }
 

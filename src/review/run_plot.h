@@ -63,7 +63,8 @@ struct PlotView {
   std::array<std::optional<int64_t>, 2> measure;
   // Values FitAll left off the value axis: beyond ±kValueAxisLimit no axis spans them all.
   std::size_t off_axis = 0;
-  // The lines the legend takes above the plot area (FitLegend).
+  // The lines the heading's second part and the legend take above the plot area (FitLegend).
+  int heading_lines = 1;
   int legend_lines = 1;
 };
 
@@ -98,7 +99,8 @@ double ValueAtY(const PlotView& view, double y);
 void FitAll(PlotView& view, const RunData& run, const RunEvents* events = nullptr);
 struct PlotOverlay;
 
-// The lines the legend needs at the view's width, the overlay's name and the scale's note with it.
+// The lines the heading and the legend need at the view's width, the overlay's name and the
+// scale's note with the legend.
 void FitLegend(PlotView& view, const RunData& run, const RunEvents& events,
                const PlotOverlay* overlay = nullptr);
 

@@ -71,11 +71,13 @@ TEST(RunPlotLooks, TheLegendWrapsWithinThePicture) {
   const int area_top = PlotAreaOf(view).top;
   int named = 0;
   for (const auto& t : canvas.Of(RecordingCanvas::Kind::Text)) {
-    if (!t.text.starts_with("CH") || t.y1 >= area_top || t.y1 < 30) continue;
-    ++named;
+    if (t.y1 >= area_top) continue;
+    // The heading and the legend alike stay on the page.
     EXPECT_LE(t.x1 + 7 * static_cast<int>(t.text.size()), view.width) << t.text;
+    if (t.text.starts_with("CH") && t.text.find(',') == std::string::npos) ++named;
   }
   EXPECT_EQ(named, 8) << "every channel in the legend";
+  EXPECT_GE(view.heading_lines, 2) << "the heading's channels on a line of their own";
   EXPECT_EQ(LegendText(d.run, d.events, 2), "CH3 [%]") << "the readout's word for percent";
 }
 
