@@ -10,6 +10,7 @@
 #include "ctl/ctl_run.h"
 #include "ctl/ctl_table.h"
 #include "ctl/plot_refusal.h"
+#include "ctl/told_line.h"
 #include "review/range_export.h"
 #include "review/range_table.h"
 #include "review/run_reading.h"
@@ -35,18 +36,19 @@ std::optional<RunRange> ReadRequested(const CtlRequest& request, std::ostream& e
     saved.run = std::move(opened.run);
     saved.events = std::move(opened.events);
   } catch (const RunFileError& e) {
-    err << "kvx-ctl: " << e.what() << "\n";
+    TellLine(err, e.what());
     return std::nullopt;
   } catch (const RunTimeError& e) {
-    err << "kvx-ctl: " << request.csv << ": " << e.description << " (" << e.number << ")\n";
+    TellLine(err, request.csv + ": " + e.description + " (" + std::to_string(e.number) + ")");
     return std::nullopt;
   }
-  if (const std::string refusal = PlotRangeRefusal(request, saved.run); !refusal.empty()) {
-    err << "kvx-ctl: " << refusal << "\n";
+  if (const std::string refusal = PlotRangeRefusal(request, saved.run, saved.events);
+      !refusal.empty()) {
+    TellLine(err, refusal);
     return std::nullopt;
   }
   const std::string note = SkippedRowsNote(saved.run);
-  if (!note.empty()) err << "kvx-ctl: " << request.csv << ": " << note << "\n";
+  if (!note.empty()) TellLine(err, request.csv + ": " + note);
   const auto last = static_cast<int64_t>(saved.run.Samples()) - 1;
   saved.range = {request.from.value_or(0), std::min<int64_t>(request.to.value_or(last), last)};
   return saved;
@@ -77,14 +79,14 @@ int RunCtlCut(const CtlRequest& request, std::ostream& out, std::ostream& err) {
   const std::optional<RunRange> saved = ReadRequested(request, err);
   if (!saved) return kCtlRefused;
   if (const std::string refusal = RangeOutRefusal(path, saved->run); !refusal.empty()) {
-    err << "kvx-ctl: --out " << refusal << "\n";
+    TellLine(err, "--out " + refusal);
     return kCtlRefused;
   }
   // A cut never replaces a file: what stands at either name may be another run's only copy.
   for (const fs::path& file : {path, EventFilePath(path)}) {
     std::error_code ec;
     if (fs::exists(fs::symlink_status(file, ec))) {
-      err << "kvx-ctl: --out " << file.string() << " is there already; give a new name\n";
+      TellLine(err, "--out " + file.string() + " is there already; give a new name");
       return kCtlRefused;
     }
   }
@@ -92,7 +94,7 @@ int RunCtlCut(const CtlRequest& request, std::ostream& out, std::ostream& err) {
     ExportRange(saved->run, saved->events, static_cast<std::size_t>(saved->range.first),
                 static_cast<std::size_t>(saved->range.last), path);
   } catch (const RunTimeError& e) {
-    err << "kvx-ctl: " << path.string() << ": " << e.description << " (" << e.number << ")\n";
+    TellLine(err, path.string() + ": " + e.description + " (" + std::to_string(e.number) + ")");
     return kCtlRefused;
   }
   out << path.string() << "\n" << EventFilePath(path).string() << "\n";

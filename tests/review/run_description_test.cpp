@@ -133,17 +133,15 @@ TEST(RunDescription, AUnitChangedDuringTheRunHoldsFromItsSampleOnInLegendAxesAnd
   EXPECT_EQ(within.note, "");
 }
 
-// Two lines describing CH1 at one sample (the unit set while the first sample was taken): the
-// later one stands, for the label as for the scale.
+// Two lines describing CH1 at one sample (the logging start's, then the unit two reports gave
+// before the first sample was taken): the later one stands, for the label as for the scale.
 TEST(RunDescription, OfTwoLinesAtOneSampleTheLaterStands) {
   SavedRun saved;
   ChannelState& ch1 = saved.station.Channels[0];
   Describe(ch1, kSccm, 1000, 1);
   OpenLoggingRun(saved.station, "CH1");
-  saved.Log(20, [&](int32_t n) {
-    if (n == 0) Describe(ch1, kSlpm, 5, 100);
-    ch1.PV = 2.5;
-  });
+  Describe(ch1, kSlpm, 5, 100);
+  saved.Log(20, [&](int32_t) { ch1.PV = 2.5; });
   const ReadRun r = ReadKept(saved.station);
   ASSERT_EQ(r.events.meta_changes.size(), 1u);
   ASSERT_EQ(r.events.meta_changes[0].sample, 0);

@@ -50,11 +50,13 @@ struct SavedRun {
   }
 
   // `seconds` logged seconds as a window takes them, one second of the fake clock apart: `set`
-  // puts the channel table as it stands at sample n; `replied` false for a second without a report.
+  // puts the channel table as the report of sample n leaves it, the one before kept as the
+  // parser keeps it; `replied` false for a second without a report.
   void Log(int32_t seconds, const std::function<void(int32_t n)>& set,
            const std::function<bool(int32_t n)>& replied = {}) {
     for (int32_t i = 0; i < seconds; ++i) {
       const int32_t n = station.Logging.SampleCount;
+      station.PreviousReport = station.Channels;
       set(n);
       TakeLoggedSecond(station, !replied || replied(n));
       platform.now_ms += 1000;
@@ -70,8 +72,10 @@ struct SavedRun {
 };
 
 // A CH6 run of 122 s as a Single Channel View logs it: 4.080 slpm (SV 4) of a 10 slpm full scale
-// (decimal scale 1000) for 77 s, then the unit set to sccm at 0:01:17, 4080 sccm (SV 4000) of
-// 10000 sccm (decimal scale 1) for 45 s. The recovered logging file its window leaves.
+// (decimal scale 1000) for 77 s, then 4080 sccm (SV 4000) of 10000 sccm (decimal scale 1) for
+// 45 s. The unit is reported from 0:01:16 on and the values in it from 0:01:17, when the second
+// report agrees and the event file notes the change. The recovered logging file its window
+// leaves.
 inline std::filesystem::path LogUnitChangeRun(SavedRun& saved) {
   ChannelState& ch6 = saved.station.Channels[5];
   auto describe = [&](int16_t unit, double full_scale, int16_t scale) {
@@ -83,7 +87,7 @@ inline std::filesystem::path LogUnitChangeRun(SavedRun& saved) {
   describe(1, 10, 1000);
   OpenLoggingRun(saved.station, "CH6");
   saved.Log(122, [&](int32_t n) {
-    if (n == 77) describe(0, 10000, 1);
+    if (n == 76) describe(0, 10000, 1);
     ch6.SV = n < 77 ? 4 : 4000;
     ch6.PV = n < 77 ? 4.08 : 4080;
   });
