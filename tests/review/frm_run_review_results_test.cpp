@@ -19,27 +19,14 @@
 
 #include "review/frm_run_review.h"
 #include "review/qt_review_fakes.h"
+#include "review/qt_review_window.h"
 #include "review/saved_run.h"
 
 namespace {
 
 // A window of 1280 x 800 on the CH6 run whose unit changes from slpm to sccm at 0:01:17.
-struct ResultsTest : ::testing::Test {
-  SavedRun saved;
-  ReviewSettings settings;
-  FakeReviewDialogs dialogs;
-  Frm_Run_Review form{saved.platform, dialogs};
-  std::filesystem::path csv;
-
-  void SetUp() override {
-    csv = LogUnitChangeRun(saved);
-    form.resize(1280, 800);
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    ASSERT_TRUE(form.OpenFile(csv));
-  }
-
-  RunPlotWidget* Plot() { return form.CurrentPlot(); }
+struct ResultsTest : ReviewWindowTest {
+  void SetUp() override { ShowWith(LogUnitChangeRun(saved)); }
 };
 
 const char* const kHeading =

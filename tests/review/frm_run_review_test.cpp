@@ -19,6 +19,7 @@
 
 #include "common/number_text.h"
 #include "review/qt_review_fakes.h"
+#include "review/qt_review_window.h"
 #include "review/saved_run.h"
 #include "storage/logging_journal.h"
 #include "storage/run_metadata.h"
@@ -27,28 +28,16 @@
 namespace {
 
 // A run of 1000 samples: PV of channel 4 is n / 2, its SV 100.
-struct ReviewTest : ::testing::Test {
-  SavedRun saved;
-  ReviewSettings settings;
-  FakeReviewDialogs dialogs;
-  Frm_Run_Review form{saved.platform, dialogs};
-  std::filesystem::path csv;
-
+struct ReviewTest : ReviewWindowTest {
   void SetUp() override {
     saved.Take(
         1000, [](int32_t, int) { return 100.0; }, [](int32_t n, int) { return n / 2.0; });
-    csv = saved.Save("CH4");
-    form.resize(1280, 800);
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    ASSERT_TRUE(form.OpenFile(csv));
-    ASSERT_NE(Plot(), nullptr);
+    ShowWith(saved.Save("CH4"));
+    if (HasFatalFailure()) return;
     // Zoomed in so a pixel is less than a sample: placement matters to the pixel.
     ZoomTo(Plot()->view, 100, 400, 0, 120);
     Plot()->Redraw();
   }
-
-  RunPlotWidget* Plot() { return form.CurrentPlot(); }
 
   void Wheel(QPoint at, int delta) {
     QWheelEvent event(at, Plot()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
