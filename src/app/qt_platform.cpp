@@ -131,7 +131,7 @@ std::filesystem::path QtPlatform::ProgramFolder() {
 }
 
 QString QtPlatform::BoxTitle() const {
-  return QString::fromStdString(WindowTitle("KVX", station_name_));
+  return QString::fromStdString(WindowTitle(box_title, station_name_));
 }
 
 void QtPlatform::SetProgramFolder(std::filesystem::path folder, std::string station_name) {

@@ -28,6 +28,8 @@ class QtPlatform : public Platform {
 
   // Takes the trace line of a message folded under an open box; main points it at Label1.
   std::function<void(const std::string&)> trace = [](const std::string&) {};
+  // The title of its boxes, before a station's name: the station's "KVX", or another program's.
+  std::string box_title = "KVX";
 
  private:
   QString BoxTitle() const;

@@ -49,13 +49,23 @@ const char* const kCtlUsage =
     "      second at most, sharing the seconds with the other channels' steps; a ramp file\n"
     "      that does not read is refused before anything is sent, as is a ramp past its\n"
     "      channel's full scale. A ramp's lines are marked \"ramp\".\n"
-    "  kvx-ctl plot FILE.CSV --out FILE.(png|svg|pdf) [--channels LIST] [--from S --to S]\n"
+    "  kvx-ctl plot FILE.CSV --out FILE.(png|svg|pdf) [--channels LIST] [--from S] [--to S]\n"
     "          [--size WxH] [--axis shared|percent|unit] [--time elapsed|sample|local]\n"
     "          [--theme dark|light] [--title TEXT]\n"
     "      Draw a saved run (a logging file with its event file beside it) as kvx-review\n"
     "      shows it, without a display: PNG, SVG or PDF by the extension of --out, with a\n"
     "      heading (the title; the start, the length and the channels with their units) and\n"
     "      a legend.\n"
+    "  kvx-ctl stats FILE.CSV [--from S] [--to S] [--channels LIST] [--csv]\n"
+    "      Print the statistics of a range of a saved run as kvx-review's range table shows\n"
+    "      them: one row per channel and unit (a channel whose unit changed within the range\n"
+    "      has a row for each), then what the figures stand on (unit changes, pauses). With\n"
+    "      --csv the table alone, with a header row.\n"
+    "  kvx-ctl cut FILE.CSV [--from S] [--to S] --out NEW.CSV\n"
+    "      Write a range of a saved run as a logging file with its event file (NEW.LOG), as\n"
+    "      kvx-review's \"Export range CSV...\" does: the run's description at the range's\n"
+    "      start, its changes and events within, numbered from 0. NEW.CSV and NEW.LOG must be\n"
+    "      new names, and neither may be the run or its event file under any name.\n"
     "  kvx-ctl watch --broker URL [--station ID]\n"
     "      Listen to the broker and print the live table of every station it hears (or of\n"
     "      station ID), each time a station reports. Ctrl-C ends it.\n"
@@ -75,16 +85,19 @@ const char* const kCtlUsage =
     "  --flow ON|OFF   flow state of SV_FLOW_SET (required for it)\n"
     "  --unit-code U   frame: the unit a KVX-200 SV_FLOW_SET frame carries (0, 1 or 2),\n"
     "                  default 0; send takes it from its poll\n"
-    "  --csv, --json   table format of read\n"
+    "  --csv, --json   table format of read (--csv: of stats too)\n"
     "  --alarms FILE   log and run: watch the channels with the alarm rules of FILE (an\n"
     "                  Alarms.Set); each alarm start and end is told on stderr and written\n"
     "                  as an event line beside the CSV\n"
     "  --program FILE  the timer programs of run\n"
     "  --ramps FILE    the ramps of run (a Ramps.Set); default: the Ramps.Set beside\n"
     "                  --program when there is one\n"
-    "  --channels LIST the channels whose programs run (plot: are drawn), e.g. 1,2,4;\n"
-    "                  default: every channel present at the start (plot: in the file)\n"
-    "  --from S, --to S  plot: the seconds after the start shown, default the whole run\n"
+    "  --channels LIST the channels whose programs run (plot: are drawn; stats: have\n"
+    "                  rows), e.g. 1,2,4; default: every channel present at the start\n"
+    "                  (plot, stats: in the file)\n"
+    "  --from S, --to S  plot, stats and cut: the range, in seconds (samples) after the\n"
+    "                  start, both included; --from alone runs to the end, --to alone from\n"
+    "                  the start, neither is the whole run\n"
     "  --size WxH      plot: the picture in pixels, default 1200x600 (a PDF: an A4 page,\n"
     "                  landscape)\n"
     "  --axis A        plot: shared (one value axis, default), percent (each channel in\n"
@@ -232,7 +245,9 @@ constexpr std::string_view kPortOptions =
 constexpr std::string_view kFrameOptions =
     "--scale and --unit-code belong to frame; send takes the channel's own from its poll";
 constexpr std::string_view kPlotOptions =
-    "--from, --to, --size, --axis, --time, --theme and --title belong to plot";
+    "--size, --axis, --time, --theme and --title belong to plot";
+constexpr std::string_view kRangeOptions = "--from and --to belong to plot, stats and cut";
+constexpr unsigned kOnRuns = Bit(Action::Plot) | Bit(Action::Stats) | Bit(Action::Cut);
 constexpr std::string_view kPublishOptions = "--publish and --station-id belong to log and run";
 constexpr std::string_view kWatchOptions =
     "--broker and --station belong to watch, which needs --broker URL";
@@ -270,12 +285,13 @@ const OptionRule kOptions[] = {
        r.args.flow = Upper(v);
        if (r.args.flow != "ON" && r.args.flow != "OFF") throw Failure{"--flow takes ON or OFF"};
      }},
-    {"--csv", false, Bit(Action::Read), "--csv and --json belong to read",
+    {"--csv", false, Bit(Action::Read) | Bit(Action::Stats),
+     "--csv belongs to read and stats, --json to read",
      [](CtlRequest& r, const std::string&, const std::string&) {
        if (r.format != CtlRequest::Format::Table) throw Failure{"give --csv or --json, not both"};
        r.format = CtlRequest::Format::Csv;
      }},
-    {"--json", false, Bit(Action::Read), "--csv and --json belong to read",
+    {"--json", false, Bit(Action::Read), "--json belongs to read",
      [](CtlRequest& r, const std::string&, const std::string&) {
        if (r.format != CtlRequest::Format::Table) throw Failure{"give --csv or --json, not both"};
        r.format = CtlRequest::Format::Json;
@@ -284,7 +300,8 @@ const OptionRule kOptions[] = {
      [](CtlRequest& r, const std::string& o, const std::string& v) {
        r.seconds = Number(o, v, 1, 2147483647);
      }},
-    {"--out", true, kOnLogs | Bit(Action::Plot), "--out belongs to log, run and plot",
+    {"--out", true, kOnLogs | Bit(Action::Plot) | Bit(Action::Cut),
+     "--out belongs to log, run, plot and cut",
      [](CtlRequest& r, const std::string&, const std::string& v) { r.out = v; }},
     {"--alarms", true, kOnLogs, "--alarms belongs to log and run",
      [](CtlRequest& r, const std::string&, const std::string& v) { r.alarms = v; }},
@@ -292,14 +309,14 @@ const OptionRule kOptions[] = {
      [](CtlRequest& r, const std::string&, const std::string& v) { r.program = v; }},
     {"--ramps", true, Bit(Action::Run), "--ramps belongs to run",
      [](CtlRequest& r, const std::string&, const std::string& v) { r.ramps = v; }},
-    {"--channels", true, Bit(Action::Run) | Bit(Action::Plot),
-     "--program and --channels belong to run (--channels to plot too)",
+    {"--channels", true, Bit(Action::Run) | Bit(Action::Plot) | Bit(Action::Stats),
+     "--program and --channels belong to run (--channels to plot and stats too)",
      [](CtlRequest& r, const std::string&, const std::string& v) { r.channels = ChannelList(v); }},
-    {"--from", true, Bit(Action::Plot), kPlotOptions,
+    {"--from", true, kOnRuns, kRangeOptions,
      [](CtlRequest& r, const std::string& o, const std::string& v) {
        r.from = Number(o, v, 0, 2147483647);
      }},
-    {"--to", true, Bit(Action::Plot), kPlotOptions,
+    {"--to", true, kOnRuns, kRangeOptions,
      [](CtlRequest& r, const std::string& o, const std::string& v) {
        r.to = Number(o, v, 0, 2147483647);
      }},
@@ -360,9 +377,9 @@ struct GivenOption {
 
 Action ActionByName(const std::string& name) {
   constexpr std::pair<std::string_view, Action> kActions[] = {
-      {"frame", Action::Frame}, {"read", Action::Read}, {"send", Action::Send},
-      {"log", Action::Log},     {"run", Action::Run},   {"plot", Action::Plot},
-      {"watch", Action::Watch},
+      {"frame", Action::Frame}, {"read", Action::Read},   {"send", Action::Send},
+      {"log", Action::Log},     {"run", Action::Run},     {"plot", Action::Plot},
+      {"watch", Action::Watch}, {"stats", Action::Stats}, {"cut", Action::Cut},
   };
   for (const auto& [text, action] : kActions) {
     if (name == text) return action;
@@ -415,7 +432,8 @@ CtlParse ParseCtlArgs(const std::vector<std::string>& args) {
     }
 
     if (positional.empty()) {
-      throw Failure{"no action given (frame, read, send, log, run, plot or watch); see --help"};
+      throw Failure{
+          "no action given (frame, read, send, log, run, plot, stats, cut or watch); see --help"};
     }
     const std::string action = positional[0];
     r.action = ActionByName(action);
@@ -425,13 +443,19 @@ CtlParse ParseCtlArgs(const std::vector<std::string>& args) {
     }
     const bool watch = r.action == Action::Watch;
     if (watch && r.broker.empty()) throw Failure{std::string(kWatchOptions)};
-    if (r.action == Action::Plot) {
-      if (positional.size() < 2) throw Failure{"plot needs the CSV file of a saved run"};
+    if ((Bit(r.action) & kOnRuns) != 0) {
+      if (positional.size() < 2) throw Failure{action + " needs the CSV file of a saved run"};
       if (positional.size() > 2) throw Failure{"unexpected \"" + positional[2] + "\""};
       r.csv = positional[1];
-      if (r.out.empty()) throw Failure{"plot needs --out FILE.png, .svg or .pdf"};
-      if (r.from.has_value() != r.to.has_value()) throw Failure{"--from and --to go together"};
-      if (r.from && *r.from >= *r.to) throw Failure{"--from must be before --to"};
+      if (r.action == Action::Plot && r.out.empty()) {
+        throw Failure{"plot needs --out FILE.png, .svg or .pdf"};
+      }
+      if (r.action == Action::Cut && r.out.empty()) throw Failure{"cut needs --out NEW.CSV"};
+      // A picture needs two samples to span; a range may be one.
+      if (r.action == Action::Plot && r.from && r.to && *r.from >= *r.to) {
+        throw Failure{"--from must be before --to"};
+      }
+      if (r.from && r.to && *r.from > *r.to) throw Failure{"--from must not be after --to"};
       return {r, ""};
     }
     if (watch) {

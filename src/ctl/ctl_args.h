@@ -12,7 +12,7 @@
 
 // What one kvx-ctl invocation asks for, checked before any port is opened.
 struct CtlRequest {
-  enum class Action { Help, Frame, Read, Send, Log, Run, Plot, Watch };
+  enum class Action { Help, Frame, Read, Send, Log, Run, Plot, Watch, Stats, Cut };
   enum class Format { Table, Csv, Json };
 
   Action action = Action::Help;
@@ -31,10 +31,11 @@ struct CtlRequest {
   std::string ramps;    // run: a Ramps.Set, else the one beside the program when there is one
   std::string alarms;   // log and run: an Alarms.Set
   // run: the channels whose programs run; none given: every channel present at the start.
-  // plot: the channels drawn; none given: every channel of the file.
+  // plot: the channels drawn, stats: those in the table; none given: every channel of the file.
   std::optional<std::array<bool, kChannelCount>> channels;
-  std::string csv;  // plot: the saved run
-  // plot: the samples (seconds) shown; none given: the whole run.
+  std::string csv;  // plot, stats and cut: the saved run
+  // plot, stats and cut: the samples (seconds) of the range, both included; --from alone runs to
+  // the end, --to alone from the start, neither is the whole run.
   std::optional<int32_t> from;
   std::optional<int32_t> to;
   int32_t width = 1200;  // plot: the picture's size

@@ -19,6 +19,7 @@
 #include "ctl/ctl_run.h"
 #include "ctl/kept_files.h"
 #include "ctl/qt_ctl_plot.h"
+#include "ctl/saved_run_actions.h"
 #include "ctl/told_line.h"
 #include "protocol/qt_serial_port.h"
 #include "protocol/serial_device.h"
@@ -97,6 +98,10 @@ int main(int argc, char** argv) {
       return kCtlOk;
     case CtlRequest::Action::Frame:
       return RunCtlFrame(request, std::cout, std::cerr);
+    case CtlRequest::Action::Stats:
+      return RunCtlStats(request, std::cout, std::cerr);
+    case CtlRequest::Action::Cut:
+      return RunCtlCut(request, std::cout, std::cerr);
     default:
       break;
   }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ctl/ctl_table.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <vector>
@@ -46,28 +47,40 @@ std::string Json(const ChannelTable& table) {
   return text + "]\n";
 }
 
+// The characters a UTF-8 text shows: its bytes less those that continue a character.
+std::size_t Shown(const std::string& text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
 }  // namespace
 
 std::string ChannelTableText(const ChannelTable& table, CtlRequest::Format format) {
   if (format == CtlRequest::Format::Json) return Json(table);
   std::vector<std::vector<std::string>> rows{{kColumns.begin(), kColumns.end()}};
   for (int i = 0; i < kChannelCount; ++i) rows.push_back(Row(i, table[i]));
+  return RowsText(rows, format == CtlRequest::Format::Csv);
+}
+
+std::string RowsText(const std::vector<std::vector<std::string>>& rows, bool csv) {
   std::string text;
-  if (format == CtlRequest::Format::Csv) {
+  if (csv) {
     for (const auto& row : rows) {
       for (std::size_t k = 0; k < row.size(); ++k) text += (k ? "," : "") + row[k];
       text += "\n";
     }
     return text;
   }
-  std::array<std::size_t, kColumns.size()> width{};
+  std::vector<std::size_t> width;
   for (const auto& row : rows) {
-    for (std::size_t k = 0; k < row.size(); ++k) width[k] = std::max(width[k], row[k].size());
+    width.resize(std::max(width.size(), row.size()));
+    for (std::size_t k = 0; k < row.size(); ++k) width[k] = std::max(width[k], Shown(row[k]));
   }
   for (const auto& row : rows) {
     std::string line;
     for (std::size_t k = 0; k < row.size(); ++k) {
-      line += row[k] + std::string(width[k] - row[k].size() + 2, ' ');
+      line += row[k] + std::string(width[k] - Shown(row[k]) + 2, ' ');
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
     text += line + "\n";

@@ -12,6 +12,7 @@
 #include "review/qt_plot_export.h"
 #include "review/run_events.h"
 #include "review/run_file.h"
+#include "review/run_reading.h"
 
 namespace {
 
@@ -26,9 +27,9 @@ int RunCtlPlot(const CtlRequest& request, std::ostream& out, std::ostream& err) 
     TellLine(err, refusal);
     return kCtlRefused;
   }
-  std::optional<RunData> run;
+  std::optional<OpenedRun> opened;
   try {
-    run = ReadRunFile(request.csv);
+    opened = OpenRun(request.csv);
   } catch (const RunFileError& e) {
     TellLine(err, e.what());
     return kCtlRefused;
@@ -36,12 +37,13 @@ int RunCtlPlot(const CtlRequest& request, std::ostream& out, std::ostream& err) 
     TellLine(err, request.csv + ": " + e.description + " (" + std::to_string(e.number) + ")");
     return kCtlRefused;
   }
-  const RunEvents events = ReadRunEvents(request.csv, static_cast<int64_t>(run->Samples()) - 1);
-  if (const std::string refusal = PlotRangeRefusal(request, *run, events); !refusal.empty()) {
+  const RunData& run = opened->run;
+  const RunEvents& events = opened->events;
+  if (const std::string refusal = PlotRangeRefusal(request, run, events); !refusal.empty()) {
     TellLine(err, refusal);
     return kCtlRefused;
   }
-  const std::string note = SkippedRowsNote(*run);
+  const std::string note = SkippedRowsNote(run);
   if (!note.empty()) TellLine(err, request.csv + ": " + note);
 
   PlotView view;
@@ -61,9 +63,15 @@ int RunCtlPlot(const CtlRequest& request, std::ostream& out, std::ostream& err) 
   // A file's name may hold what a picture's text cannot: a line break, a control character.
   view.title =
       request.title.value_or(OneLineText(std::filesystem::path(request.csv).filename().string()));
-  FitAll(view, *run, &events);
-  if (request.from) ZoomTo(view, *request.from, *request.to, view.low, view.high);
-  const std::string failure = WritePlotFile(request.out, *run, events, view);
+  FitAll(view, run, &events);
+  if (request.from || request.to) {
+    // --from alone runs to the end, --to alone from the start.
+    const auto end = static_cast<int32_t>(run.Samples()) - 1;
+    ZoomTo(view, request.from.value_or(0), request.to.value_or(end), view.low, view.high);
+    // The heading names the part now.
+    FitLegend(view, run, events);
+  }
+  const std::string failure = WritePlotFile(request.out, run, events, view);
   if (!failure.empty()) {
     TellLine(err, failure);
     return kCtlRefused;

@@ -3,12 +3,14 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,6 +21,7 @@
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QTabWidget>
@@ -36,6 +39,9 @@
 #include "review/qt_plot_export.h"
 #include "review/range_export.h"
 #include "review/range_stats.h"
+#include "review/range_table.h"
+#include "review/run_clock.h"
+#include "review/run_reading.h"
 #include "station/platform.h"
 #include "storage/file_io.h"
 #include "storage/logging_journal.h"
@@ -70,20 +76,15 @@ QSettings Settings() {
 }
 
 // The time of sample n as elapsed time, with the local date and time when the run has its start.
-std::string WhenText(const RunData& run, int64_t n) {
-  std::string text = TimeText(TimeAxis::Elapsed, run.start, n);
-  if (run.start) text += " (" + ReadoutTimeText(TimeAxis::LocalTime, run.start, n) + ")";
+std::string WhenText(const RunClock& clock, int64_t n) {
+  std::string text = TimeText(TimeAxis::Elapsed, clock, n);
+  if (!clock.parts.empty()) text += " (" + ReadoutTimeText(TimeAxis::LocalTime, clock, n) + ")";
   return text;
 }
 
 double At(const std::vector<double>& column, int64_t n) {
   return n >= 0 && static_cast<std::size_t>(n) < column.size() ? column[n] : NAN;
 }
-
-const char* const kStatColumns[] = {"Channel",     "PV mean",     "PV min",
-                                    "PV max",      "PV std dev",  "mean |PV-SV|",
-                                    "max |PV-SV|", "flow on (s)", "delivered"};
-constexpr int kStatCount = 9;
 
 const char* const kKeys =
     "Wheel: zoom the time about the pointer; Ctrl + wheel: zoom the values.\n"
@@ -97,13 +98,13 @@ const char* const kKeys =
 
 Frm_Run_Review::Frm_Run_Review(Platform& platform, ReviewDialogs& dialogs, QWidget* parent)
     : QWidget(parent), platform_(platform), dialogs_(dialogs) {
-  setWindowTitle("Run Review");
+  setWindowTitle(kReviewTitle);
   setAcceptDrops(true);
   resize(1280, 800);
   auto* layout = new QVBoxLayout(this);
   auto* bar = new QHBoxLayout;
   BT_Open = new QPushButton("Open...", this);
-  BT_Overlay = new QPushButton("Overlay...", this);
+  BT_Overlay = new QPushButton("Lay over...", this);
   BT_Fit = new QPushButton("Fit all", this);
   BT_Export = new QPushButton("Export picture...", this);
   BT_Export_Range = new QPushButton("Export range CSV...", this);
@@ -153,15 +154,23 @@ Frm_Run_Review::Frm_Run_Review(Platform& platform, ReviewDialogs& dialogs, QWidg
   auto* pane_layout = new QVBoxLayout(pane);
   pane_layout->setContentsMargins(0, 0, 0, 0);
   Lab_Range = new QLabel(pane);
+  Lab_Range->setWordWrap(true);
   Lab_Range->setTextInteractionFlags(Qt::TextSelectableByMouse);
   pane_layout->addWidget(Lab_Range);
-  Table_Stats = new QTableWidget(0, kStatCount, pane);
-  for (int i = 0; i < kStatCount; ++i) {
-    Table_Stats->setHorizontalHeaderItem(i, new QTableWidgetItem(kStatColumns[i]));
+  const std::vector<std::string>& columns = RangeColumns();
+  Table_Stats = new QTableWidget(0, static_cast<int>(columns.size()), pane);
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    Table_Stats->setHorizontalHeaderItem(static_cast<int>(i),
+                                         new QTableWidgetItem(Text(columns[i])));
   }
   Table_Stats->verticalHeader()->hide();
   Table_Stats->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Table_Stats->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  auto* copy = new QAction("Copy", Table_Stats);
+  copy->setShortcut(QKeySequence::Copy);
+  copy->setShortcutContext(Qt::WidgetShortcut);
+  connect(copy, &QAction::triggered, this, [this] { CopySelectedCells(); });
+  Table_Stats->addAction(copy);
   pane_layout->addWidget(Table_Stats);
   Split->addWidget(Tabs);
   Split->addWidget(pane);
@@ -169,12 +178,15 @@ Frm_Run_Review::Frm_Run_Review(Platform& platform, ReviewDialogs& dialogs, QWidg
   Split->setChildrenCollapsible(false);
   layout->addWidget(Split, 1);
   Lab_Cursor = new QLabel(this);
+  Lab_Cursor->setWordWrap(true);
   Lab_Cursor->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(Lab_Cursor);
   Lab_Measure = new QLabel(this);
+  Lab_Measure->setWordWrap(true);
   Lab_Measure->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(Lab_Measure);
   Lab_Note = new QLabel(this);
+  Lab_Note->setWordWrap(true);
   layout->addWidget(Lab_Note);
 
   Timer_Follow = new QTimer(this);
@@ -196,10 +208,13 @@ Frm_Run_Review::Frm_Run_Review(Platform& platform, ReviewDialogs& dialogs, QWidg
   connect(Tabs, &QTabWidget::currentChanged, this, [this] {
     const OpenRun* current = Current();
     Act_Follow->setChecked(current != nullptr && current->follow);
+    ShowChannels();
     ShowCursor();
     ShowMeasure();
     ShowStats();
     ShowNote();
+    // The keys go to the picture, whatever was clicked to show it.
+    if (current != nullptr) current->plot->setFocus();
   });
   connect(Tabs, &QTabWidget::tabCloseRequested, this, [this](int index) {
     QWidget* page = Tabs->widget(index);
@@ -213,6 +228,7 @@ Frm_Run_Review::Frm_Run_Review(Platform& platform, ReviewDialogs& dialogs, QWidg
 
   QSettings settings = Settings();
   restoreGeometry(settings.value("geometry").toByteArray());
+  FitToScreen();
   // The picture gets most of the height until the operator moves the splitter.
   if (!Split->restoreState(settings.value("splitter").toByteArray())) Split->setSizes({600, 160});
   Combo_Axis->setCurrentIndex(std::clamp(settings.value("time_axis", 1).toInt(), 0, 2));
@@ -244,9 +260,14 @@ void Frm_Run_Review::BuildMenus() {
   Act_Follow->setCheckable(true);
   connect(Act_Follow, &QAction::triggered, this, [this](bool on) { SetFollow(on); });
   file->addSeparator();
-  Act_Export = file->addAction("&Save picture...", QKeySequence(Qt::CTRL | Qt::Key_S), this,
+  Act_Export = file->addAction("&Export picture...", QKeySequence(Qt::CTRL | Qt::Key_S), this,
                                [this] { BT_Export_Click(); });
-  file->addAction("Export range &CSV...", this, [this] { BT_Export_Range_Click(); });
+  Act_Export_Range =
+      file->addAction("Export range &CSV...", this, [this] { BT_Export_Range_Click(); });
+  Act_Copy_Table = file->addAction("Copy &table", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
+                                   this, [this] { CopyTable(); });
+  Act_Export_Table =
+      file->addAction("Export table C&SV...", this, [this] { BT_Export_Table_Click(); });
   Act_Print = file->addAction("&Print...", QKeySequence(Qt::CTRL | Qt::Key_P), this,
                               [this] { Print_Click(); });
   file->addSeparator();
@@ -257,7 +278,7 @@ void Frm_Run_Review::BuildMenus() {
       file->addAction("&Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), this, [this] { close(); });
 
   QMenu* view = Menu_Bar->addMenu("&View");
-  view->addAction("&Fit all", this, [this] { BT_Fit_Click(); });
+  view->addAction("&Fit all", QKeySequence(Qt::Key_Home), this, [this] { BT_Fit_Click(); });
   view->addAction("Overlay &offset...", this, [this] { Offset_Click(); });
   Act_Escape =
       view->addAction("&End drag or selection", QKeySequence(Qt::Key_Escape), this, [this] {
@@ -303,30 +324,25 @@ std::optional<Frm_Run_Review::Loaded> Frm_Run_Review::Load(const fs::path& path,
     return std::nullopt;
   };
   try {
-    if (IsJournalFile(path)) {
-      JournalRun journal = ReadJournalRun(path);
-      return Loaded{std::move(journal.run), std::move(journal.events)};
-    }
-    std::optional<RunData> run;
+    std::optional<OpenedRun> opened;
     if (quiet) {
-      run = ReadRunFile(path);
+      opened = ::OpenRun(path);
     } else {
       QProgressDialog progress("Reading " + PathText(path.filename()), "Cancel", 0, kProgressSteps,
                                this);
       progress.setWindowModality(Qt::WindowModal);
       progress.setMinimumDuration(kProgressAfterMs);
-      run = ReadRunFile(path, [&](double share) {
+      opened = ::OpenRun(path, [&](double share) {
         progress.setValue(static_cast<int>(share * (kProgressSteps - 1)));
         QCoreApplication::processEvents();
         return !progress.wasCanceled();
       });
     }
-    if (!run) {
+    if (!opened) {
       Lab_Note->setText("Reading " + PathText(path.filename()) + " cancelled: nothing opened");
       return std::nullopt;
     }
-    RunEvents events = ReadRunEvents(path, static_cast<int64_t>(run->Samples()) - 1);
-    return Loaded{std::move(*run), std::move(events)};
+    return Loaded{std::move(opened->run), std::move(opened->events)};
   } catch (const RunFileError& e) {
     return fail(e.what());
   } catch (const RunTimeError& e) {
@@ -382,12 +398,38 @@ bool Frm_Run_Review::ReadAgain(OpenRun& open, bool quiet) {
   std::optional<Loaded> fresh = Load(path, quiet);
   if (!fresh) return false;
   const std::size_t old_samples = open.run.Samples();
+  TellSwitch(open, ChangeBetween(open.run, fresh->run), fresh->run);
   open.run = std::move(fresh->run);
   open.events = std::move(fresh->events);
   TakeChoices(open);
   open.plot->FollowNewestEnd(old_samples);
-  if (&open == Current()) ShowNote();
+  if (&open == Current()) {
+    ShowChannels();
+    ShowNote();
+  }
   return true;
+}
+
+void Frm_Run_Review::TellSwitch(OpenRun& open, FollowChange change, const RunData& now) {
+  if (change == FollowChange::Grew) return;
+  const LocalTime at = platform_.Now();
+  char clock[16];
+  std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", at.hour, at.minute, at.second);
+  const std::string name = now.path.filename().string();
+  if (change == FollowChange::NextRun) {
+    open.switched =
+        name + " holds the next run since " + clock +
+        (now.start ? " (started " + ReadoutTimeText(TimeAxis::LocalTime, now.start, 0) + ")"
+                   : std::string()) +
+        ": shown now";
+  } else {
+    open.switched = name + " was replaced by another run at " + clock + ": shown now";
+  }
+  const int index = Tabs->indexOf(open.plot);
+  if (index >= 0) {
+    Tabs->setTabText(index, PathText(now.path.filename()) +
+                                (change == FollowChange::NextRun ? " (next run)" : " (replaced)"));
+  }
 }
 
 bool Frm_Run_Review::Reload() {
@@ -448,20 +490,6 @@ void Frm_Run_Review::SetOverlayOffset(double seconds) {
   ShowNote();
 }
 
-namespace {
-
-// A file we read is never one we write: the run itself and its event file are refused.
-bool IsRunOrItsEvents(const fs::path& path, const RunData& run) {
-  const std::vector<fs::path> own = {run.path, EventFilePath(run.path)};
-  if (SameFileAmong(path, own) != nullptr) return true;
-  // A name not written yet is no file to compare: its spelling still names the run.
-  return std::any_of(own.begin(), own.end(), [&](const fs::path& p) {
-    return path.lexically_normal() == p.lexically_normal();
-  });
-}
-
-}  // namespace
-
 bool Frm_Run_Review::MayReplace(const std::vector<fs::path>& paths) {
   QStringList taken;
   for (const fs::path& p : paths) {
@@ -507,7 +535,7 @@ bool Frm_Run_Review::ExportRangeCsv(const fs::path& path) {
     platform_.ShowMessage(kSelectFirst);
     return false;
   }
-  if (IsRunOrItsEvents(path, current->run) || IsRunOrItsEvents(EventFilePath(path), current->run)) {
+  if (!RangeOutRefusal(path, current->run).empty()) {
     platform_.ShowMessage(path.string() +
                           " is the run shown or its event file; choose another name.");
     return false;
@@ -515,7 +543,7 @@ bool Frm_Run_Review::ExportRangeCsv(const fs::path& path) {
   if (!MayReplace({path, EventFilePath(path)})) return false;
   try {
     const SampleSpan span = *current->plot->view.selection;
-    ExportRange(current->run, static_cast<std::size_t>(span.first),
+    ExportRange(current->run, current->events, static_cast<std::size_t>(span.first),
                 static_cast<std::size_t>(span.last), path);
     return true;
   } catch (const RunTimeError& e) {
@@ -629,7 +657,7 @@ void Frm_Run_Review::BT_Export_Range_Click() {
   }
   const QString file = dialogs_.SaveFile(
       this, "Export the selected range",
-      SuggestedName(RangeFileName(current->run,
+      SuggestedName(RangeFileName(current->run, current->events,
                                   static_cast<std::size_t>(current->plot->view.selection->first))),
       "Logging file (*.CSV)");
   if (!file.isEmpty()) ExportRangeCsv(file.toStdString());
@@ -639,6 +667,8 @@ PlotView Frm_Run_Review::ReportView(const RunPlotWidget& plot) const {
   PlotView view = plot.view;
   view.cursor.reset();
   view.title = plot.run.path.filename().string();
+  const std::optional<PlotOverlay> overlay = plot.Overlay();
+  FitLegend(view, plot.run, plot.events, overlay ? &*overlay : nullptr);
   return view;
 }
 
@@ -662,8 +692,9 @@ void Frm_Run_Review::Print_Click() {
   const double shown = view.per_pixel * PlotAreaOf(view).Width();
   view.width = kPrintWidth;
   view.height = std::max(1, kPrintWidth * page.height() / std::max(1, page.width()));
-  view.per_pixel = shown / PlotAreaOf(view).Width();
   const std::optional<PlotOverlay> overlay = plot->Overlay();
+  FitLegend(view, plot->run, plot->events, overlay ? &*overlay : nullptr);
+  view.per_pixel = shown / PlotAreaOf(view).Width();
   const QImage image = PlotImage(plot->run, plot->events, view, overlay ? &*overlay : nullptr);
   painter.drawImage(QRectF(0, 0, page.width(), page.height()), image);
   painter.end();
@@ -686,6 +717,7 @@ void Frm_Run_Review::ApplyChoices() {
     TakeChoices(*r);
     r->plot->Redraw();
   }
+  ShowNote();
 }
 
 void Frm_Run_Review::FitValues() {
@@ -699,6 +731,7 @@ void Frm_Run_Review::FitValues() {
     view.per_pixel = per_pixel;
     r->plot->Redraw();
   }
+  ShowNote();
 }
 
 void Frm_Run_Review::TakeChoices(OpenRun& open) {
@@ -722,9 +755,12 @@ void Frm_Run_Review::ShowCursor() {
   const PlotView& view = plot.view;
   const auto n = static_cast<int64_t>(*view.cursor);
   const RunData& run = current->run;
-  std::string text =
-      "Sample " + std::to_string(n) + "   " + TimeText(TimeAxis::Elapsed, run.start, n);
-  if (run.start) text += "   " + ReadoutTimeText(TimeAxis::LocalTime, run.start, n);
+  const RunClock clock = RunClockOf(run.start, current->events);
+  std::string text = "Sample " + std::to_string(n) + "   " + TimeText(TimeAxis::Elapsed, clock, n);
+  if (!clock.parts.empty()) text += "   " + ReadoutTimeText(TimeAxis::LocalTime, clock, n);
+  if (const Pause* pause = PauseBefore(clock, n)) {
+    text += " (after a pause of " + PauseLengthText(*pause) + ")";
+  }
   const int64_t other = n - static_cast<int64_t>(plot.overlay_offset);
   for (std::size_t c = 0; c < run.channels.size(); ++c) {
     const int channel = run.channels[c];
@@ -745,89 +781,161 @@ void Frm_Run_Review::ShowCursor() {
 
 void Frm_Run_Review::ShowMeasure() {
   OpenRun* current = Current();
-  if (current == nullptr || !current->plot->measure[0]) {
+  if (current == nullptr || !current->plot->view.measure[0]) {
     Lab_Measure->clear();
     return;
   }
   const RunData& run = current->run;
-  const auto& [a, b] = current->plot->measure;
-  std::string text = "A " + WhenText(run, *a);
+  const RunClock clock = RunClockOf(run.start, current->events);
+  const auto& [a, b] = current->plot->view.measure;
+  std::string text = "A " + WhenText(clock, *a);
   if (!b) {
     Lab_Measure->setText(Text(text + "   click again for B; Esc clears"));
     return;
   }
-  text += "   B " + WhenText(run, *b) + "   Δt " +
-          TimeText(TimeAxis::Elapsed, std::nullopt, std::abs(*b - *a)) + " (" +
+  text += "   B " + WhenText(clock, *b) + "   Δt " +
+          TimeText(TimeAxis::Elapsed, RunClock{}, std::abs(*b - *a)) + " (" +
           std::to_string(*b - *a) + " s)";
+  const Pause* pause = PauseBefore(clock, std::max(*a, *b));
+  if (pause != nullptr && pause->sample > std::min(*a, *b)) {
+    text += ", logged; a pause of " + PauseLengthText(*pause) + " between";
+  }
   for (std::size_t c = 0; c < run.channels.size(); ++c) {
     const int channel = run.channels[c];
     if (!current->plot->view.channel_shown[channel]) continue;
-    text += "   CH" + std::to_string(channel + 1) + " ΔPV " +
-            ChannelValueText(At(run.pv[c], *b) - At(run.pv[c], *a),
-                             MetaAt(current->events, channel, *b));
+    const ChannelMeta* at_a = MetaAt(current->events, channel, *a);
+    const ChannelMeta* at_b = MetaAt(current->events, channel, *b);
+    const double va = At(run.pv[c], *a);
+    const double vb = At(run.pv[c], *b);
+    text += "   CH" + std::to_string(channel + 1) + " A " + ChannelValueText(va, at_a) + " B " +
+            ChannelValueText(vb, at_b);
+    if (at_a != nullptr && at_b != nullptr && !SameMeasure(*at_a, *at_b)) {
+      // Values of two units have no difference.
+      text += " ΔPV - (the unit changed)";
+      continue;
+    }
+    text += " ΔPV " + ChannelValueText(vb - va, at_b);
+    if (*b != *a) text += " slope " + SlopeText((vb - va) / static_cast<double>(*b - *a), at_b);
   }
   Lab_Measure->setText(Text(text + "   (a click starts a new pair; Esc clears)"));
 }
 
 void Frm_Run_Review::ShowStats() {
   OpenRun* current = Current();
-  if (current == nullptr || !current->plot->view.selection) {
+  const bool selected = current != nullptr && current->plot->view.selection;
+  // What needs a range is offered only with one.
+  for (QAction* action : {Act_Export_Range, Act_Copy_Table, Act_Export_Table}) {
+    action->setEnabled(selected);
+  }
+  BT_Export_Range->setEnabled(selected);
+  if (!selected) {
+    table_ = {};
     Table_Stats->setRowCount(0);
     Lab_Range->setText("Shift + drag across the picture selects a range.");
     return;
   }
-  const RunData& run = current->run;
   const RunPlotWidget& plot = *current->plot;
   const SampleSpan span = *plot.view.selection;
-  Lab_Range->setText(Text("Range " + WhenText(run, span.first) + " to " + WhenText(run, span.last) +
-                          ", length " +
-                          TimeText(TimeAxis::Elapsed, std::nullopt, span.last - span.first) + " (" +
-                          std::to_string(span.last - span.first) + " s)"));
-  struct Row {
-    const RunData* data;
-    const ChannelMeta* meta;
-    std::size_t column;
-    std::string name;
-    int64_t first;
-    int64_t last;
-  };
-  std::vector<Row> rows;
-  const auto offset = static_cast<int64_t>(plot.overlay_offset);
-  for (std::size_t c = 0; c < run.channels.size(); ++c) {
-    const int channel = run.channels[c];
-    if (!plot.view.channel_shown[channel]) continue;
-    const std::string name = "CH" + std::to_string(channel + 1);
-    const ChannelMeta* meta = MetaAt(current->events, channel, span.first);
-    rows.push_back({&run, meta, c, name, span.first, span.last});
-    if (plot.overlay == nullptr || plot.overlay->ColumnOf(channel) < 0) continue;
-    // The overlay's samples under the range: it may start later, earlier or not reach it.
-    const int64_t first = std::max<int64_t>(span.first - offset, 0);
-    const int64_t last = span.last - offset;
-    if (last < first) continue;
-    rows.push_back({plot.overlay, MetaOf(current->overlay_events, channel),
-                    static_cast<std::size_t>(plot.overlay->ColumnOf(channel)),
-                    name + " " + plot.overlay->path.filename().string(), first, last});
-  }
-  Table_Stats->setRowCount(static_cast<int>(rows.size()));
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    const Row& row = rows[r];
-    const RangeStats s =
-        ColumnRangeStats(*row.data, row.column, static_cast<std::size_t>(row.first),
-                         static_cast<std::size_t>(row.last));
-    const ChannelMeta* m = row.meta;
-    const std::string cells[] = {row.name,
-                                 StatValueText(s.pv_mean, m),
-                                 StatValueText(s.pv_min, m),
-                                 StatValueText(s.pv_max, m),
-                                 StatValueText(s.pv_stddev, m),
-                                 StatValueText(s.mean_deviation, m),
-                                 StatValueText(s.max_deviation, m),
-                                 std::to_string(s.flow_seconds),
-                                 DeliveredText(s.delivered, m)};
-    for (int i = 0; i < kStatCount; ++i) {
-      Table_Stats->setItem(static_cast<int>(r), i, new QTableWidgetItem(Text(cells[i])));
+  const std::optional<PlotOverlay> overlay = plot.Overlay();
+  table_ = RangeTableOf(current->run, current->events, plot.view.channel_shown, span,
+                        overlay ? &*overlay : nullptr);
+  const RangeTable& table = table_;
+  std::string heading = RangeHeading(current->run, current->events, span);
+  if (!table.note.empty()) heading += "\n" + table.note;
+  Lab_Range->setText(Text(heading));
+  Table_Stats->setRowCount(static_cast<int>(table.rows.size()));
+  for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    const std::vector<std::string> cells = RangeCells(table.rows[r]);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      Table_Stats->setItem(static_cast<int>(r), static_cast<int>(i),
+                           new QTableWidgetItem(Text(cells[i])));
     }
   }
+}
+
+void Frm_Run_Review::CopyTable() {
+  if (table_.rows.empty()) return;
+  QGuiApplication::clipboard()->setText(Text(RangeTableText(table_, '\t')));
+}
+
+void Frm_Run_Review::CopySelectedCells() {
+  const QList<QTableWidgetSelectionRange> ranges = Table_Stats->selectedRanges();
+  if (ranges.isEmpty()) return CopyTable();
+  int top = Table_Stats->rowCount();
+  int bottom = -1;
+  int left = Table_Stats->columnCount();
+  int right = -1;
+  for (const QTableWidgetSelectionRange& r : ranges) {
+    top = std::min(top, r.topRow());
+    bottom = std::max(bottom, r.bottomRow());
+    left = std::min(left, r.leftColumn());
+    right = std::max(right, r.rightColumn());
+  }
+  QStringList lines;
+  QStringList heading;
+  for (int c = left; c <= right; ++c) heading << Table_Stats->horizontalHeaderItem(c)->text();
+  lines << heading.join('\t');
+  for (int r = top; r <= bottom; ++r) {
+    QStringList cells;
+    for (int c = left; c <= right; ++c) {
+      const QTableWidgetItem* item = Table_Stats->item(r, c);
+      cells << (item != nullptr && item->isSelected() ? item->text() : QString());
+    }
+    lines << cells.join('\t');
+  }
+  QGuiApplication::clipboard()->setText(lines.join('\n') + '\n');
+}
+
+bool Frm_Run_Review::ExportTableCsv(const fs::path& path) {
+  OpenRun* current = Current();
+  if (current == nullptr || table_.rows.empty()) {
+    platform_.ShowMessage(kSelectFirst);
+    return false;
+  }
+  if (IsRunOrItsEvents(path, current->run)) {
+    platform_.ShowMessage(path.string() + " is the run shown; choose another name.");
+    return false;
+  }
+  if (!MayReplace({path})) return false;
+  try {
+    ReplaceFile(path, RangeTableText(table_, ','));
+    return true;
+  } catch (const RunTimeError& e) {
+    platform_.ShowMessage(path.string() + ": " + e.description);
+    return false;
+  }
+}
+
+void Frm_Run_Review::BT_Export_Table_Click() {
+  const OpenRun* current = Current();
+  if (current == nullptr || table_.rows.empty()) return;
+  const QString file = dialogs_.SaveFile(
+      this, "Export the range table",
+      SuggestedName(current->run.path.stem().string() + " table.csv"), "CSV table (*.csv)");
+  if (!file.isEmpty()) ExportTableCsv(file.toStdString());
+}
+
+void Frm_Run_Review::FitToScreen() {
+  const QScreen* shown = screen();
+  if (shown == nullptr) return;
+  const QRect room = shown->availableGeometry();
+  // The frame's edges and title, once the window manager gave it some.
+  const QSize frame = frameGeometry().size() - geometry().size();
+  resize(size().boundedTo(room.size() - frame));
+  const QRect at = frameGeometry();
+  move(std::clamp(at.left(), room.left(), std::max(room.left(), room.right() + 1 - at.width())),
+       std::clamp(at.top(), room.top(), std::max(room.top(), room.bottom() + 1 - at.height())));
+}
+
+void Frm_Run_Review::ShowChannels() {
+  const OpenRun* current = Current();
+  for (int c = 0; c < 8; ++c) {
+    Check_Channel[c]->setVisible(current != nullptr && current->run.ColumnOf(c) >= 0 &&
+                                 !ChannelAbsent(current->events, c));
+  }
+  setWindowTitle(current == nullptr
+                     ? kReviewTitle
+                     : PathText(current->run.path.filename()) + " - " + kReviewTitle);
 }
 
 void Frm_Run_Review::ShowNote() {
@@ -848,6 +956,11 @@ void Frm_Run_Review::ShowNote() {
       note += " from " + NumberText(current->plot->overlay_offset) + " s";
     }
   }
+  if (const std::string scale = ScaleNote(current->plot->view, current->run, current->events);
+      !scale.empty()) {
+    note += (note.empty() ? "" : "   ") + scale;
+  }
   if (current->follow) note += (note.empty() ? "" : "   ") + std::string("Following");
+  if (!current->switched.empty()) note += (note.empty() ? "" : "   ") + current->switched;
   Lab_Note->setText(Text(note));
 }

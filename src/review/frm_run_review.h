@@ -10,8 +10,10 @@
 
 #include "review/qt_review_dialogs.h"
 #include "review/qt_run_plot_widget.h"
+#include "review/range_table.h"
 #include "review/run_events.h"
 #include "review/run_file.h"
+#include "review/run_reading.h"
 
 class QAction;
 class QCheckBox;
@@ -43,6 +45,12 @@ class Frm_Run_Review : public QWidget {
   bool OpenOverlay(const std::filesystem::path& path);
   bool ExportPicture(const std::filesystem::path& path);
   bool ExportRangeCsv(const std::filesystem::path& path);
+  // The range table, its heading first: tab-separated on the clipboard, or a CSV file.
+  void CopyTable();
+  bool ExportTableCsv(const std::filesystem::path& path);
+  // The table's selected cells, with the heading of their columns, tab-separated; all without a
+  // selection.
+  void CopySelectedCells();
   bool Reload();
   void SetOverlayOffset(double seconds);
   void SetFollow(bool on);
@@ -52,6 +60,7 @@ class Frm_Run_Review : public QWidget {
   void BT_Fit_Click();
   void BT_Export_Click();
   void BT_Export_Range_Click();
+  void BT_Export_Table_Click();
   void Print_Click();
   void Offset_Click();
   void Timer_Follow_Timer();
@@ -66,6 +75,9 @@ class Frm_Run_Review : public QWidget {
   QAction* Act_Reload;
   QAction* Act_Follow;
   QAction* Act_Export;
+  QAction* Act_Export_Range;
+  QAction* Act_Copy_Table;
+  QAction* Act_Export_Table;
   QAction* Act_Print;
   QAction* Act_Quit;
   QAction* Act_Escape;
@@ -109,6 +121,8 @@ class Frm_Run_Review : public QWidget {
     RunPlotWidget* plot = nullptr;
     FileMark mark;
     bool follow = false;
+    // What following switched to, told in the status and the tab: empty while the run only grew.
+    std::string switched;
   };
 
   struct Loaded {
@@ -119,6 +133,8 @@ class Frm_Run_Review : public QWidget {
   // failed. `quiet` (a followed file) reads without progress and tells a failure in the note.
   std::optional<Loaded> Load(const std::filesystem::path& path, bool quiet);
   bool ReadAgain(OpenRun& open, bool quiet);
+  // A file read again that is another run now: said in the tab and the status.
+  void TellSwitch(OpenRun& open, FollowChange change, const RunData& now);
   OpenRun* Current() const;
   void BuildMenus();
   void ApplyChoices();
@@ -128,6 +144,11 @@ class Frm_Run_Review : public QWidget {
   // The window's choices in the view of `open`, without drawing it.
   void TakeChoices(OpenRun& open);
   void KeepChoices();
+  // The window within the room its screen leaves: a size kept from a larger screen, or the
+  // default, never puts part of it off this one.
+  void FitToScreen();
+  // The check boxes of the channels the open run holds, the others hidden; the window's title.
+  void ShowChannels();
   void ShowCursor();
   void ShowMeasure();
   void ShowStats();
@@ -144,4 +165,5 @@ class Frm_Run_Review : public QWidget {
   Platform& platform_;
   ReviewDialogs& dialogs_;
   std::vector<std::unique_ptr<OpenRun>> runs_;
+  RangeTable table_;  // as the table shows it
 };

@@ -23,7 +23,7 @@ struct QtDialogs : ReviewDialogs {
   }
 
   bool Ask(QWidget* parent, const QString& text) override {
-    return QMessageBox::question(parent, "Run Review", text, QMessageBox::Yes | QMessageBox::No,
+    return QMessageBox::question(parent, kReviewTitle, text, QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
   }
 
@@ -35,7 +35,7 @@ struct QtDialogs : ReviewDialogs {
   std::optional<double> Number(QWidget* parent, const QString& label, double value) override {
     bool ok = false;
     const double typed =
-        QInputDialog::getDouble(parent, "Run Review", label, value, -1e9, 1e9, 0, &ok);
+        QInputDialog::getDouble(parent, kReviewTitle, label, value, -1e9, 1e9, 0, &ok);
     return ok ? std::optional<double>(typed) : std::nullopt;
   }
 };

@@ -8,6 +8,9 @@
 class QPrinter;
 class QWidget;
 
+// The review window's name, in its title and on its boxes.
+inline constexpr const char* kReviewTitle = "KVX Run Review";
+
 // The review window's blocking dialogs, behind one interface so a test can answer them.
 struct ReviewDialogs {
   virtual ~ReviewDialogs() = default;

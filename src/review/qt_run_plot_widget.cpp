@@ -19,7 +19,6 @@ constexpr double kNotchZoom = 0.8;
 constexpr int kNotch = 120;
 // A press and release closer than this is a click, not a drag.
 constexpr int kClickReach = 3;
-const QColor kMeasureColours[2] = {QColor(255, 220, 0), QColor(0, 220, 255)};
 
 }  // namespace
 
@@ -47,6 +46,7 @@ void RunPlotWidget::Redraw() {
   view.width = std::max(width(), 1);
   view.height = std::max(height(), 1);
   const std::optional<PlotOverlay> laid_over = Overlay();
+  FitLegend(view, run, events, laid_over ? &*laid_over : nullptr);
   image_ = PlotImage(run, events, view, laid_over ? &*laid_over : nullptr);
   update();
   on_change();
@@ -58,9 +58,9 @@ bool RunPlotWidget::EndDragOrSelection() {
     view = view_before_;
     overlay_offset = offset_before_;
     drag_ = Drag::None;
-  } else if (view.selection || measure[0] || measure[1]) {
+  } else if (view.selection || view.measure[0] || view.measure[1]) {
     view.selection.reset();
-    measure = {};
+    view.measure = {};
   } else {
     return false;
   }
@@ -80,7 +80,7 @@ void RunPlotWidget::FollowNewestEnd(std::size_t old_samples) {
   }
   if (view.selection && view.selection->first > last) view.selection.reset();
   if (view.selection) view.selection->last = std::min(view.selection->last, last);
-  for (auto& m : measure) {
+  for (auto& m : view.measure) {
     if (m && *m > last) m.reset();
   }
   Redraw();
@@ -89,15 +89,6 @@ void RunPlotWidget::FollowNewestEnd(std::size_t old_samples) {
 void RunPlotWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.drawImage(0, 0, image_);
-  const PlotArea area = PlotAreaOf(view);
-  for (std::size_t i = 0; i < measure.size(); ++i) {
-    if (!measure[i]) continue;
-    const double x = std::round(XOfSample(view, static_cast<double>(*measure[i])));
-    if (x < area.left || x >= area.right) continue;
-    painter.setPen(QPen(kMeasureColours[i], 1, Qt::DashLine));
-    painter.drawLine(QPointF(x, area.top), QPointF(x, area.bottom));
-    painter.drawText(QPointF(x + 3, area.top + 24), i == 0 ? "A" : "B");
-  }
 }
 
 void RunPlotWidget::resizeEvent(QResizeEvent*) {
@@ -228,10 +219,10 @@ int64_t RunPlotWidget::SampleUnder(double x) const {
 
 void RunPlotWidget::SetMeasure(QPoint at) {
   const int64_t n = SampleUnder(at.x());
-  if (!measure[0] || measure[1]) {
-    measure = {n, std::nullopt};
+  if (!view.measure[0] || view.measure[1]) {
+    view.measure = {n, std::nullopt};
   } else {
-    measure[1] = n;
+    view.measure[1] = n;
   }
 }
 

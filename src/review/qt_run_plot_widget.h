@@ -30,8 +30,6 @@ class RunPlotWidget : public QWidget {
   const RunData* overlay = nullptr;
   const RunEvents* overlay_events = nullptr;
   double overlay_offset = 0;
-  // The measuring cursors, samples of the run.
-  std::array<std::optional<int64_t>, 2> measure;
 
   // Told after the view, the cursor or the selection changed.
   std::function<void()> on_change = [] {};

@@ -2,14 +2,15 @@
 #include "review/range_export.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/number_text.h"
-#include "review/journal_run.h"
-#include "review/line_reader.h"
 #include "review/run_clock.h"
+#include "station/log_events.h"
 #include "storage/data_logging_file.h"
 #include "storage/file_io.h"
 #include "storage/logging_journal.h"
@@ -21,31 +22,52 @@ namespace {
 constexpr std::size_t kPartSize = 1 << 20;
 constexpr std::string_view kCrLfText = "\r\n";
 
-std::string RangeEvents(const std::filesystem::path& csv, std::size_t first, std::size_t last) {
+void AddLine(std::string& text, int64_t n, const std::string& time, std::string_view line) {
+  text += std::to_string(n) + "," + FormatHMS(static_cast<int32_t>(n)) + "," + time + "," +
+          std::string(line) + std::string(kCrLfText);
+}
+
+std::string RangeEvents(const RunData& run, const RunEvents& events, int64_t first, int64_t last) {
   std::string text = EventFileHeader();
-  std::error_code ec;
-  // A journal keeps its events inside; "Logging.LOG" beside it belongs to no run.
-  if (IsJournalFile(csv) || !std::filesystem::is_regular_file(EventFilePath(csv), ec)) return text;
-  ReadLines(EventFilePath(csv), [&](std::string_view line, std::size_t number, bool ended) {
-    const std::size_t c1 = line.find(',');
-    const std::size_t c2 = line.find(',', c1 == std::string_view::npos ? c1 : c1 + 1);
-    std::size_t sample = 0;
-    if (number == 1 || !ended || c2 == std::string_view::npos ||
-        std::from_chars(line.data(), line.data() + c1, sample).ptr != line.data() + c1 ||
-        sample < first || sample > last) {
-      return true;
+  const RunClock clock = RunClockOf(run.start, events);
+  const std::optional<LocalTime> at = LocalAt(clock, first);
+  std::string start_time;
+  // The run's description as it stands at the first sample: of each line naming the run or a
+  // channel, the last at or before it.
+  const EventLine* run_line = nullptr;
+  std::map<std::string, const EventLine*> channel_lines;
+  for (const EventLine& line : events.lines) {
+    if (line.sample > first) continue;
+    if (line.text.starts_with(kRunInfoPrefix)) run_line = &line;
+    if (line.text.starts_with(kChannelInfoPrefix)) {
+      channel_lines[line.text.substr(0, kChannelInfoPrefix.size() + 3)] = &line;
     }
-    const int32_t n = static_cast<int32_t>(sample - first);
-    text += std::to_string(n) + "," + FormatHMS(n) + std::string(line.substr(c2));
-    text += kCrLfText;
-    return true;
-  });
+    if (start_time.empty() && line.text == kLoggingStartEvent) start_time = line.time;
+  }
+  if (at) start_time = LocalTimeText(*at);
+  AddLine(text, 0, start_time, kLoggingStartEvent);
+  if (run_line != nullptr) AddLine(text, 0, start_time, run_line->text);
+  for (const auto& [channel, line] : channel_lines) AddLine(text, 0, start_time, line->text);
+  for (const SampleSpan& lost : events.port_lost) {
+    if (lost.first < first && lost.last >= first) AddLine(text, 0, start_time, "port lost");
+  }
+  bool own_start = true;
+  for (const EventLine& line : events.lines) {
+    const bool start = line.text == kLoggingStartEvent;
+    // The run's own start is the range's now; a start again keeps its place.
+    if (start && std::exchange(own_start, false)) continue;
+    if (line.sample < first || line.sample > last) continue;
+    const bool described =
+        line.text.starts_with(kRunInfoPrefix) || line.text.starts_with(kChannelInfoPrefix);
+    if (described && line.sample == first) continue;
+    AddLine(text, line.sample - first, line.time, line.text);
+  }
   return text;
 }
 
 }  // namespace
 
-void ExportRange(const RunData& run, std::size_t first, std::size_t last,
+void ExportRange(const RunData& run, const RunEvents& events, std::size_t first, std::size_t last,
                  const std::filesystem::path& path) {
   const std::size_t count = run.Samples();
   last = count == 0 ? 0 : std::min(last, count - 1);
@@ -69,14 +91,32 @@ void ExportRange(const RunData& run, std::size_t first, std::size_t last,
     part = text;
     return n <= last && n < count;
   });
-  ReplaceFile(EventFilePath(path), RangeEvents(run.path, first, last));
+  ReplaceFile(EventFilePath(path),
+              RangeEvents(run, events, static_cast<int64_t>(first), static_cast<int64_t>(last)));
 }
 
-std::string RangeFileName(const RunData& run, std::size_t first) {
-  if (!run.start) return run.path.stem().string() + " range.CSV";
+bool IsRunOrItsEvents(const std::filesystem::path& path, const RunData& run) {
+  const std::vector<std::filesystem::path> own = {run.path, EventFilePath(run.path)};
+  if (SameFileAmong(path, own) != nullptr) return true;
+  // A name not written yet is no file to compare: its spelling still names the run.
+  return std::any_of(own.begin(), own.end(), [&](const std::filesystem::path& p) {
+    return std::filesystem::absolute(path).lexically_normal() ==
+           std::filesystem::absolute(p).lexically_normal();
+  });
+}
+
+std::string RangeOutRefusal(const std::filesystem::path& path, const RunData& run) {
+  if (!IsRunOrItsEvents(path, run) && !IsRunOrItsEvents(EventFilePath(path), run)) return "";
+  return path.string() + " or its event file is " + run.path.filename().string() +
+         " or its event file, which the range is cut from";
+}
+
+std::string RangeFileName(const RunData& run, const RunEvents& events, std::size_t first) {
+  const std::optional<LocalTime> at =
+      LocalAt(RunClockOf(run.start, events), static_cast<int64_t>(first));
+  if (!at) return run.path.stem().string() + " range.CSV";
   // The name the station gives a run of these channels; a journal's file name holds none.
   const std::string name =
       run.channels.size() == 1 ? "CH" + std::to_string(run.channels[0] + 1) : "ALL";
-  return "[" + name + "]" + StartStampText(CalendarAfter(*run.start, static_cast<int64_t>(first))) +
-         " range.CSV";
+  return "[" + name + "]" + StartStampText(*at) + " range.CSV";
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "review/run_file.h"
 #include "values/value_formats.h"
 
 namespace {
@@ -134,6 +135,21 @@ std::vector<TimeTick> LocalTicks(const LocalTime& start, int64_t first, int64_t 
   return ticks;
 }
 
+// Seconds of a local time on one scale with its neighbours: its instant, else its calendar.
+int64_t SecondsOf(const LocalTime& t) {
+  return InstantOf(t).value_or(CalendarSeconds(t));
+}
+
+// The part of the clock `sample` stands in; the first for samples before it.
+const ClockPart* PartOf(const RunClock& clock, int64_t sample) {
+  if (clock.parts.empty()) return nullptr;
+  const ClockPart* found = &clock.parts.front();
+  for (const ClockPart& part : clock.parts) {
+    if (part.first <= sample) found = &part;
+  }
+  return found;
+}
+
 }  // namespace
 
 double NiceStep(double least) {
@@ -153,33 +169,97 @@ LocalTime LocalTimeAt(const LocalTime& start, int64_t sample) {
   return CalendarAfter(start, sample);
 }
 
-std::string TimeText(TimeAxis axis, const std::optional<LocalTime>& start, int64_t sample) {
+RunClock::RunClock(const std::optional<LocalTime>& start) {
+  if (start) parts.push_back({0, *start});
+}
+
+RunClock RunClockOf(const std::optional<LocalTime>& start, const RunEvents& events) {
+  RunClock clock(start);
+  for (const LoggingStart& restart : Restarts(events)) {
+    Pause pause{restart.sample, std::nullopt};
+    // The event file's "2026-12-15 21:18:42" read as a file name's stamp.
+    std::string stamp = restart.time;
+    std::replace(stamp.begin(), stamp.end(), ':', '_');
+    const std::optional<LocalTime> at = StartOfFileName("[]" + stamp);
+    if (at && !clock.parts.empty() && restart.sample > clock.parts.back().first) {
+      const ClockPart& before = clock.parts.back();
+      pause.seconds = SecondsOf(*at) - (SecondsOf(before.at) + (restart.sample - before.first));
+      clock.parts.push_back({restart.sample, *at});
+    }
+    clock.pauses.push_back(pause);
+  }
+  return clock;
+}
+
+std::optional<LocalTime> LocalAt(const RunClock& clock, int64_t sample) {
+  const ClockPart* part = PartOf(clock, sample);
+  if (part == nullptr) return std::nullopt;
+  return LocalTimeAt(part->at, sample - part->first);
+}
+
+const Pause* PauseBefore(const RunClock& clock, int64_t sample) {
+  const Pause* found = nullptr;
+  for (const Pause& pause : clock.pauses) {
+    if (pause.sample <= sample) found = &pause;
+  }
+  return found;
+}
+
+std::string PauseLengthText(const Pause& pause) {
+  if (!pause.seconds) return "?";
+  const int64_t s = *pause.seconds;
+  const std::string text =
+      FormatHMS(static_cast<int32_t>(std::clamp<int64_t>(s < 0 ? -s : s, 0, INT32_MAX)));
+  return s < 0 ? "-" + text : text;
+}
+
+std::string TimeText(TimeAxis axis, const RunClock& clock, int64_t sample) {
   if (axis == TimeAxis::Samples) return std::to_string(sample);
-  if (axis == TimeAxis::Elapsed || !start) {
+  const std::optional<LocalTime> local = LocalAt(clock, sample);
+  if (axis == TimeAxis::Elapsed || !local) {
     return FormatHMS(static_cast<int32_t>(std::clamp<int64_t>(sample, 0, INT32_MAX)));
   }
-  return ClockText(LocalTimeAt(*start, sample));
+  return ClockText(*local);
 }
 
-std::string ReadoutTimeText(TimeAxis axis, const std::optional<LocalTime>& start, int64_t sample) {
-  if (axis != TimeAxis::LocalTime || !start) return TimeText(axis, start, sample);
-  const LocalTime at = LocalTimeAt(*start, sample);
-  return DateText(at) + " " + ClockText(at);
+std::string ReadoutTimeText(TimeAxis axis, const RunClock& clock, int64_t sample) {
+  const std::optional<LocalTime> local = LocalAt(clock, sample);
+  if (axis != TimeAxis::LocalTime || !local) return TimeText(axis, clock, sample);
+  return DateText(*local) + " " + ClockText(*local);
 }
 
-std::vector<TimeTick> TimeTicks(TimeAxis axis, const std::optional<LocalTime>& start, double first,
-                                double last, double least_seconds) {
-  if (axis == TimeAxis::LocalTime && !start) axis = TimeAxis::Elapsed;
+std::vector<TimeTick> TimeTicks(TimeAxis axis, const RunClock& clock, double first, double last,
+                                double least_seconds) {
+  if (axis == TimeAxis::LocalTime && clock.parts.empty()) axis = TimeAxis::Elapsed;
   const int64_t from = static_cast<int64_t>(std::ceil(std::max(0.0, first)));
   const int64_t to = static_cast<int64_t>(std::floor(std::min(last, 9.2e15)));
   std::vector<TimeTick> ticks;
   if (to < from) return ticks;
-  if (axis == TimeAxis::LocalTime) return LocalTicks(*start, from, to, ClockStep(least_seconds));
+  if (axis == TimeAxis::LocalTime) {
+    const int64_t step = ClockStep(least_seconds);
+    for (std::size_t i = 0; i < clock.parts.size(); ++i) {
+      const ClockPart& part = clock.parts[i];
+      const int64_t a = std::max(from, i == 0 ? from : part.first);
+      const int64_t b =
+          i + 1 < clock.parts.size() ? std::min(to, clock.parts[i + 1].first - 1) : to;
+      if (b < a) continue;
+      for (TimeTick tick : LocalTicks(part.at, a - part.first, b - part.first, step)) {
+        tick.sample += part.first;
+        // A tick just after a pause would write over the last one before it.
+        if (!ticks.empty() &&
+            static_cast<double>(tick.sample - ticks.back().sample) < least_seconds / 2) {
+          continue;
+        }
+        ticks.push_back(std::move(tick));
+      }
+    }
+    return ticks;
+  }
   const int64_t step = axis == TimeAxis::Samples
                            ? static_cast<int64_t>(std::max(1.0, NiceStep(least_seconds)))
                            : ClockStep(least_seconds);
   for (int64_t s = CeilTo(from, step); s <= to; s += step) {
-    ticks.push_back({s, TimeText(axis, start, s), ""});
+    ticks.push_back({s, TimeText(axis, clock, s), ""});
   }
   return ticks;
 }

@@ -110,23 +110,78 @@ const ChannelMeta* MetaAt(const RunEvents& events, int channel, int64_t sample) 
   return found;
 }
 
+std::vector<MetaPart> MetaParts(const RunEvents& events, int channel, int64_t first, int64_t last) {
+  std::vector<MetaPart> parts;
+  const ChannelMeta* meta = MetaOf(events, channel);
+  if (meta == nullptr || last < first) return parts;
+  std::vector<MetaChange> changes = {{first, *meta}};
+  for (const MetaChange& change : events.meta_changes) {
+    if (change.meta.channel != channel || change.sample > last) continue;
+    changes.push_back({std::max(change.sample, first), change.meta});
+  }
+  // The file's order among lines of one sample: the later stands.
+  std::stable_sort(changes.begin(), changes.end(),
+                   [](const MetaChange& a, const MetaChange& b) { return a.sample < b.sample; });
+  auto same_scale = [](const ChannelMeta& a, const ChannelMeta& b) {
+    return a.unit == b.unit && a.full_scale == b.full_scale;
+  };
+  for (const MetaChange& change : changes) {
+    if (parts.empty() ||
+        (parts.back().first != change.sample && !same_scale(parts.back().meta, change.meta))) {
+      if (!parts.empty()) parts.back().last = change.sample - 1;
+      parts.push_back({change.sample, last, change.meta});
+      continue;
+    }
+    // A later line of the same sample, or a change of the decimals alone: the part keeps its
+    // measure and takes the later description, which may make it one with the part before.
+    parts.back().meta = change.meta;
+    if (parts.size() > 1 && same_scale(parts[parts.size() - 2].meta, change.meta)) {
+      parts.pop_back();
+      parts.back().meta = change.meta;
+      parts.back().last = last;
+    }
+  }
+  return parts;
+}
+
+std::vector<LoggingStart> Restarts(const RunEvents& events) {
+  std::vector<LoggingStart> restarts;
+  for (std::size_t i = 1; i < events.starts.size(); ++i) {
+    restarts.push_back({events.starts[i].sample + 1, events.starts[i].time});
+  }
+  return restarts;
+}
+
+bool SameMeasure(const ChannelMeta& a, const ChannelMeta& b) {
+  return a.unit == b.unit && (a.unit != "per" || a.full_scale == b.full_scale);
+}
+
 void AddRunEvent(EventsRead& read, int64_t sample, std::string_view time, std::string_view text) {
   RunEvents& events = read.events;
+  events.lines.push_back({sample, std::string(time), std::string(text)});
   // The run's description; a line of it that does not read counts as skipped.
   if (text.starts_with(kChannelInfoPrefix)) {
     const std::optional<ChannelMeta> meta = ReadChannelInfo(text);
     if (meta) {
       AddChannelInfo(events, sample, *meta);
     } else {
+      events.lines.pop_back();
       ++events.skipped_lines;
     }
     return;
   }
   if (text.starts_with(kRunInfoPrefix)) {
-    if (!ReadRunInfo(text, events.meta)) ++events.skipped_lines;
+    if (!ReadRunInfo(text, events.meta)) {
+      events.lines.pop_back();
+      ++events.skipped_lines;
+    }
     return;
   }
-  // The run's start, stop and save are no commands to mark.
+  if (text == kLoggingStartEvent) {
+    events.starts.push_back({sample, std::string(time)});
+    return;
+  }
+  // The run's stop and save are no commands to mark.
   if (IsRunMark(text)) return;
   if (text == kNoReportEvent) {
     AddSample(events.no_report, sample);

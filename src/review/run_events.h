@@ -47,12 +47,31 @@ struct MetaChange {
   friend bool operator==(const MetaChange&, const MetaChange&) = default;
 };
 
+// A "logging start": the run's own (the first) or a start again after a stop, with the local time
+// the event file gives it ("2026-12-15 21:18:42").
+struct LoggingStart {
+  int64_t sample = 0;
+  std::string time;
+  friend bool operator==(const LoggingStart&, const LoggingStart&) = default;
+};
+
+// A line of the event file (or of a journal's events) as it stood: its sample, its local time and
+// its text. A range cut from the run copies them.
+struct EventLine {
+  int64_t sample = 0;
+  std::string time;
+  std::string text;
+  friend bool operator==(const EventLine&, const EventLine&) = default;
+};
+
 struct RunEvents {
   std::vector<SampleSpan> no_report;  // samples that repeat the last values
   std::vector<SampleSpan> port_lost;  // from "port lost" to "port back" (or the last sample)
   std::vector<CommandMark> commands;
   RunMeta meta;
   std::vector<MetaChange> meta_changes;  // in the order of the file
+  std::vector<LoggingStart> starts;      // in the order of the file
+  std::vector<EventLine> lines;          // every line that read, in the order of the file
   std::size_t skipped_lines = 0;
 };
 
@@ -62,6 +81,27 @@ const ChannelMeta* MetaOf(const RunEvents& events, int channel);
 bool ChannelAbsent(const RunEvents& events, int channel);
 // The description in force at `sample`: the last change at or before it, else the first.
 const ChannelMeta* MetaAt(const RunEvents& events, int channel, int64_t sample);
+
+// A stretch of samples, both ends included, over which one description of a channel holds.
+struct MetaPart {
+  int64_t first = 0;
+  int64_t last = 0;
+  ChannelMeta meta;
+  friend bool operator==(const MetaPart&, const MetaPart&) = default;
+};
+
+// The descriptions in force over samples first..last of channel index `channel`, in sample order,
+// split where the unit or the full scale changes: a later line stands from its sample on, so of two
+// lines at one sample the later holds. Empty when the file does not describe the channel.
+std::vector<MetaPart> MetaParts(const RunEvents& events, int channel, int64_t first, int64_t last);
+
+// Whether the values of the two descriptions count in one measure: the same unit, and for percent
+// the same full scale.
+bool SameMeasure(const ChannelMeta& a, const ChannelMeta& b);
+
+// The starts again after a stop within the run, each with the first sample logged after it: the
+// first start is the run's own, and a later one is noted at the last sample before it.
+std::vector<LoggingStart> Restarts(const RunEvents& events);
 
 // Reads the event file beside `csv` ("….LOG"); no events when there is none. Lines that do not read
 // are counted and left out. `last_sample` ends a port loss that never came back.

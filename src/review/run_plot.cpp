@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "common/number_text.h"
+#include "review/range_stats.h"
 #include "station/rgb.h"
 #include "trend/trend_decimation.h"
 #include "trend/trend_drawing.h"
@@ -16,31 +17,77 @@ namespace {
 // The colours of a theme; the channels' own colours stay, in the dark shade for the PV on paper.
 struct Palette {
   Rgb back, axis, grid, label, hatch, lost, selection, mark, cursor;
+  std::array<Rgb, 2> measure;  // cursors A and B
 };
-constexpr Palette kDark{{0, 0, 0},       {255, 255, 255}, {20, 30, 20},
-                        {200, 200, 200}, {90, 90, 90},    {70, 20, 20},
-                        {25, 25, 60},    {255, 255, 255}, {230, 230, 230}};
-constexpr Palette kLight{{255, 255, 255}, {60, 60, 60},    {222, 226, 222},
-                         {40, 40, 40},    {175, 175, 175}, {250, 215, 215},
-                         {215, 222, 250}, {0, 0, 0},       {90, 90, 90}};
+constexpr Palette kDark{{0, 0, 0},       {255, 255, 255},
+                        {20, 30, 20},    {200, 200, 200},
+                        {90, 90, 90},    {70, 20, 20},
+                        {25, 25, 60},    {255, 255, 255},
+                        {230, 230, 230}, {{{255, 220, 0}, {0, 220, 255}}}};
+constexpr Palette kLight{{255, 255, 255}, {60, 60, 60},
+                         {222, 226, 222}, {40, 40, 40},
+                         {175, 175, 175}, {250, 215, 215},
+                         {215, 222, 250}, {0, 0, 0},
+                         {90, 90, 90},    {{{150, 95, 0}, {0, 105, 150}}}};
 
 const Palette& PaletteOf(const PlotView& view) {
   return view.theme == Theme::Light ? kLight : kDark;
 }
 
+ThemeColours ColoursFor(const Palette& palette, bool light);
+
+double Luminance(Rgb c) {
+  auto linear = [](int v) {
+    const double s = v / 255.0;
+    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+}
+
+// `colour` taken towards black (on a light ground) or white (on a dark one) until it stands out
+// from `back` by `ratio` at least.
+Rgb WithContrast(Rgb colour, Rgb back, double ratio) {
+  const bool light = Luminance(back) > 0.5;
+  const Rgb end = light ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
+  Rgb c = colour;
+  for (int step = 1; step <= 20 && ContrastRatio(c, back) < ratio; ++step) {
+    auto mix = [&](int a, int b) {
+      return static_cast<int>(std::lround(a + (b - a) * step / 20.0));
+    };
+    c = {mix(colour.r, end.r), mix(colour.g, end.g), mix(colour.b, end.b)};
+  }
+  return c;
+}
+
+// The ground and what is drawn on it, each line standing out by 3:1 at least; the PV darker (on
+// paper) or brighter (on the screen) than its SV, so the two read apart.
+ThemeColours ColoursFor(const Palette& palette, bool light) {
+  constexpr double kLine = 3;
+  ThemeColours colours;
+  colours.back = palette.back;
+  for (int c = 0; c < 8; ++c) {
+    const Rgb own = ChannelColours()[c];
+    colours.pv[c] = WithContrast(light ? DarkShade(own) : own, palette.back, light ? 4.5 : kLine);
+    colours.sv[c] = WithContrast(light ? own : LightShade(own), palette.back, kLine);
+  }
+  colours.cursor = WithContrast(palette.cursor, palette.back, kLine);
+  colours.mark = WithContrast(palette.mark, palette.back, kLine);
+  for (std::size_t i = 0; i < 2; ++i) {
+    colours.measure[i] = WithContrast(palette.measure[i], palette.back, kLine);
+  }
+  return colours;
+}
+
 Rgb PvColour(const PlotView& view, int channel) {
-  const Rgb colour = ChannelColours()[channel];
-  return view.theme == Theme::Light ? DarkShade(colour) : colour;
+  return ColoursOf(view.theme).pv[channel];
 }
 
 Rgb SvColour(const PlotView& view, int channel) {
-  const Rgb colour = ChannelColours()[channel];
-  return view.theme == Theme::Light ? colour : LightShade(colour);
+  return ColoursOf(view.theme).sv[channel];
 }
 
 constexpr int kTop = 10;
 constexpr int kLineHeight = 16;
-constexpr int kHeading = 2 * kLineHeight + 4;
 constexpr int kLegend = 18;
 constexpr int kRight = 20;
 constexpr int kRightAxis = 80;
@@ -55,28 +102,39 @@ int Round(double v) {
   return static_cast<int>(std::lround(std::clamp(v, -1e6, 1e6)));
 }
 
-// How one channel's values stand on the picture: value × factor between low and high, the factor
-// changing at the samples where its full scale changed (percent).
-struct CurveScale {
+// How one channel's values stand on the picture: from each piece's sample on, value × factor
+// between low and high. A new piece starts where its full scale (percent) or its axis (per unit)
+// changes, and at a pause; the curve is not joined across.
+struct CurvePiece {
+  int64_t from = 0;
+  double factor = 1;
   double low = 0;
   double high = 100;
-  std::vector<std::pair<int64_t, double>> factors{{0, 1.0}};  // from sample, factor
 };
+using CurveScale = std::vector<CurvePiece>;
 
-double YOf(const CurveScale& scale, const PlotArea& area, double value) {
-  const double share = (value - scale.low) / (scale.high - scale.low);
+double YOf(const CurvePiece& piece, const PlotArea& area, double value) {
+  const double share = (value * piece.factor - piece.low) / (piece.high - piece.low);
   return area.bottom - share * (area.bottom - area.top);
 }
 
-// The units of the shown channels in order of their columns; none when one has no description.
+std::vector<MetaPart> WholeRunParts(const RunData& run, const RunEvents& events, int channel) {
+  return MetaParts(events, channel, 0,
+                   std::max<int64_t>(static_cast<int64_t>(run.Samples()), 1) - 1);
+}
+
+// The units of the shown channels over the run, in the order they first show; none when one has
+// no description.
 std::optional<std::vector<std::string>> ShownUnits(const PlotView& view, const RunData& run,
                                                    const RunEvents& events) {
   std::vector<std::string> units;
   for (std::size_t c : ShownColumns(view, run, events)) {
-    const ChannelMeta* meta = MetaOf(events, run.channels[c]);
-    if (meta == nullptr) return std::nullopt;
-    if (std::find(units.begin(), units.end(), meta->unit) == units.end()) {
-      units.push_back(meta->unit);
+    const std::vector<MetaPart> parts = WholeRunParts(run, events, run.channels[c]);
+    if (parts.empty()) return std::nullopt;
+    for (const MetaPart& part : parts) {
+      if (std::find(units.begin(), units.end(), part.meta.unit) == units.end()) {
+        units.push_back(part.meta.unit);
+      }
     }
   }
   return units;
@@ -85,33 +143,41 @@ std::optional<std::vector<std::string>> ShownUnits(const PlotView& view, const R
 bool PercentPossible(const PlotView& view, const RunData& run, const RunEvents& events) {
   const std::vector<std::size_t> shown = ShownColumns(view, run, events);
   return !shown.empty() && std::all_of(shown.begin(), shown.end(), [&](std::size_t c) {
-    const ChannelMeta* meta = MetaOf(events, run.channels[c]);
-    return meta != nullptr && meta->full_scale > 0;
+    const std::vector<MetaPart> parts = WholeRunParts(run, events, run.channels[c]);
+    return !parts.empty() && std::all_of(parts.begin(), parts.end(), [](const MetaPart& part) {
+      return part.meta.full_scale > 0;
+    });
   });
 }
 
-// Whether the column's channel stands on the right axis of per unit.
-bool OnRightAxis(const RunData& run, const RunEvents& events, const std::vector<std::string>& units,
-                 std::size_t column) {
-  const ChannelMeta* meta = MetaOf(events, run.channels[column]);
-  return units.size() == 2 && meta != nullptr && meta->unit == units[1];
+// Whether values in `unit` stand on the right axis of per unit.
+bool OnRightAxis(const std::vector<std::string>& units, const std::string& unit) {
+  return units.size() == 2 && unit == units[1];
 }
 
+// The scale of channel index `channel` of `run` as drawn: each part of its description on its own
+// full scale (percent) or its unit's axis (per unit), broken at each pause.
 CurveScale ScaleOf(const PlotView& view, ValueScale shown, const RunData& run,
-                   const RunEvents& events, const std::vector<std::string>& units,
-                   std::size_t column) {
-  CurveScale scale{view.low, view.high};
-  if (shown == ValueScale::PerUnit && OnRightAxis(run, events, units, column)) {
-    scale.low = view.right_low;
-    scale.high = view.right_high;
-  }
-  if (shown != ValueScale::Percent) return scale;
-  const int channel = run.channels[column];
-  scale.factors = {{0, 100 / MetaOf(events, channel)->full_scale}};
-  for (const MetaChange& change : events.meta_changes) {
-    if (change.meta.channel == channel && change.meta.full_scale > 0) {
-      scale.factors.emplace_back(change.sample, 100 / change.meta.full_scale);
+                   const RunEvents& events, const std::vector<std::string>& units, int channel) {
+  CurveScale scale;
+  for (const MetaPart& part : WholeRunParts(run, events, channel)) {
+    CurvePiece piece{part.first, 1, view.low, view.high};
+    if (shown == ValueScale::Percent && part.meta.full_scale > 0) {
+      piece.factor = 100 / part.meta.full_scale;
     }
+    if (shown == ValueScale::PerUnit && OnRightAxis(units, part.meta.unit)) {
+      piece.low = view.right_low;
+      piece.high = view.right_high;
+    }
+    scale.push_back(piece);
+  }
+  if (scale.empty()) scale.push_back({0, 1, view.low, view.high});
+  for (const LoggingStart& restart : Restarts(events)) {
+    auto at = std::upper_bound(scale.begin(), scale.end(), restart.sample,
+                               [](int64_t n, const CurvePiece& p) { return n < p.from; });
+    CurvePiece piece = *(at - 1);
+    piece.from = restart.sample;
+    scale.insert(at, piece);
   }
   return scale;
 }
@@ -152,27 +218,27 @@ void DrawCurve(Canvas& canvas, const PlotView& view, const PlotArea& area, const
                         c < blocks.size() ? &blocks[c] : nullptr);
   std::vector<Segment> strokes;
   strokes.reserve(2 * columns.size());
-  std::size_t next_factor = 1;
-  double factor = scale.factors.front().second;
+  std::size_t next_piece = 1;
+  const CurvePiece* piece = &scale.front();
   double previous_x = 0;
   double previous_y = 0;
   bool has_previous = false;
   for (const PixelColumn& column : columns) {
     const double sample = view.left + column.x * view.per_pixel;
-    while (next_factor < scale.factors.size() &&
-           static_cast<double>(scale.factors[next_factor].first) <= sample) {
-      factor = scale.factors[next_factor++].second;
+    while (next_piece < scale.size() && static_cast<double>(scale[next_piece].from) <= sample) {
+      piece = &scale[next_piece++];
+      has_previous = false;
     }
     const double x = area.left + column.x;
-    double top = YOf(scale, area, column.max * factor);
-    double bottom = YOf(scale, area, column.min * factor);
+    double top = YOf(*piece, area, column.max);
+    double bottom = YOf(*piece, area, column.min);
     if (has_previous && x - previous_x == 1) {
       // The step from the column before joins this column's stroke: one stroke a column, each
       // pixel painted once, however many samples the column holds.
       top = std::min(top, previous_y);
       bottom = std::max(bottom, previous_y);
     } else if (has_previous) {
-      const double y = YOf(scale, area, column.first * factor);
+      const double y = YOf(*piece, area, column.first);
       if (previous_y >= area.top && previous_y <= area.bottom && y >= area.top &&
           y <= area.bottom) {
         strokes.push_back(
@@ -187,7 +253,7 @@ void DrawCurve(Canvas& canvas, const PlotView& view, const PlotArea& area, const
                          Round(std::min<double>(bottom, area.bottom))});
     }
     previous_x = x;
-    previous_y = YOf(scale, area, column.last * factor);
+    previous_y = YOf(*piece, area, column.last);
     has_previous = true;
   }
   if (dashed) {
@@ -200,7 +266,7 @@ void DrawCurve(Canvas& canvas, const PlotView& view, const PlotArea& area, const
 void DrawValueAxis(Canvas& canvas, const PlotView& view, const PlotArea& area, double low,
                    double high, bool right, const std::string& unit) {
   const Palette& palette = PaletteOf(view);
-  const CurveScale scale{low, high};
+  const CurvePiece scale{0, 1, low, high};
   const double step = NiceStep((high - low) * 40 / std::max(1, area.bottom - area.top));
   for (double v = std::ceil(low / step) * step; v <= high; v += step) {
     const int y = Round(YOf(scale, area, v));
@@ -221,9 +287,9 @@ void DrawValueAxis(Canvas& canvas, const PlotView& view, const PlotArea& area, d
 }
 
 void DrawTimeGrid(Canvas& canvas, const PlotView& view, const PlotArea& area,
-                  const std::optional<LocalTime>& start) {
+                  const RunClock& clock) {
   const Palette& palette = PaletteOf(view);
-  for (const TimeTick& tick : TimeTicks(view.axis, start, SampleAtX(view, area.left),
+  for (const TimeTick& tick : TimeTicks(view.axis, clock, SampleAtX(view, area.left),
                                         SampleAtX(view, area.right), view.per_pixel * 110)) {
     const int x = Round(XOfSample(view, static_cast<double>(tick.sample)));
     if (x < area.left || x >= area.right) continue;
@@ -238,10 +304,42 @@ void DrawTimeGrid(Canvas& canvas, const PlotView& view, const PlotArea& area,
   }
 }
 
+// A stop and a start again: a double stroke across the plot where logging stood still, and how
+// long it stood.
+void DrawPauses(Canvas& canvas, const PlotView& view, const PlotArea& area, const RunClock& clock) {
+  const Palette& palette = PaletteOf(view);
+  for (const Pause& pause : clock.pauses) {
+    const int x = Round(XOfSample(view, static_cast<double>(pause.sample) - 0.5));
+    if (x < area.left || x >= area.right) continue;
+    for (int dx : {-1, 2}) {
+      if (x + dx >= area.left && x + dx < area.right) {
+        canvas.Line(x + dx, area.top, x + dx, area.bottom, palette.mark);
+      }
+    }
+    canvas.Text(x + 5, area.top + 26, "pause " + PauseLengthText(pause), palette.label);
+  }
+}
+
+// The measuring cursors, dashed, each with its letter.
+void DrawMeasure(Canvas& canvas, const PlotView& view, const PlotArea& area) {
+  for (std::size_t i = 0; i < view.measure.size(); ++i) {
+    if (!view.measure[i]) continue;
+    const int x = Round(XOfSample(view, static_cast<double>(*view.measure[i])));
+    if (x < area.left || x >= area.right) continue;
+    const Rgb colour = ColoursOf(view.theme).measure[i];
+    std::vector<Segment> dashes;
+    for (int y = area.top; y < area.bottom; y += 2 * kDash) {
+      dashes.push_back({x, y, x, std::min(y + kDash - 1, area.bottom)});
+    }
+    canvas.Lines(dashes, colour);
+    canvas.Text(x + 3, area.top + 12, i == 0 ? "A" : "B", colour);
+  }
+}
+
 // Filled marks for the run, hollow ones for a run laid over it.
 void DrawMarks(Canvas& canvas, const PlotView& view, const PlotArea& area,
                const std::vector<CommandMark>& marks, bool hollow = false) {
-  const Rgb colour = PaletteOf(view).mark;
+  const Rgb colour = ColoursOf(view.theme).mark;
   const Rgb fill = hollow ? PaletteOf(view).back : colour;
   for (const CommandMark& mark : marks) {
     const int x = Round(XOfSample(view, static_cast<double>(mark.sample)));
@@ -251,29 +349,93 @@ void DrawMarks(Canvas& canvas, const PlotView& view, const PlotArea& area,
   }
 }
 
-// Above the plot area: a stroke in each shown channel's colour and its name with its unit.
-void DrawLegend(Canvas& canvas, const PlotView& view, const PlotArea& area, const RunData& run,
-                const RunEvents& events, const PlotOverlay* overlay) {
-  int x = area.left + 8;
-  const int y = area.top - kLegend + 1;
-  for (std::size_t c : ShownColumns(view, run, events)) {
-    const int channel = run.channels[c];
-    canvas.Line(x, y + 6, x + 14, y + 6, PvColour(view, channel));
-    if (view.sv_shown) canvas.Line(x, y + 9, x + 14, y + 9, SvColour(view, channel));
-    const std::string text = LegendText(events, channel);
-    canvas.Text(x + 18, y, text, PvColour(view, channel));
-    x += 18 + kCharWidth * static_cast<int>(text.size()) + 16;
-  }
-  if (overlay == nullptr) return;
-  const Rgb colour = PaletteOf(view).label;
-  for (int dash = 0; dash < 15; dash += 2 * kDash) {
-    canvas.Line(x + dash, y + 7, x + dash + kDash - 1, y + 7, colour);
-  }
-  canvas.Text(x + 18, y, OverlayLegendText(*overlay), colour);
+// The width of a text in the picture's font: seven pixels a character, "→" and "³" one each.
+int TextWidth(const std::string& text) {
+  const auto shown = std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  });
+  return kCharWidth * static_cast<int>(shown);
 }
 
+// The heading's line broken where it leaves the picture: between its parts ("   ") and between
+// its channels (", ").
+std::vector<std::string> HeadingLines(const PlotView& view, const std::string& text) {
+  const int room = view.width - kValueAxisX - 8;
+  std::vector<std::string> lines{""};
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = std::min(text.find("   ", at), text.find(", ", at));
+    end = end == std::string::npos ? text.size() : end + (text.compare(end, 2, ", ") == 0 ? 2 : 3);
+    const std::string piece = text.substr(at, end - at);
+    if (!lines.back().empty() && TextWidth(lines.back() + piece) > room) lines.emplace_back();
+    lines.back() += piece;
+    at = end;
+  }
+  return lines;
+}
+
+// One entry of the legend: a channel (its index), the overlay (-1) or a note (-2), on its line.
+struct LegendEntry {
+  int kind = 0;
+  std::string text;
+  int x = 0;
+  int line = 0;
+};
+
+// The legend's entries left to right, on as many lines as the picture's width needs.
+std::vector<LegendEntry> LegendLayout(const PlotView& view, const RunData& run,
+                                      const RunEvents& events, const PlotOverlay* overlay) {
+  std::vector<LegendEntry> entries;
+  for (std::size_t c : ShownColumns(view, run, events)) {
+    entries.push_back({run.channels[c], LegendText(run, events, run.channels[c])});
+  }
+  if (overlay != nullptr) entries.push_back({-1, OverlayLegendText(*overlay)});
+  if (const std::string note = ScaleNote(view, run, events); !note.empty()) {
+    entries.push_back({-2, note});
+  }
+  const int first = kValueAxisX + 8;
+  int x = first;
+  int line = 0;
+  for (LegendEntry& entry : entries) {
+    const int width = 18 + TextWidth(entry.text);
+    if (x > first && x + width > view.width - 8) {
+      ++line;
+      x = first;
+    }
+    entry.x = x;
+    entry.line = line;
+    x += width + 16;
+  }
+  return entries;
+}
+
+// Above the plot area: a stroke in each shown channel's colour and its name with its unit, the
+// overlay's dashes and name, and why the scale asked for is not the one drawn.
+void DrawLegend(Canvas& canvas, const PlotView& view, const PlotArea& area, const RunData& run,
+                const RunEvents& events, const PlotOverlay* overlay) {
+  const int top = area.top - kLegend * view.legend_lines + 1;
+  const Rgb label = PaletteOf(view).label;
+  for (const LegendEntry& entry : LegendLayout(view, run, events, overlay)) {
+    const int x = entry.x;
+    const int y = top + entry.line * kLegend;
+    if (entry.kind >= 0) {
+      canvas.Line(x, y + 6, x + 14, y + 6, PvColour(view, entry.kind));
+      if (view.sv_shown) canvas.Line(x, y + 9, x + 14, y + 9, SvColour(view, entry.kind));
+      canvas.Text(x + 18, y, entry.text, PvColour(view, entry.kind));
+    } else if (entry.kind == -1) {
+      for (int dash = 0; dash < 15; dash += 2 * kDash) {
+        canvas.Line(x + dash, y + 7, x + dash + kDash - 1, y + 7, label);
+      }
+      canvas.Text(x + 18, y, entry.text, label);
+    } else {
+      canvas.Text(x, y, entry.text, label);
+    }
+  }
+}
+
+// The unit in the word the readout and the table use: "[sccm]", "[%]".
 std::string UnitText(const std::string& unit) {
-  return "[" + unit + "]";
+  return "[" + ShownUnit(unit) + "]";
 }
 
 // The left axis's unit in percent or per unit, and in shared when every shown channel has the same.
@@ -287,14 +449,23 @@ std::string LeftUnit(ValueScale shown, const std::optional<std::vector<std::stri
 
 // Values beyond ±kValueAxisLimit are left out of the fit and counted in `off_axis`: no axis spans
 // them all.
-void FitValues(const RunData& run, const PlotView& view, const std::vector<std::size_t>& columns,
+struct ColumnPart {
+  std::size_t column = 0;
+  int64_t first = 0;
+  int64_t last = 0;
+};
+
+void FitValues(const RunData& run, const PlotView& view, const std::vector<ColumnPart>& parts,
                double& low, double& high, std::size_t& off_axis) {
   low = INFINITY;
   high = -INFINITY;
-  for (std::size_t c : columns) {
+  for (const ColumnPart& part : parts) {
+    const std::size_t c = part.column;
     for (const std::vector<double>* values : {&run.pv[c], &run.sv[c]}) {
       if (values == &run.sv[c] && !view.sv_shown) continue;
-      for (double v : *values) {
+      const auto end = std::min<int64_t>(part.last + 1, static_cast<int64_t>(values->size()));
+      for (int64_t n = std::max<int64_t>(part.first, 0); n < end; ++n) {
+        const double v = (*values)[n];
         if (std::isnan(v)) continue;
         if (std::abs(v) > kValueAxisLimit) {
           ++off_axis;
@@ -313,6 +484,18 @@ void FitValues(const RunData& run, const PlotView& view, const std::vector<std::
 }
 
 }  // namespace
+
+double ContrastRatio(Rgb a, Rgb b) {
+  const double la = Luminance(a);
+  const double lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+const ThemeColours& ColoursOf(Theme theme) {
+  static const ThemeColours dark = ColoursFor(kDark, false);
+  static const ThemeColours light = ColoursFor(kLight, true);
+  return theme == Theme::Light ? light : dark;
+}
 
 PlotView Shifted(const PlotView& view, double offset) {
   PlotView shifted = view;
@@ -343,7 +526,8 @@ ValueScale ScaleShown(const PlotView& view, const RunData& run, const RunEvents&
 }
 
 PlotArea PlotAreaOf(const PlotView& view) {
-  const int top = kTop + (view.title.empty() ? 0 : kHeading) + kLegend;
+  const int heading = view.title.empty() ? 0 : (1 + view.heading_lines) * kLineHeight + 4;
+  const int top = kTop + heading + kLegend * view.legend_lines;
   const int right = view.scale == ValueScale::PerUnit ? kRightAxis : kRight;
   return {kValueAxisX, top, std::max(kValueAxisX + 1, view.width - right),
           std::max(top + 1, view.height - kBottom)};
@@ -362,6 +546,29 @@ double ValueAtY(const PlotView& view, double y) {
   return view.low + (area.bottom - y) / (area.bottom - area.top) * (view.high - view.low);
 }
 
+void FitLegend(PlotView& view, const RunData& run, const RunEvents& events,
+               const PlotOverlay* overlay) {
+  const std::vector<LegendEntry> entries = LegendLayout(view, run, events, overlay);
+  view.legend_lines = entries.empty() ? 1 : entries.back().line + 1;
+  view.heading_lines =
+      view.title.empty()
+          ? 1
+          : static_cast<int>(HeadingLines(view, HeadingText(run, events, view)).size());
+}
+
+std::string ScaleNote(const PlotView& view, const RunData& run, const RunEvents& events) {
+  const ValueScale shown = ScaleShown(view, run, events);
+  if (shown == view.scale) return "";
+  if (shown == ValueScale::Percent) {
+    const std::optional<std::vector<std::string>> units = ShownUnits(view, run, events);
+    return "(" + std::to_string(units ? units->size() : 0) +
+           " units: two axes hold two, so all are drawn in % of full scale)";
+  }
+  return view.scale == ValueScale::Percent
+             ? "(% of full scale needs every shown channel's full scale: one shared axis)"
+             : "(an axis per unit needs every shown channel's unit: one shared axis)";
+}
+
 void FitAll(PlotView& view, const RunData& run, const RunEvents* events) {
   const RunEvents none;
   const RunEvents& described = events != nullptr ? *events : none;
@@ -373,9 +580,11 @@ void FitAll(PlotView& view, const RunData& run, const RunEvents* events) {
     view.high = 105;
   } else if (shown == ValueScale::PerUnit) {
     const std::vector<std::string> units = *ShownUnits(view, run, described);
-    std::vector<std::size_t> left, right;
+    std::vector<ColumnPart> left, right;
     for (std::size_t c : columns) {
-      (OnRightAxis(run, described, units, c) ? right : left).push_back(c);
+      for (const MetaPart& part : WholeRunParts(run, described, run.channels[c])) {
+        (OnRightAxis(units, part.meta.unit) ? right : left).push_back({c, part.first, part.last});
+      }
     }
     FitValues(run, view, left, view.low, view.high, view.off_axis);
     if (right.empty()) {
@@ -385,10 +594,13 @@ void FitAll(PlotView& view, const RunData& run, const RunEvents* events) {
       FitValues(run, view, right, view.right_low, view.right_high, view.off_axis);
     }
   } else {
-    FitValues(run, view, columns, view.low, view.high, view.off_axis);
+    std::vector<ColumnPart> parts;
+    for (std::size_t c : columns) parts.push_back({c, 0, static_cast<int64_t>(run.Samples()) - 1});
+    FitValues(run, view, parts, view.low, view.high, view.off_axis);
   }
   view.left = 0;
   view.per_pixel = std::max(static_cast<double>(run.Samples()), 2.0) / PlotAreaOf(view).Width();
+  FitLegend(view, run, described);
 }
 
 void ZoomAbout(PlotView& view, double x, double factor) {
@@ -445,21 +657,48 @@ std::optional<Segment> ClipToArea(const PlotArea& area, double x1, double y1, do
                  Round(y1 + t1 * dy)};
 }
 
-std::string LegendText(const RunEvents& events, int channel) {
+std::string LegendText(const RunData& run, const RunEvents& events, int channel) {
   const std::string name = "CH" + std::to_string(channel + 1);
-  const ChannelMeta* meta = MetaOf(events, channel);
-  return meta == nullptr || meta->unit.empty() ? name : name + " " + UnitText(meta->unit);
+  std::string units;
+  std::string last;
+  for (const MetaPart& part : WholeRunParts(run, events, channel)) {
+    const std::string unit = ShownUnit(part.meta.unit);
+    if (units.empty()) {
+      units = unit;
+    } else if (unit != last) {
+      units += " → " + unit + " at " + TimeText(TimeAxis::Elapsed, RunClock{}, part.first);
+    }
+    last = unit;
+  }
+  return units.empty() ? name : name + " [" + units + "]";
 }
 
 std::string HeadingText(const RunData& run, const RunEvents& events, const PlotView& view) {
+  const RunClock clock = RunClockOf(run.start, events);
   std::string text;
-  if (run.start) text += "Start " + ReadoutTimeText(TimeAxis::LocalTime, run.start, 0) + "   ";
+  if (!clock.parts.empty())
+    text += "Start " + ReadoutTimeText(TimeAxis::LocalTime, clock, 0) + "   ";
   const auto samples = static_cast<int64_t>(run.Samples());
-  text += "Length " + TimeText(TimeAxis::Elapsed, run.start, samples) + " (" +
-          std::to_string(samples) + " samples)   ";
+  const std::string length = TimeText(TimeAxis::Elapsed, RunClock{}, samples);
+  // The samples the picture shows: a part of the run is named with its ends and its length.
+  const auto first = std::max<int64_t>(0, static_cast<int64_t>(std::ceil(view.left)));
+  const auto last = std::min<int64_t>(
+      samples - 1, static_cast<int64_t>(std::floor(SampleAtX(view, PlotAreaOf(view).right))));
+  if ((first > 0 || last < samples - 1) && first <= last) {
+    auto when = [&](int64_t n) {
+      std::string at = TimeText(TimeAxis::Elapsed, clock, n);
+      if (!clock.parts.empty()) at += " (" + TimeText(TimeAxis::LocalTime, clock, n) + ")";
+      return at;
+    };
+    text += "From " + when(first) + " to " + when(last) + ", length " +
+            TimeText(TimeAxis::Elapsed, RunClock{}, last - first) + " (" +
+            std::to_string(last - first) + " s) of " + length + "   ";
+  } else {
+    text += "Length " + length + " (" + std::to_string(samples) + " samples)   ";
+  }
   const char* separator = "";
   for (std::size_t c : ShownColumns(view, run, events)) {
-    text += separator + LegendText(events, run.channels[c]);
+    text += separator + LegendText(run, events, run.channels[c]);
     separator = ", ";
   }
   return text;
@@ -492,7 +731,9 @@ void DrawRunPlot(Canvas& canvas, const RunData& run, const RunEvents& events, co
     DrawValueAxis(canvas, view, area, view.right_low, view.right_high, true,
                   (*units)[1].empty() ? "" : UnitText((*units)[1]));
   }
-  DrawTimeGrid(canvas, view, area, run.start);
+  const RunClock clock = RunClockOf(run.start, events);
+  DrawTimeGrid(canvas, view, area, clock);
+  DrawPauses(canvas, view, area, clock);
   canvas.Line(area.left, area.bottom, area.left, area.top, palette.axis);
   canvas.Line(area.left, area.bottom, area.right - 1, area.bottom, palette.axis);
   if (shown == ValueScale::PerUnit) {
@@ -500,14 +741,20 @@ void DrawRunPlot(Canvas& canvas, const RunData& run, const RunEvents& events, co
   }
   for (std::size_t c : ShownColumns(view, run, events)) {
     const int channel = run.channels[c];
-    const CurveScale scale =
-        ScaleOf(view, shown, run, events, units.value_or(std::vector<std::string>{}), c);
+    const std::vector<std::string> no_units;
+    const std::vector<std::string>& axes = units ? *units : no_units;
+    const CurveScale scale = ScaleOf(view, shown, run, events, axes, channel);
     if (view.sv_shown) DrawCurve(canvas, view, area, run, c, false, scale, SvColour(view, channel));
     if (overlay != nullptr) {
       const int other = overlay->run.ColumnOf(channel);
       if (other >= 0) {
+        // The overlay on its own full scales and units; one without a description on this run's.
+        const CurveScale own =
+            MetaOf(overlay->events, channel) != nullptr
+                ? ScaleOf(view, shown, overlay->run, overlay->events, axes, channel)
+                : scale;
         DrawCurve(canvas, Shifted(view, overlay->offset), area, overlay->run,
-                  static_cast<std::size_t>(other), true, scale, PvColour(view, channel), true);
+                  static_cast<std::size_t>(other), true, own, PvColour(view, channel), true);
       }
     }
     DrawCurve(canvas, view, area, run, c, true, scale, PvColour(view, channel));
@@ -526,12 +773,19 @@ void DrawRunPlot(Canvas& canvas, const RunData& run, const RunEvents& events, co
   }
   if (view.cursor) {
     const int x = Round(XOfSample(view, *view.cursor));
-    if (x >= area.left && x < area.right) canvas.Line(x, area.top, x, area.bottom, palette.cursor);
+    if (x >= area.left && x < area.right) {
+      canvas.Line(x, area.top, x, area.bottom, ColoursOf(view.theme).cursor);
+    }
   }
+  DrawMeasure(canvas, view, area);
   DrawLegend(canvas, view, area, run, events, overlay);
   if (!view.title.empty()) {
     canvas.Text(area.left, kTop, view.title, palette.label);
-    canvas.Text(area.left, kTop + kLineHeight, HeadingText(run, events, view), palette.label);
+    int y = kTop + kLineHeight;
+    for (const std::string& line : HeadingLines(view, HeadingText(run, events, view))) {
+      canvas.Text(area.left, y, line, palette.label);
+      y += kLineHeight;
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include "review/run_clock.h"
 #include "review/run_events.h"
 #include "review/run_file.h"
+#include "station/rgb.h"
 #include "ui_layout/canvas.h"
 
 // The picture of a saved run: SV and PV of its channels on one time axis, the events of its event
@@ -18,11 +19,26 @@
 // How the values of mixed channels stand: all on one value axis; each in percent of its own full
 // scale; or one axis per unit, the first unit on the left, the second on the right. Percent and
 // per unit need the run's description (older files are drawn on one axis); with more than two
-// units shown, per unit draws percent of full scale, as two axes cannot hold three units.
+// units shown, per unit draws percent of full scale, as two axes cannot hold three units. A
+// channel's unit and full scale are those in force at each sample.
 enum class ValueScale { Shared, Percent, PerUnit };
 
 // Dark for the screen, light for paper.
 enum class Theme { Dark, Light };
+
+// What a picture of a theme draws on its ground: each channel's PV and SV, the cursor, the
+// measuring cursors A and B and the command marks, every one with a contrast of 3:1 at least
+// against the ground (WCAG's ratio of relative luminances).
+struct ThemeColours {
+  Rgb back;
+  std::array<Rgb, 8> pv;
+  std::array<Rgb, 8> sv;
+  Rgb cursor;
+  std::array<Rgb, 2> measure;
+  Rgb mark;
+};
+const ThemeColours& ColoursOf(Theme theme);
+double ContrastRatio(Rgb a, Rgb b);
 
 struct PlotView {
   int width = 1200;
@@ -43,8 +59,13 @@ struct PlotView {
   std::string title;
   std::optional<SampleSpan> selection;
   std::optional<double> cursor;  // a sample
+  // The measuring cursors A and B, samples of the run.
+  std::array<std::optional<int64_t>, 2> measure;
   // Values FitAll left off the value axis: beyond ±kValueAxisLimit no axis spans them all.
   std::size_t off_axis = 0;
+  // The lines the heading's second part and the legend take above the plot area (FitLegend).
+  int heading_lines = 1;
+  int legend_lines = 1;
 };
 
 inline constexpr double kValueAxisLimit = 1e300;
@@ -76,6 +97,18 @@ double ValueAtY(const PlotView& view, double y);
 // full scale for percent); `events` gives the description percent and per unit need. Values
 // beyond ±kValueAxisLimit are counted in `off_axis` instead, and the picture notes them.
 void FitAll(PlotView& view, const RunData& run, const RunEvents* events = nullptr);
+struct PlotOverlay;
+
+// The lines the heading and the legend need at the view's width, the overlay's name and the
+// scale's note with the legend.
+void FitLegend(PlotView& view, const RunData& run, const RunEvents& events,
+               const PlotOverlay* overlay = nullptr);
+
+// Why the picture is drawn on another scale than the view asks, for the legend and the status;
+// empty when it is drawn as asked ("(3 units: two axes hold two, so all are drawn in % of full
+// scale)").
+std::string ScaleNote(const PlotView& view, const RunData& run, const RunEvents& events);
+
 // Samples per pixel times `factor`, the sample under x staying under x.
 void ZoomAbout(PlotView& view, double x, double factor);
 // The picture moved right by dx pixels (earlier samples come in from the left).
@@ -88,8 +121,9 @@ void ZoomTo(PlotView& view, double first, double last, double low, double high);
 // the value range is cut where it leaves, never drawn along the edge.
 std::optional<Segment> ClipToArea(const PlotArea& area, double x1, double y1, double x2, double y2);
 
-// The legend's text of each channel: "CH1 [sccm]", or "CH1" without a description.
-std::string LegendText(const RunEvents& events, int channel);
+// The legend's text of each channel: "CH1 [sccm]", "CH6 [slpm → sccm at 0:01:17]" for a unit that
+// changed during the run, or "CH1" without a description.
+std::string LegendText(const RunData& run, const RunEvents& events, int channel);
 // The heading's second line: "Start 2026-12-15 09:30:00   Length 1:02:05   CH1 [sccm], CH2 [slpm]".
 std::string HeadingText(const RunData& run, const RunEvents& events, const PlotView& view);
 

@@ -128,6 +128,20 @@ TEST(CtlPlot, AReportHasItsPageThemeTitleAndLegend) {
   run = Plot({Text(csv), "--out", Text(svg)});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(ReadBytes(svg).find(csv.filename().string()), std::string::npos) << "the default title";
+
+  // A part of the run is named as such; --from alone runs to the end, --to alone from the start.
+  const struct {
+    QStringList range;
+    const char* heading;
+  } parts[] = {
+      {{"--from", "300"}, "From 0:05:00 (09:35:00) to 0:09:59 (09:39:59), length 0:04:59 (299 s)"},
+      {{"--to", "120"}, "From 0:00:00 (09:30:00) to 0:02:00 (09:32:00), length 0:02:00 (120 s)"},
+  };
+  for (const auto& part : parts) {
+    run = Plot(QStringList{Text(csv), "--out", Text(svg)} + part.range);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(ReadBytes(svg).find(part.heading), std::string::npos) << part.heading;
+  }
 }
 
 TEST(CtlPlot, BadFilesAndPlacesFailWithOneLine) {

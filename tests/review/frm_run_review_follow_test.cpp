@@ -86,12 +86,16 @@ TEST(ReviewFollow, NewRowsShowTheViewKeepsToTheEndAndACutOrReplacedFileIsReadAga
   EXPECT_NEAR(SampleAtX(plot->view, PlotAreaOf(plot->view).right), right, 1e-9);
 
   // Cut short (a new run under the same name), then replaced through a rename.
-  plot->measure = {42, 5};
+  plot->view.measure = {42, 5};
   WriteBytes(csv, "NUM, Time, SV, PV\r\n" + Rows(0, 8));
   ASSERT_TRUE(QTest::qWaitFor([&] { return plot->run.Samples() == 8; }, kWaitMs))
       << plot->run.Samples() << " " << form.Lab_Note->text().toStdString();
-  EXPECT_FALSE(plot->measure[0]) << "a cursor past the end goes";
-  EXPECT_EQ(plot->measure[1], 5);
+  EXPECT_FALSE(plot->view.measure[0]) << "a cursor past the end goes";
+  EXPECT_EQ(plot->view.measure[1], 5);
+  // Another run under the same name is said, in the tab and the status.
+  EXPECT_EQ(form.Tabs->tabText(0).toStdString(), csv.filename().string() + " (replaced)");
+  EXPECT_TRUE(form.Lab_Note->text().contains("was replaced by another run at"))
+      << form.Lab_Note->text().toStdString();
   const fs::path fresh = folder.path / "fresh.tmp";
   WriteBytes(fresh, "NUM, Time, SV, PV\r\n0,0:00:00,10,77\r\n1,0:00:01,10,78\r\n");
   fs::rename(fresh, csv);
@@ -149,6 +153,22 @@ TEST(ReviewFollow, TheStationsJournalIsFollowedWithoutItsLockAndNothingWrittenBe
   EXPECT_TRUE(saved.platform.messages.empty());
   EXPECT_EQ(Listing(saved.folder.path), before);
   EXPECT_EQ(StationHolding(saved.folder.path), QCoreApplication::applicationPid());
+  EXPECT_EQ(form.Tabs->tabText(0).toStdString(), journal.filename().string()) << "it only grew";
+
+  // The run saved and the next one started: the journal is the next run's, and the window says
+  // it shows that one now.
+  ResetLoggingBuffer(saved.station);
+  saved.station.Logging.StartStamp = "2026-12-15 10_00_00";
+  OpenLoggingRun(saved.station, "CH3");
+  saved.Take(
+      2, [](int32_t, int c) { return c * 10.0; }, [](int32_t, int) { return 55.0; });
+  JournalLoggingRun(saved.station);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return plot->run.start && plot->run.start->hour == 10; }, kWaitMs));
+  EXPECT_EQ(form.Tabs->tabText(0).toStdString(), journal.filename().string() + " (next run)");
+  EXPECT_TRUE(form.Lab_Note->text().contains("holds the next run since"))
+      << form.Lab_Note->text().toStdString();
+  EXPECT_TRUE(form.Lab_Note->text().contains("(started 2026-12-15 10:00:00)"));
 }
 
 }  // namespace

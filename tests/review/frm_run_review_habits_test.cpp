@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <QUrl>
@@ -116,10 +117,12 @@ TEST_F(ReviewHabitsTest, TheWindowTheViewAndTheRecentFilesAreKeptBetweenRuns) {
   TempFolder elsewhere;
   const std::filesystem::path other = elsewhere.path / csv.filename();
   std::filesystem::copy_file(csv, other);
+  // A size the screen holds: a larger one opens within the screen.
+  const QSize kept = QApplication::primaryScreen()->availableGeometry().size() - QSize(0, 60);
   {
     Frm_Run_Review form(saved.platform, dialogs);
     Show(form);
-    form.resize(1300, 700);
+    form.resize(kept);
     form.Combo_Axis->setCurrentIndex(2);
     form.Check_SV->setChecked(false);
     form.Combo_Scale->setCurrentIndex(1);
@@ -129,7 +132,7 @@ TEST_F(ReviewHabitsTest, TheWindowTheViewAndTheRecentFilesAreKeptBetweenRuns) {
     form.close();
   }
   Frm_Run_Review form(saved.platform, dialogs);
-  EXPECT_EQ(form.size(), QSize(1300, 700));
+  EXPECT_EQ(form.size(), kept);
   EXPECT_EQ(form.Combo_Axis->currentIndex(), 2);
   EXPECT_FALSE(form.Check_SV->isChecked());
   EXPECT_EQ(form.Combo_Scale->currentIndex(), 1);

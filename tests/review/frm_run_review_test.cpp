@@ -19,6 +19,7 @@
 
 #include "common/number_text.h"
 #include "review/qt_review_fakes.h"
+#include "review/qt_review_window.h"
 #include "review/saved_run.h"
 #include "storage/logging_journal.h"
 #include "storage/run_metadata.h"
@@ -27,28 +28,16 @@
 namespace {
 
 // A run of 1000 samples: PV of channel 4 is n / 2, its SV 100.
-struct ReviewTest : ::testing::Test {
-  SavedRun saved;
-  ReviewSettings settings;
-  FakeReviewDialogs dialogs;
-  Frm_Run_Review form{saved.platform, dialogs};
-  std::filesystem::path csv;
-
+struct ReviewTest : ReviewWindowTest {
   void SetUp() override {
     saved.Take(
         1000, [](int32_t, int) { return 100.0; }, [](int32_t n, int) { return n / 2.0; });
-    csv = saved.Save("CH4");
-    form.resize(1280, 800);
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    ASSERT_TRUE(form.OpenFile(csv));
-    ASSERT_NE(Plot(), nullptr);
+    ShowWith(saved.Save("CH4"));
+    if (HasFatalFailure()) return;
     // Zoomed in so a pixel is less than a sample: placement matters to the pixel.
     ZoomTo(Plot()->view, 100, 400, 0, 120);
     Plot()->Redraw();
   }
-
-  RunPlotWidget* Plot() { return form.CurrentPlot(); }
 
   void Wheel(QPoint at, int delta) {
     QWheelEvent event(at, Plot()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
@@ -177,38 +166,41 @@ TEST_F(ReviewTest, FilesOpenAsTabsAndBadOnesAreToldNotShown) {
 TEST_F(ReviewTest, TwoClicksMeasureTimeAndValueBetweenThemAndEscClearsThem) {
   auto sample = [&](int x) { return std::lround(SampleAtX(Plot()->view, x)); };
   QTest::mouseClick(Plot(), Qt::LeftButton, {}, QPoint(200, 200));
-  ASSERT_TRUE(Plot()->measure[0]);
-  EXPECT_EQ(*Plot()->measure[0], sample(200));
-  EXPECT_FALSE(Plot()->measure[1]);
+  ASSERT_TRUE(Plot()->view.measure[0]);
+  EXPECT_EQ(*Plot()->view.measure[0], sample(200));
+  EXPECT_FALSE(Plot()->view.measure[1]);
   EXPECT_TRUE(form.Lab_Measure->text().startsWith("A 0:0"))
       << form.Lab_Measure->text().toStdString();
 
   QTest::mouseClick(Plot(), Qt::LeftButton, {}, QPoint(600, 200));
-  ASSERT_TRUE(Plot()->measure[1]);
+  ASSERT_TRUE(Plot()->view.measure[1]);
   const long a = sample(200);
   const long b = sample(600);
-  EXPECT_EQ(*Plot()->measure[1], b);
+  EXPECT_EQ(*Plot()->view.measure[1], b);
   const QString text = form.Lab_Measure->text();
   EXPECT_TRUE(text.contains(QString::fromStdString("Δt " + FormatHMS(static_cast<int32_t>(b - a)) +
                                                    " (" + std::to_string(b - a) + " s)")))
       << text.toStdString();
-  EXPECT_TRUE(text.contains(QString::fromStdString("CH4 ΔPV " + NumberText((b - a) / 2.0))))
+  // The values at A and at B beside their difference and the slope between them.
+  EXPECT_TRUE(text.contains(QString::fromStdString("CH4 A " + NumberText(a / 2.0) + " B " +
+                                                   NumberText(b / 2.0) + " ΔPV " +
+                                                   NumberText((b - a) / 2.0) + " slope 0.5/s")))
       << text.toStdString();
 
-  const auto pair = Plot()->measure;
+  const auto pair = Plot()->view.measure;
   const double left = Plot()->view.left;
   QTest::mousePress(Plot(), Qt::LeftButton, {}, QPoint(300, 200));
   QTest::mouseMove(Plot(), QPoint(340, 200));
   QTest::mouseRelease(Plot(), Qt::LeftButton, {}, QPoint(340, 200));
-  EXPECT_EQ(Plot()->measure, pair) << "a drag pans and sets no cursor";
+  EXPECT_EQ(Plot()->view.measure, pair) << "a drag pans and sets no cursor";
   EXPECT_NE(Plot()->view.left, left);
 
   QTest::mouseClick(Plot(), Qt::LeftButton, {}, QPoint(900, 200));
-  EXPECT_EQ(Plot()->measure[0], sample(900));
-  EXPECT_FALSE(Plot()->measure[1]);
+  EXPECT_EQ(Plot()->view.measure[0], sample(900));
+  EXPECT_FALSE(Plot()->view.measure[1]);
 
   QTest::keyClick(Plot(), Qt::Key_Escape);
-  EXPECT_FALSE(Plot()->measure[0]);
+  EXPECT_FALSE(Plot()->view.measure[0]);
   EXPECT_TRUE(form.Lab_Measure->text().isEmpty());
 }
 
@@ -324,15 +316,16 @@ TEST(ReviewRange, EachChannelShowsItsDecimalsAndUnitAndAbsentOnesNoRow) {
   ASSERT_TRUE(form.OpenFile(*csv));
   RunPlotWidget* plot = form.CurrentPlot();
   plot->view.selection = SampleSpan{0, 60};
-  plot->measure = {10, 20};
+  plot->view.measure = {10, 20};
   plot->Redraw();
   ASSERT_EQ(form.Table_Stats->rowCount(), 3) << "CH4 to CH8 never answered";
+  // Flow on counts whole seconds: 60 across 61 samples.
   const char* const expected[3][9] = {
-      {"CH1", "80.0 sccm", "80.0 sccm", "80.0 sccm", "0.0 sccm", "80.0 sccm", "80.0 sccm", "61",
+      {"CH1", "80.0 sccm", "80.0 sccm", "80.0 sccm", "0.0 sccm", "80.0 sccm", "80.0 sccm", "60",
        "79.9617 cm³"},
       {"CH2", "0.114 slpm", "0.114 slpm", "0.114 slpm", "0.000 slpm", "0.114 slpm", "0.114 slpm",
-       "61", "0.114 L"},
-      {"CH3", "50 %", "50 %", "50 %", "0 %", "50 %", "50 %", "61", "50 %·min"},
+       "60", "0.114 L"},
+      {"CH3", "50 %", "50 %", "50 %", "0 %", "50 %", "50 %", "60", "50 %·min"},
   };
   for (int r = 0; r < 3; ++r) {
     for (int i = 0; i < 9; ++i) {
@@ -348,7 +341,10 @@ TEST(ReviewRange, EachChannelShowsItsDecimalsAndUnitAndAbsentOnesNoRow) {
       << readout;
   EXPECT_EQ(readout.find("CH4"), std::string::npos) << readout;
   const std::string measure = form.Lab_Measure->text().toStdString();
-  EXPECT_NE(measure.find("CH2 ΔPV 0.000 slpm   CH3 ΔPV 0 %"), std::string::npos) << measure;
+  EXPECT_NE(measure.find("CH2 A 0.114 slpm B 0.114 slpm ΔPV 0.000 slpm slope 0 slpm/s   CH3 A 50 % "
+                         "B 50 % ΔPV 0 % slope 0 %/s"),
+            std::string::npos)
+      << measure;
   EXPECT_EQ(measure.find("CH4"), std::string::npos) << measure;
   EXPECT_NE(readout.find("   2026-12-15 09:30:"), std::string::npos) << "the date with the time";
 

@@ -23,7 +23,7 @@ TEST(RangeExport, ASelectedRangeReadsBackAsALoggingFileWithItsEvents) {
   ASSERT_TRUE(run);
 
   const std::filesystem::path out = saved.folder.path / "part.CSV";
-  ExportRange(*run, 2, 4, out);
+  ExportRange(*run, ReadRunEvents(*csv, 5), 2, 4, out);
   EXPECT_EQ(ReadBytes(out).substr(0, DataLoggingHeader("ALL").size()), DataLoggingHeader("ALL"));
   std::optional<RunData> part = ReadRunFile(out);
   ASSERT_TRUE(part);
@@ -44,7 +44,7 @@ TEST(RangeExport, RowsNotReadStayOutAndTheRestKeepTheirTimes) {
   std::optional<RunData> run = ReadRunFile(in);
   ASSERT_TRUE(run);
   const std::filesystem::path out = folder.path / "[CH5]part.CSV";
-  ExportRange(*run, 0, 2, out);
+  ExportRange(*run, RunEvents{}, 0, 2, out);
   EXPECT_EQ(ReadBytes(out), "NUM, Time, SV, PV\r\n0,0:00:00,1,1\r\n2,0:00:02,1,3\r\n");
 }
 
@@ -76,7 +76,7 @@ TEST(RangeExport, TheSuggestedNameCarriesTheChannelsAndTheRangesOwnStart) {
     run.path = c.path;
     run.channels = c.channels;
     run.start = c.start;
-    EXPECT_EQ(RangeFileName(run, c.first), c.name) << c.path;
+    EXPECT_EQ(RangeFileName(run, RunEvents{}, c.first), c.name) << c.path;
   }
 }
 

@@ -11,8 +11,8 @@ namespace {
 
 struct Case {
   const char* what;
-  std::size_t first;
-  std::size_t last;
+  int64_t first;
+  int64_t last;
   RangeStats expected;
 };
 
@@ -27,17 +27,17 @@ TEST(RangeStats, SmallRunAgainstHandComputedValues) {
   ASSERT_TRUE(run);
   const std::vector<Case> cases = {
       // mean 34/5; squares 46.24+7.84+10.24+27.04+1.44 = 92.8; |PV-SV| 0 6 0 2 2;
-      // trapezoids 2 + 7 + 11 + 10 = 30 unit x s = 0.5 unit x min.
-      {"whole run", 0, 4, {5, 6.8, 0, 12, std::sqrt(92.8 / 5), 2, 6, 4, 0.5}},
+      // trapezoids 2 + 7 + 11 + 10 = 30 unit x s = 0.5 unit x min; four whole seconds of flow.
+      {"whole run", 0, 4, {5, 0, 6.8, 0, 12, std::sqrt(92.8 / 5), 2, 6, 4, 0.5}},
       // mean 26/3; squares (14/3)^2 + (4/3)^2 + (10/3)^2 = 312/9; trapezoids 7 + 11.
-      {"middle", 1, 3, {3, 26.0 / 3, 4, 12, std::sqrt(312.0 / 27), 8.0 / 3, 6, 3, 0.3}},
-      {"one sample: no whole second", 2, 2, {1, 10, 10, 10, 0, 0, 0, 1, 0}},
-      {"past the end is clipped", 3, 99, {2, 10, 8, 12, 2, 2, 2, 2, 10.0 / 60}},
+      {"middle", 1, 3, {3, 0, 26.0 / 3, 4, 12, std::sqrt(312.0 / 27), 8.0 / 3, 6, 2, 0.3}},
+      {"one sample: no whole second", 2, 2, {1, 0, 10, 10, 10, 0, 0, 0, 0, 0}},
+      {"past the end is clipped", 3, 99, {2, 0, 10, 8, 12, 2, 2, 2, 1, 10.0 / 60}},
       {"starting past the end", 7, 9, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const RangeStats s = ColumnRangeStats(*run, 0, c.first, c.last);
+    const RangeStats s = ColumnRangeStats(*run, {}, 0, {{c.first, c.last}});
     EXPECT_EQ(s.samples, c.expected.samples);
     EXPECT_NEAR(s.pv_mean, c.expected.pv_mean, 1e-12);
     EXPECT_EQ(s.pv_min, c.expected.pv_min);
@@ -58,10 +58,10 @@ TEST(RangeStats, ARowNotReadCountsNeitherAsASampleNorInASecond) {
              "3,0:00:03,6,6\r\n");
   std::optional<RunData> run = ReadRunFile(path);
   ASSERT_TRUE(run);
-  const RangeStats s = ColumnRangeStats(*run, 0, 0, 3);
+  const RangeStats s = ColumnRangeStats(*run, {}, 0, {{0, 3}});
   EXPECT_EQ(s.samples, 3u);
   EXPECT_EQ(s.pv_mean, 8);
-  EXPECT_EQ(s.flow_seconds, 3u);
+  EXPECT_EQ(s.flow_seconds, 1u) << "a second with an end not read is no whole second";
   EXPECT_NEAR(s.delivered, 9.0 / 60, 1e-12) << "only the second from 2 to 3 is whole";
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "polling/logged_second.h"
 #include "station/log_events.h"
 #include "station/station.h"
 #include "storage/data_logging_file.h"
@@ -48,6 +49,20 @@ struct SavedRun {
     }
   }
 
+  // `seconds` logged seconds as a window takes them, one second of the fake clock apart: `set`
+  // puts the channel table as the report of sample n leaves it, the one before kept as the
+  // parser keeps it; `replied` false for a second without a report.
+  void Log(int32_t seconds, const std::function<void(int32_t n)>& set,
+           const std::function<bool(int32_t n)>& replied = {}) {
+    for (int32_t i = 0; i < seconds; ++i) {
+      const int32_t n = station.Logging.SampleCount;
+      station.PreviousReport = station.Channels;
+      set(n);
+      TakeLoggedSecond(station, !replied || replied(n));
+      platform.now_ms += 1000;
+    }
+  }
+
   // The file a window's save writes for `name` ("ALL", "CH1".."CH8").
   std::filesystem::path Save(const std::string& name) {
     std::filesystem::path path = DataLoggingFilePath(station, name);
@@ -55,3 +70,44 @@ struct SavedRun {
     return path;
   }
 };
+
+// A CH6 run of 122 s as a Single Channel View logs it: 4.080 slpm (SV 4) of a 10 slpm full scale
+// (decimal scale 1000) for 77 s, then 4080 sccm (SV 4000) of 10000 sccm (decimal scale 1) for
+// 45 s. The unit is reported from 0:01:16 on and the values in it from 0:01:17, when the second
+// report agrees and the event file notes the change. The recovered logging file its window
+// leaves.
+inline std::filesystem::path LogUnitChangeRun(SavedRun& saved) {
+  ChannelState& ch6 = saved.station.Channels[5];
+  auto describe = [&](int16_t unit, double full_scale, int16_t scale) {
+    ch6.Present = true;
+    ch6.UnitCode = unit;
+    ch6.FullScale = full_scale;
+    ch6.Scale = scale;
+  };
+  describe(1, 10, 1000);
+  OpenLoggingRun(saved.station, "CH6");
+  saved.Log(122, [&](int32_t n) {
+    if (n == 76) describe(0, 10000, 1);
+    ch6.SV = n < 77 ? 4 : 4000;
+    ch6.PV = n < 77 ? 4.08 : 4080;
+  });
+  return KeepUnsavedRun(saved.station).file.value_or(std::filesystem::path{});
+}
+
+// A CH1 run of 100 sccm logged for 178 s, stopped, started again 13 minutes later (the same run)
+// and logged 60 s more at 300 sccm. The recovered logging file its window leaves.
+inline std::filesystem::path LogPausedRun(SavedRun& saved) {
+  ChannelState& ch1 = saved.station.Channels[0];
+  ch1.Present = true;
+  ch1.UnitCode = 0;
+  ch1.FullScale = 1000;
+  ch1.Scale = 1;
+  OpenLoggingRun(saved.station, "CH1");
+  auto pv = [&](int32_t n) { ch1.PV = n < 178 ? 100 : 300; };
+  saved.Log(178, pv);
+  StopLoggingRun(saved.station);
+  saved.platform.now_ms += 13 * 60 * 1000;
+  OpenLoggingRun(saved.station, "CH1");
+  saved.Log(60, pv);
+  return KeepUnsavedRun(saved.station).file.value_or(std::filesystem::path{});
+}

@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -19,8 +21,11 @@
 // Preloaded into kvx-station or kvx-review by scripts/screenshots: walks the windows as an operator
 // would and grabs each one into KVX_SHOTS_DIR. In the station it presses "Port Open", waits for the
 // monitor's polls, opens the Single Channel View of the first present channel and logs for half a
-// minute, then the History View (KVX-1000) logs and stops, which saves its run. In the review it
-// grabs the window once the run is drawn. Boxes are closed as they show, so none blocks the walk.
+// minute, then the History View (KVX-1000) logs, switches the first channel's flow off and on
+// again, and stops, which saves its run. In the review it
+// lays KVX_SHOTS_OVERLAY over the run when given, sets the two measuring cursors and selects a
+// range as an operator's clicks and Shift + drag do, and grabs the window. Boxes are closed as
+// they show, so none blocks the walk.
 namespace {
 
 constexpr int kTickMs = 250;
@@ -46,6 +51,9 @@ struct Walk {
   QElapsedTimer in_step;
   QTimer* timer = nullptr;
   bool scale_chosen = false;
+  int flow_clicks = 0;
+  bool overlay_asked = false;
+  bool measured = false;
 };
 
 Walk& TheWalk() {
@@ -99,6 +107,38 @@ void ChooseScale(QWidget* review) {
   for (QComboBox* combo : review->findChildren<QComboBox*>()) {
     const int percent = combo->findText("% of full scale");
     if (percent >= 0) combo->setCurrentIndex(percent);
+  }
+}
+
+// The review's picture: A at a third, B at two thirds, a range between them, the pointer over it.
+void Measure(QWidget* review) {
+  QWidget* plot = nullptr;
+  for (QWidget* w : review->findChildren<QWidget*>()) {
+    if (w->inherits("RunPlotWidget") && w->isVisible()) plot = w;
+  }
+  if (!plot) return;
+  const int y = plot->height() / 2;
+  auto at = [&](double share) { return QPoint(static_cast<int>(plot->width() * share), y); };
+  QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, at(0.3));
+  QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, at(0.7));
+  QTest::mousePress(plot, Qt::LeftButton, Qt::ShiftModifier, at(0.42));
+  QTest::mouseMove(plot, at(0.5));
+  QTest::mouseMove(plot, at(0.58));
+  QTest::mouseRelease(plot, Qt::LeftButton, Qt::ShiftModifier, at(0.58));
+  QTest::mouseMove(plot, at(0.62));
+}
+
+// The file dialog of "Lay over...", answered with the overlay's file as typed into its name box.
+void AnswerFileDialog() {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<QFileDialog*>(window);
+    auto* name = dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+    if (!dialog || !dialog->isVisible() || !name) continue;
+    const QFileInfo overlay(qEnvironmentVariable("KVX_SHOTS_OVERLAY"));
+    Say("laying over " + overlay.filePath());
+    dialog->setDirectory(overlay.absolutePath());
+    name->setText(overlay.fileName());
+    static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
   }
 }
 
@@ -197,6 +237,11 @@ void Advance() {
       }
       break;
     case Step::HistoryLogging:
+      // The first channel's flow switched off and on again: two command marks on the run.
+      if (history && w.flow_clicks < 2 && Waited(12000 * (w.flow_clicks + 1))) {
+        if (QAbstractButton* flow = Button(history, "Flow")) Click(flow);
+        ++w.flow_clicks;
+      }
       if (history && Waited(40000)) {
         Grab(history, "history-view");
         if (QAbstractButton* stop = Button(history, "Data Logging Stop")) Click(stop);
@@ -211,7 +256,17 @@ void Advance() {
         ChooseScale(Shown("Frm_Run_Review"));
         w.scale_chosen = true;
       }
-      if (Waited(3000)) {
+      AnswerFileDialog();
+      if (Waited(1500) && !w.overlay_asked && qEnvironmentVariableIsSet("KVX_SHOTS_OVERLAY")) {
+        w.overlay_asked = true;
+        // Clicked from the event loop: the dialog it opens is answered by a later tick.
+        if (QAbstractButton* lay = Button(Shown("Frm_Run_Review"), "Lay over...")) Click(lay);
+      }
+      if (Waited(2500) && !w.measured) {
+        w.measured = true;
+        if (QWidget* review = Shown("Frm_Run_Review")) Measure(review);
+      }
+      if (Waited(4000)) {
         Grab(Shown("Frm_Run_Review"), qEnvironmentVariable("KVX_SHOTS_NAME", "run-review"));
         Finish(0);
       }

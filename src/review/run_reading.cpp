@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+#include "review/run_reading.h"
+
+#include <cmath>
+
+#include "review/journal_run.h"
+
+namespace {
+
+bool NameGivesChannel(const std::string& name) {
+  return name.size() >= 5 && name.starts_with("[CH") && name[3] >= '1' && name[3] <= '8' &&
+         name[4] == ']';
+}
+
+bool SameValue(double a, double b) {
+  return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+bool SameStart(const std::optional<LocalTime>& a, const std::optional<LocalTime>& b) {
+  if (!a || !b) return !a && !b;
+  return a->year == b->year && a->month == b->month && a->day == b->day && a->hour == b->hour &&
+         a->minute == b->minute && a->second == b->second;
+}
+
+}  // namespace
+
+std::optional<OpenedRun> OpenRun(const std::filesystem::path& path, const ReadProgress& progress) {
+  if (IsJournalFile(path)) {
+    JournalRun journal = ReadJournalRun(path);
+    return OpenedRun{std::move(journal.run), std::move(journal.events)};
+  }
+  std::optional<RunData> run = ReadRunFile(path, progress);
+  if (!run) return std::nullopt;
+  RunEvents events = ReadRunEvents(path, static_cast<int64_t>(run->Samples()) - 1);
+  if (run->channels.size() == 1 && events.meta.channels.size() == 1 &&
+      !NameGivesChannel(path.filename().string())) {
+    run->channels = {events.meta.channels.front().channel};
+  }
+  return OpenedRun{std::move(*run), std::move(events)};
+}
+
+FollowChange ChangeBetween(const RunData& before, const RunData& after) {
+  if (!SameStart(before.start, after.start)) return FollowChange::NextRun;
+  const std::size_t count = before.Samples();
+  if (after.channels != before.channels || after.Samples() < count) return FollowChange::Replaced;
+  if (count == 0) return FollowChange::Grew;
+  // The first and the last sample read before stand where they stood in a file that only grew.
+  for (std::size_t c = 0; c < before.channels.size(); ++c) {
+    for (std::size_t n : {std::size_t{0}, count - 1}) {
+      if (!SameValue(before.pv[c][n], after.pv[c][n]) ||
+          !SameValue(before.sv[c][n], after.sv[c][n])) {
+        return FollowChange::Replaced;
+      }
+    }
+  }
+  return FollowChange::Grew;
+}
