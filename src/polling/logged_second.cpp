@@ -15,7 +15,9 @@ int32_t TakeLoggedSecond(Station& station, bool replied,
   if (taken) taken(sample);
   log.SampleCount = sample + 1;
   if (!replied) NoteLogEvent(station, kNoReportEvent);
-  NoteAgreedChannelChanges(station, sample);
+  const int32_t earlier_reply = station.Record.reply_sample;
+  if (replied) station.Record.reply_sample = sample;
+  NoteAgreedChannelChanges(station, sample, replied && earlier_reply >= 0 ? earlier_reply : sample);
   TellReport(station, replied);
   return sample;
 }

@@ -23,8 +23,12 @@ bool IsRunMark(std::string_view text) {
 }
 
 void NoteLogEvent(Station& station, std::string text) {
+  NoteLogEventAt(station, station.Logging.SampleCount - 1, std::move(text));
+}
+
+void NoteLogEventAt(Station& station, int32_t sample, std::string text) {
   if (station.Record.name.empty()) return;
-  const int32_t sample = std::max(station.Logging.SampleCount - 1, 0);
+  sample = std::clamp(sample, 0, std::max(station.Logging.SampleCount - 1, 0));
   station.Record.events.push_back({sample, station.platform.Now(), std::move(text)});
   TellEvent(station, station.Record.events.back());
 }

@@ -30,3 +30,5 @@ bool IsRunMark(std::string_view text);
 // Notes an event of the open logging run (Station::Record) with the latest sample's number and the
 // local time; nothing while no run is open.
 void NoteLogEvent(Station& station, std::string text);
+// The same, noted with sample `sample` (at most the latest).
+void NoteLogEventAt(Station& station, int32_t sample, std::string text);

@@ -45,6 +45,9 @@ struct LoggingRecord {
   // last line noted (empty before the channel's first).
   bool run_info_noted = false;
   std::array<std::string, 8> channel_info;
+  // The sample the latest report came with (-1 before the run's first), so a change two reports
+  // agree on is told at the first of them.
+  int32_t reply_sample = -1;
 };
 
 // After each port open: whether the controller answers in the family MODEL_NO names

@@ -36,7 +36,7 @@ enum class Agreement { OneReport, TwoReports };
 
 // A channel line for every present channel whose line differs from its last one, where `needs`
 // allows it; `first_lines` names what a channel not described yet needs.
-void NoteChannelLines(Station& station, Agreement needs, Agreement first_lines) {
+void NoteChannelLines(Station& station, Agreement needs, Agreement first_lines, int32_t agreed_at) {
   LoggingRecord& record = station.Record;
   if (record.name.empty()) return;
   for (int c = 0; c < kChannelCount; ++c) {
@@ -51,17 +51,22 @@ void NoteChannelLines(Station& station, Agreement needs, Agreement first_lines) 
       continue;
     }
     record.channel_info[c] = text;
-    NoteLogEvent(station, std::move(text));
+    if (wanted == Agreement::TwoReports) {
+      NoteLogEventAt(station, agreed_at, std::move(text));
+    } else {
+      NoteLogEvent(station, std::move(text));
+    }
   }
 }
 
 }  // namespace
 
 void NoteChannelChanges(Station& station) {
-  NoteChannelLines(station, Agreement::OneReport, Agreement::OneReport);
+  NoteChannelLines(station, Agreement::OneReport, Agreement::OneReport,
+                   station.Logging.SampleCount - 1);
 }
 
-void NoteAgreedChannelChanges(Station& station, int32_t sample) {
+void NoteAgreedChannelChanges(Station& station, int32_t sample, int32_t first_seen) {
   NoteChannelLines(station, Agreement::TwoReports,
-                   sample == 0 ? Agreement::OneReport : Agreement::TwoReports);
+                   sample == 0 ? Agreement::OneReport : Agreement::TwoReports, first_seen);
 }

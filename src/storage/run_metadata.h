@@ -19,7 +19,8 @@ void NoteRunMetadata(Station& station);
 // last line, or that has none yet (it answered for the first time). Nothing while no run is open.
 void NoteChannelChanges(Station& station);
 // The same after sample `sample`, for what the latest report and the one before it agree on: a
-// garbled reply describes nothing, and a real change gets its line at its second report. The first
+// garbled reply describes nothing, and a real change is told once its second report agrees, at
+// `first_seen`, the sample of the first (its values were already the new unit's). The first
 // sample describes a channel that has no line yet from its one report, as the start does, so a run
 // started before any report is described at sample 0.
-void NoteAgreedChannelChanges(Station& station, int32_t sample);
+void NoteAgreedChannelChanges(Station& station, int32_t sample, int32_t first_seen);

@@ -40,11 +40,12 @@ TEST(LoggedSecond, EachSecondIsOneSampleNumberedAlikeInEveryEffect) {
       {false,
        1000,
        {"taken 3 count=3", "event 3 no report: values repeated", "report repeated count=4 pv=1"}},
-      // Back with another controller: its full scale is noted at its second report.
+      // Back with another controller: its full scale is noted at its second report, as of the
+      // sample of its first, whose values were already the new controller's.
       {true, 2000, {"taken 4 count=4", "report fresh count=5 pv=4"}},
       {true,
        2000,
-       {"taken 5 count=5", "event 5 channel CH1 unit=sccm full_scale=200 decimal_scale=10",
+       {"taken 5 count=5", "event 4 channel CH1 unit=sccm full_scale=200 decimal_scale=10",
         "report fresh count=6 pv=5"}},
       // A garbled reply, which also shows an absent channel, and the good one after it: nothing
       // to tell.

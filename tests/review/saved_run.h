@@ -73,9 +73,9 @@ struct SavedRun {
 
 // A CH6 run of 122 s as a Single Channel View logs it: 4.080 slpm (SV 4) of a 10 slpm full scale
 // (decimal scale 1000) for 77 s, then 4080 sccm (SV 4000) of 10000 sccm (decimal scale 1) for
-// 45 s. The unit is reported from 0:01:16 on and the values in it from 0:01:17, when the second
-// report agrees and the event file notes the change. The recovered logging file its window
-// leaves.
+// 45 s. The unit and the values in it are reported from 0:01:17 on; the next report agrees, and
+// the event file notes the change at 0:01:17, the first that showed it. The recovered logging
+// file its window leaves.
 inline std::filesystem::path LogUnitChangeRun(SavedRun& saved) {
   ChannelState& ch6 = saved.station.Channels[5];
   auto describe = [&](int16_t unit, double full_scale, int16_t scale) {
@@ -87,7 +87,7 @@ inline std::filesystem::path LogUnitChangeRun(SavedRun& saved) {
   describe(1, 10, 1000);
   OpenLoggingRun(saved.station, "CH6");
   saved.Log(122, [&](int32_t n) {
-    if (n == 76) describe(0, 10000, 1);
+    if (n == 77) describe(0, 10000, 1);
     ch6.SV = n < 77 ? 4 : 4000;
     ch6.PV = n < 77 ? 4.08 : 4080;
   });

@@ -49,7 +49,7 @@ struct Rig {
   }
 
   // Three channels in slpm; from sample 1 on, channel 2's full scale is 500 instead of 1000, which
-  // the description tells at its second report, sample 2.
+  // the description tells once its second report agrees, as of sample 1.
   Bytes Report() const {
     const ReportedChannel channel{.flow = true, .sv = 50, .divisor = 1, .pv = 40};
     ReportedChannel changed = channel;
@@ -226,7 +226,7 @@ TEST(RunMarks, EveryWriterNotesItsStartStopSaveAndDescription) {
                   "0,channel CH1 unit=slpm full_scale=1000 decimal_scale=1",
                   "0,channel CH2 unit=slpm full_scale=1000 decimal_scale=1",
                   "0,channel CH3 unit=slpm full_scale=1000 decimal_scale=1",
-                  "2,channel CH2 unit=slpm full_scale=500 decimal_scale=1",
+                  "1,channel CH2 unit=slpm full_scale=500 decimal_scale=1",
               }));
     EXPECT_TRUE(IsDescription(all[1])) << "the description follows the start";
     const std::string last =
