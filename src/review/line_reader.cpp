@@ -95,14 +95,3 @@ bool ReadLines(const std::filesystem::path& path, const LineVisitor& visit,
   if (!carry.empty() || carry_cut) return hand(carry, false);
   return true;
 }
-
-std::size_t CountLineEnds(const std::filesystem::path& path) {
-  File file = OpenForReading(path);
-  std::vector<char> part = PartFor(SizeOf(path));
-  std::size_t count = 0;
-  while (const std::size_t got = std::fread(part.data(), 1, part.size(), file.get())) {
-    count += static_cast<std::size_t>(std::count(part.data(), part.data() + got, '\n'));
-  }
-  if (std::ferror(file.get())) throw FileError(EIO, true);
-  return count;
-}

@@ -25,6 +25,3 @@ using ReadProgress = std::function<bool(double share)>;
 // `visit` or `progress`. Raises the run-time error of a file that cannot be opened or read.
 bool ReadLines(const std::filesystem::path& path, const LineVisitor& visit,
                const ReadProgress& progress = {});
-
-// How many line ends the file holds, counted in the same parts.
-std::size_t CountLineEnds(const std::filesystem::path& path);
