@@ -292,18 +292,11 @@ void FitValues(const RunData& run, const PlotView& view, const std::vector<std::
   low = INFINITY;
   high = -INFINITY;
   for (std::size_t c : columns) {
-    for (const std::vector<double>* values : {&run.pv[c], &run.sv[c]}) {
-      if (values == &run.sv[c] && !view.sv_shown) continue;
-      for (double v : *values) {
-        if (std::isnan(v)) continue;
-        if (std::abs(v) > kValueAxisLimit) {
-          ++off_axis;
-          continue;
-        }
-        low = std::min(low, v);
-        high = std::max(high, v);
-      }
-    }
+    WidenToSamplesWithin(run.pv[c], c < run.pv_blocks.size() ? &run.pv_blocks[c] : nullptr,
+                         kValueAxisLimit, low, high, off_axis);
+    if (!view.sv_shown) continue;
+    WidenToSamplesWithin(run.sv[c], c < run.sv_blocks.size() ? &run.sv_blocks[c] : nullptr,
+                         kValueAxisLimit, low, high, off_axis);
   }
   if (low > high) low = 0, high = 100;
   if (high - low < 1e-9) low -= 1, high += 1;

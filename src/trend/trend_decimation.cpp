@@ -60,6 +60,31 @@ SampleBlocks BlocksOf(std::span<const double> samples) {
   return blocks;
 }
 
+void WidenToSamplesWithin(std::span<const double> samples, const SampleBlocks* blocks, double limit,
+                          double& low, double& high, std::size_t& beyond) {
+  const std::size_t count = (samples.size() + kBlockSamples - 1) / kBlockSamples;
+  const bool whole =
+      blocks != nullptr && blocks->min.size() == count && blocks->max.size() == count;
+  for (std::size_t b = 0; b < count; ++b) {
+    if (whole && blocks->min[b] >= -limit && blocks->max[b] <= limit) {
+      low = std::min(low, blocks->min[b]);
+      high = std::max(high, blocks->max[b]);
+      continue;
+    }
+    const std::size_t end = std::min(samples.size(), (b + 1) * kBlockSamples);
+    for (std::size_t n = b * kBlockSamples; n < end; ++n) {
+      const double v = samples[n];
+      if (std::isnan(v)) continue;
+      if (std::abs(v) > limit) {
+        ++beyond;
+        continue;
+      }
+      low = std::min(low, v);
+      high = std::max(high, v);
+    }
+  }
+}
+
 std::vector<PixelColumn> DecimateToColumns(std::span<const double> samples, double left,
                                            double per_pixel, int width,
                                            const SampleBlocks* blocks) {

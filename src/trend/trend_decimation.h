@@ -26,6 +26,12 @@ struct SampleBlocks {
 };
 SampleBlocks BlocksOf(std::span<const double> samples);
 
+// `low` and `high` widened to the samples within -limit..limit, NaN left out; the samples beyond
+// are counted in `beyond`. A block wholly within is taken from `blocks` (BlocksOf(samples), or
+// nullptr), so a week's fit reads a sixty-fourth of its samples.
+void WidenToSamplesWithin(std::span<const double> samples, const SampleBlocks* blocks, double limit,
+                          double& low, double& high, std::size_t& beyond);
+
 // The columns x = 0 .. width-1 of a trend whose left edge is at sample `left` and that shows
 // `per_pixel` samples per pixel; column x holds the samples n with
 // left + x * per_pixel <= n < left + (x + 1) * per_pixel: at least one while a pixel holds a

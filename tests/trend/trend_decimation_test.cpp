@@ -91,4 +91,40 @@ TEST(TrendDecimation, BlocksGiveTheColumnsOfAPlainScan) {
   }
 }
 
+struct Fit {
+  const char* what;
+  std::vector<std::pair<std::size_t, double>> set;  // samples set apart from the flat 1.0
+  double low;
+  double high;
+  std::size_t beyond;
+};
+
+// Blocks wholly within the limit stand for their samples; a block holding a value beyond it, or
+// rows not read, is read sample by sample.
+TEST(TrendDecimation, TheRangeWithinALimitComesFromTheBlocksAsFromTheSamples) {
+  constexpr std::size_t kSamples = 64 * 100 + 17;  // the last block short
+  const std::vector<Fit> cases = {
+      {"flat", {}, 1, 1, 0},
+      {"a spike and a dip", {{1000, 7.5}, {5000, -2}}, -2, 7.5, 0},
+      {"beyond the limit beside a value within", {{640, 1e301}, {641, 3}, {642, -1e302}}, 1, 3, 2},
+      {"rows not read", {{0, NAN}, {1, NAN}, {64 * 40 + 3, NAN}, {64 * 40 + 4, -4}}, -4, 1, 0},
+      {"in the short last block", {{kSamples - 1, 9}, {kSamples - 2, 1e305}}, 1, 9, 1},
+  };
+  for (const Fit& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<double> samples(kSamples, 1.0);
+    for (auto [n, v] : c.set) samples[n] = v;
+    const SampleBlocks blocks = BlocksOf(samples);
+    for (const SampleBlocks* given : {&blocks, static_cast<const SampleBlocks*>(nullptr)}) {
+      double low = INFINITY;
+      double high = -INFINITY;
+      std::size_t beyond = 0;
+      WidenToSamplesWithin(samples, given, 1e300, low, high, beyond);
+      EXPECT_EQ(low, c.low);
+      EXPECT_EQ(high, c.high);
+      EXPECT_EQ(beyond, c.beyond);
+    }
+  }
+}
+
 }  // namespace
