@@ -2,6 +2,7 @@
 #include "review/qt_painter_canvas.h"
 
 #include <QColor>
+#include <QImage>
 #include <QPaintEngine>
 #include <QPen>
 #include <algorithm>
@@ -13,6 +14,17 @@ QColor ColourOf(Rgb c) {
 }
 
 }  // namespace
+
+QImage* QtPainterCanvas::PlainImage() const {
+  QPaintDevice* device = painter_.device();
+  if (device == nullptr || device->devType() != QInternal::Image) return nullptr;
+  auto* image = static_cast<QImage*>(device);
+  const bool plain = image->format() == QImage::Format_RGB32 && !painter_.hasClipping() &&
+                     painter_.transform().isIdentity() &&
+                     painter_.compositionMode() == QPainter::CompositionMode_SourceOver &&
+                     painter_.opacity() == 1.0;
+  return plain ? image : nullptr;
+}
 
 void QtPainterCanvas::Clear(Rgb back) {
   painter_.fillRect(0, 0, width_, height_, ColourOf(back));
@@ -51,7 +63,22 @@ void QtPainterCanvas::Lines(std::span<const Segment> lines, Rgb colour) {
       lines_.emplace_back(s.x1, s.y1, s.x2, s.y2);
     }
   }
-  if (!boxes_.empty()) {
+  if (QImage* image = PlainImage(); image != nullptr && !boxes_.empty()) {
+    // Boxes one pixel wide are most of a zoomed-out picture, and a painter fills each of their
+    // rows as a span of its own: written straight into the pixels they take a tenth of that.
+    const QRgb pixel = qRgb(colour.r, colour.g, colour.b);
+    const int height = image->height();
+    uchar* bits = image->bits();
+    const qsizetype stride = image->bytesPerLine();
+    for (const QRect& box : boxes_) {
+      const int x = box.left();
+      if (x < 0 || x >= image->width()) continue;
+      const int bottom = std::min(box.bottom(), height - 1);
+      for (int y = std::max(box.top(), 0); y <= bottom; ++y) {
+        reinterpret_cast<QRgb*>(bits + y * stride)[x] = pixel;
+      }
+    }
+  } else if (!boxes_.empty()) {
     painter_.setPen(Qt::NoPen);
     pen_.reset();
     painter_.setBrush(ColourOf(colour));

@@ -40,6 +40,51 @@ void FetchBlockOf(std::span<const double> samples, std::size_t n) {
   for (std::size_t k = 0; k < kBlockSamples; k += kPerCacheLine) __builtin_prefetch(block + k);
 }
 
+// The columns read from the samples (through `blocks`, when given).
+std::vector<PixelColumn> Decimate(std::span<const double> samples, double left, double per_pixel,
+                                  int width, const SampleBlocks* blocks) {
+  std::vector<PixelColumn> columns;
+  if (samples.empty() || width <= 0 || !(per_pixel > 0)) return columns;
+  const double count = static_cast<double>(samples.size());
+  columns.reserve(static_cast<std::size_t>(width));
+  for (int x = 0; x < width; ++x) {
+    const double from = std::ceil(left + x * per_pixel);
+    const double to = std::ceil(left + (x + 1) * per_pixel);
+    if (to <= from || to <= 0 || from >= count) continue;
+    const std::size_t begin = static_cast<std::size_t>(std::max(from, 0.0));
+    const std::size_t end = static_cast<std::size_t>(std::min(to, count));
+    // The first and last samples that were read; rows not read are NaN and rare.
+    std::size_t a = begin;
+    while (a < end && std::isnan(samples[a])) ++a;
+    if (a == end) continue;
+    std::size_t b = end - 1;
+    while (std::isnan(samples[b])) --b;
+    // Zoomed out, the samples at the next column's edge lie far from these: the processor's own
+    // prefetch misses them, and waiting for them was most of a redraw's reading.
+    const double next_edge = std::ceil(left + (x + 2) * per_pixel);
+    if (next_edge > 0 && next_edge < count)
+      FetchBlockOf(samples, static_cast<std::size_t>(next_edge));
+    PixelColumn column{x, samples[a], samples[b], samples[a], samples[a]};
+    double low = column.min;
+    double high = column.max;
+    // Whole blocks inside the column are read from their smallest and largest.
+    const std::size_t first_block = (a + 1 + kBlockSamples - 1) / kBlockSamples;
+    const std::size_t end_block = (b + 1) / kBlockSamples;
+    if (blocks != nullptr && first_block < end_block) {
+      Widen(samples, a + 1, first_block * kBlockSamples, low, high);
+      Widen(blocks->min, first_block, end_block, low, high);
+      Widen(blocks->max, first_block, end_block, low, high);
+      Widen(samples, end_block * kBlockSamples, b + 1, low, high);
+    } else {
+      Widen(samples, a + 1, b + 1, low, high);
+    }
+    column.min = low;
+    column.max = high;
+    columns.push_back(column);
+  }
+  return columns;
+}
+
 }  // namespace
 
 SampleBlocks BlocksOf(std::span<const double> samples) {
@@ -88,44 +133,18 @@ void WidenToSamplesWithin(std::span<const double> samples, const SampleBlocks* b
 std::vector<PixelColumn> DecimateToColumns(std::span<const double> samples, double left,
                                            double per_pixel, int width,
                                            const SampleBlocks* blocks) {
-  std::vector<PixelColumn> columns;
-  if (samples.empty() || width <= 0 || !(per_pixel > 0)) return columns;
-  const double count = static_cast<double>(samples.size());
-  columns.reserve(static_cast<std::size_t>(width));
-  for (int x = 0; x < width; ++x) {
-    const double from = std::ceil(left + x * per_pixel);
-    const double to = std::ceil(left + (x + 1) * per_pixel);
-    if (to <= from || to <= 0 || from >= count) continue;
-    const std::size_t begin = static_cast<std::size_t>(std::max(from, 0.0));
-    const std::size_t end = static_cast<std::size_t>(std::min(to, count));
-    // The first and last samples that were read; rows not read are NaN and rare.
-    std::size_t a = begin;
-    while (a < end && std::isnan(samples[a])) ++a;
-    if (a == end) continue;
-    std::size_t b = end - 1;
-    while (std::isnan(samples[b])) --b;
-    // Zoomed out, the samples at the next column's edge lie far from these: the processor's own
-    // prefetch misses them, and waiting for them was most of a redraw's reading.
-    const double next_edge = std::ceil(left + (x + 2) * per_pixel);
-    if (next_edge > 0 && next_edge < count)
-      FetchBlockOf(samples, static_cast<std::size_t>(next_edge));
-    PixelColumn column{x, samples[a], samples[b], samples[a], samples[a]};
-    double low = column.min;
-    double high = column.max;
-    // Whole blocks inside the column are read from their smallest and largest.
-    const std::size_t first_block = (a + 1 + kBlockSamples - 1) / kBlockSamples;
-    const std::size_t end_block = (b + 1) / kBlockSamples;
-    if (blocks != nullptr && first_block < end_block) {
-      Widen(samples, a + 1, first_block * kBlockSamples, low, high);
-      Widen(blocks->min, first_block, end_block, low, high);
-      Widen(blocks->max, first_block, end_block, low, high);
-      Widen(samples, end_block * kBlockSamples, b + 1, low, high);
-    } else {
-      Widen(samples, a + 1, b + 1, low, high);
+  if (blocks == nullptr) return Decimate(samples, left, per_pixel, width, nullptr);
+  ColumnMemo& memo = blocks->memo;
+  const std::lock_guard lock(memo.mutex);
+  for (const ColumnMemo::Entry& entry : memo.entries) {
+    if (entry.samples == samples.data() && entry.count == samples.size() && entry.left == left &&
+        entry.per_pixel == per_pixel && entry.width == width) {
+      return entry.columns;
     }
-    column.min = low;
-    column.max = high;
-    columns.push_back(column);
   }
-  return columns;
+  memo.newest = 1 - memo.newest;
+  memo.entries[memo.newest] = {samples.data(), samples.size(),
+                               left,           per_pixel,
+                               width,          Decimate(samples, left, per_pixel, width, blocks)};
+  return memo.entries[memo.newest].columns;
 }

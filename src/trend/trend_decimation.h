@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -20,9 +21,36 @@ struct PixelColumn {
 // not read), so a pixel column over thousands of samples reads a few blocks instead: a redraw
 // zoomed out costs about what one zoomed in does. 3 % of the samples' memory.
 inline constexpr std::size_t kBlockSamples = 64;
+
+// The last two decimations through one line's blocks, kept for the next redraw of the same view
+// (a second view for a run laid over itself): a redraw for the cursor, a selection or a channel
+// shown reads no samples, and costs the same for a month as for a minute. A copy starts empty,
+// and so do blocks assigned anew: their samples are others, or changed in place.
+struct ColumnMemo {
+  struct Entry {
+    const double* samples = nullptr;
+    std::size_t count = 0;
+    double left = 0;
+    double per_pixel = 0;
+    int width = 0;
+    std::vector<PixelColumn> columns;
+  };
+  ColumnMemo() = default;
+  ColumnMemo(const ColumnMemo&) {}
+  ColumnMemo& operator=(const ColumnMemo&) {
+    const std::lock_guard lock(mutex);
+    entries[0] = entries[1] = {};
+    return *this;
+  }
+  std::mutex mutex;
+  Entry entries[2];
+  std::size_t newest = 0;
+};
+
 struct SampleBlocks {
   std::vector<double> min;
   std::vector<double> max;
+  mutable ColumnMemo memo;
 };
 SampleBlocks BlocksOf(std::span<const double> samples);
 

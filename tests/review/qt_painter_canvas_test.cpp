@@ -32,6 +32,7 @@ TEST(PainterCanvas, StrokesAtOnceTakeTheirOwnPixels) {
       {{3, 4, 4, 25}, {4, 25, 4, 10}, {4, 10, 5, 2}, {5, 2, 5, 2}},
       {{10, 12, 30, 12}, {10, 5, 30, 17}, {12, 28, 13, 27}},
       {{2, -5, 2, 35}},
+      {{-1, 3, -1, 9}, {40, 0, 40, 5}, {39, 31, 39, 40}, {6, 29, 6, 29}},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     EXPECT_EQ(Drawn(cases[i], true), Drawn(cases[i], false)) << i;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -125,6 +126,46 @@ TEST(TrendDecimation, TheRangeWithinALimitComesFromTheBlocksAsFromTheSamples) {
       EXPECT_EQ(beyond, c.beyond);
     }
   }
+}
+
+struct Look {
+  double left;
+  double per_pixel;
+  int width;
+};
+
+// The columns kept from one redraw serve the next only for the same view of the same samples:
+// every view, in any order, gets the columns a fresh reading gives.
+TEST(TrendDecimation, KeptColumnsServeOnlyTheSameView) {
+  std::vector<double> samples(100'000);
+  for (std::size_t n = 0; n < samples.size(); ++n) samples[n] = std::sin(n * 0.01) * (n % 977);
+  const SampleBlocks blocks = BlocksOf(samples);
+  const std::vector<Look> looks = {{0, 100, 1000},  {0, 100, 1000},  {50, 100, 1000},
+                                   {0, 100, 1000},  {50, 100, 1000}, {0, 100, 999},
+                                   {0, 99.5, 1000}, {-300, 7, 1800}, {0, 100, 1000}};
+  auto same = [](const std::vector<PixelColumn>& a, const std::vector<PixelColumn>& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](auto& p, auto& q) {
+             return p.x == q.x && p.first == q.first && p.last == q.last && p.min == q.min &&
+                    p.max == q.max;
+           });
+  };
+  for (std::size_t i = 0; i < looks.size(); ++i) {
+    const Look& l = looks[i];
+    EXPECT_TRUE(same(DecimateToColumns(samples, l.left, l.per_pixel, l.width, &blocks),
+                     DecimateToColumns(samples, l.left, l.per_pixel, l.width)))
+        << i;
+  }
+  // Samples changed in place get new blocks, which keep nothing of the old ones' columns.
+  std::vector<double> changed = samples;
+  SampleBlocks changed_blocks = blocks;
+  changed_blocks = BlocksOf(changed);
+  DecimateToColumns(changed, 0, 100, 1000, &changed_blocks);
+  changed[5000] = 1e6;
+  changed_blocks = BlocksOf(changed);
+  EXPECT_TRUE(same(DecimateToColumns(changed, 0, 100, 1000, &changed_blocks),
+                   DecimateToColumns(changed, 0, 100, 1000)));
+  EXPECT_TRUE(same(DecimateToColumns(samples, 0, 100, 1000, &blocks),
+                   DecimateToColumns(samples, 0, 100, 1000)));
 }
 
 }  // namespace
