@@ -13,6 +13,51 @@ QColor ColourOf(Rgb c) {
   return QColor(c.r, c.g, c.b);
 }
 
+// Boxes one pixel wide, in the order of their columns, written straight into the pixels: a
+// painter fills each of their rows as a span of its own. The rows that neighbouring boxes share
+// (a zoomed-out curve is mostly a band of them) are filled row by row, a run of pixels at once.
+void FillBoxes(QImage& image, const std::vector<QRect>& boxes, QRgb pixel) {
+  const int width = image.width();
+  const int height = image.height();
+  uchar* bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
+  auto row = [&](int y) { return reinterpret_cast<QRgb*>(bits + y * stride); };
+  auto column = [&](int x, int top, int bottom) {
+    if (x < 0 || x >= width) return;
+    for (int y = std::max(top, 0); y <= std::min(bottom, height - 1); ++y) row(y)[x] = pixel;
+  };
+  constexpr int kLeastShared = 8;
+  for (std::size_t i = 0; i < boxes.size();) {
+    int top = boxes[i].top();
+    int bottom = boxes[i].bottom();
+    std::size_t j = i + 1;
+    for (; j < boxes.size() && boxes[j].left() == boxes[j - 1].left() + 1; ++j) {
+      const int shared_top = std::max(top, boxes[j].top());
+      const int shared_bottom = std::min(bottom, boxes[j].bottom());
+      if (shared_bottom - shared_top + 1 < kLeastShared ||
+          2 * (shared_bottom - shared_top) < bottom - top) {
+        break;
+      }
+      top = shared_top;
+      bottom = shared_bottom;
+    }
+    if (j - i == 1) {
+      column(boxes[i].left(), top, bottom);
+      i = j;
+      continue;
+    }
+    const int x0 = std::max(boxes[i].left(), 0);
+    const int x1 = std::min(boxes[j - 1].left(), width - 1);
+    for (int y = std::max(top, 0); x0 <= x1 && y <= std::min(bottom, height - 1); ++y) {
+      std::fill(row(y) + x0, row(y) + x1 + 1, pixel);
+    }
+    for (; i < j; ++i) {
+      column(boxes[i].left(), boxes[i].top(), top - 1);
+      column(boxes[i].left(), bottom + 1, boxes[i].bottom());
+    }
+  }
+}
+
 }  // namespace
 
 QImage* QtPainterCanvas::PlainImage() const {
@@ -64,20 +109,7 @@ void QtPainterCanvas::Lines(std::span<const Segment> lines, Rgb colour) {
     }
   }
   if (QImage* image = PlainImage(); image != nullptr && !boxes_.empty()) {
-    // Boxes one pixel wide are most of a zoomed-out picture, and a painter fills each of their
-    // rows as a span of its own: written straight into the pixels they take a tenth of that.
-    const QRgb pixel = qRgb(colour.r, colour.g, colour.b);
-    const int height = image->height();
-    uchar* bits = image->bits();
-    const qsizetype stride = image->bytesPerLine();
-    for (const QRect& box : boxes_) {
-      const int x = box.left();
-      if (x < 0 || x >= image->width()) continue;
-      const int bottom = std::min(box.bottom(), height - 1);
-      for (int y = std::max(box.top(), 0); y <= bottom; ++y) {
-        reinterpret_cast<QRgb*>(bits + y * stride)[x] = pixel;
-      }
-    }
+    FillBoxes(*image, boxes_, qRgb(colour.r, colour.g, colour.b));
   } else if (!boxes_.empty()) {
     painter_.setPen(Qt::NoPen);
     pen_.reset();
