@@ -14,47 +14,48 @@ QColor ColourOf(Rgb c) {
 }
 
 // Boxes one pixel wide, in the order of their columns, written straight into the pixels: a
-// painter fills each of their rows as a span of its own. The rows that neighbouring boxes share
-// (a zoomed-out curve is mostly a band of them) are filled row by row, a run of pixels at once.
+// painter fills each of their rows as a span of its own. Sixteen neighbouring columns go row by
+// row, each row's sixteen pixels at once (each kept or painted as its box says): a zoomed-out
+// curve is mostly a band of such columns, and going down each column alone touches a new cache
+// line at every pixel.
 void FillBoxes(QImage& image, const std::vector<QRect>& boxes, QRgb pixel) {
+  constexpr int kLanes = 16;
   const int width = image.width();
   const int height = image.height();
   uchar* bits = image.bits();
   const qsizetype stride = image.bytesPerLine();
   auto row = [&](int y) { return reinterpret_cast<QRgb*>(bits + y * stride); };
-  auto column = [&](int x, int top, int bottom) {
-    if (x < 0 || x >= width) return;
-    for (int y = std::max(top, 0); y <= std::min(bottom, height - 1); ++y) row(y)[x] = pixel;
-  };
-  constexpr int kLeastShared = 8;
   for (std::size_t i = 0; i < boxes.size();) {
-    int top = boxes[i].top();
-    int bottom = boxes[i].bottom();
-    std::size_t j = i + 1;
-    for (; j < boxes.size() && boxes[j].left() == boxes[j - 1].left() + 1; ++j) {
-      const int shared_top = std::max(top, boxes[j].top());
-      const int shared_bottom = std::min(bottom, boxes[j].bottom());
-      if (shared_bottom - shared_top + 1 < kLeastShared ||
-          2 * (shared_bottom - shared_top) < bottom - top) {
-        break;
+    const int x0 = boxes[i].left();
+    int tops[kLanes];
+    int bottoms[kLanes];
+    std::fill(tops, tops + kLanes, height);
+    std::fill(bottoms, bottoms + kLanes, -1);
+    int low = height;
+    int high = -1;
+    std::size_t j = i;
+    for (; j < boxes.size(); ++j) {
+      const int x = boxes[j].left();
+      if (x >= x0 + kLanes || (j > i && x <= boxes[j - 1].left())) break;
+      tops[x - x0] = std::max(boxes[j].top(), 0);
+      bottoms[x - x0] = std::min(boxes[j].bottom(), height - 1);
+      low = std::min(low, tops[x - x0]);
+      high = std::max(high, bottoms[x - x0]);
+    }
+    if (x0 < 0 || x0 + kLanes > width) {
+      for (int k = 0; k < kLanes; ++k) {
+        if (x0 + k < 0 || x0 + k >= width) continue;
+        for (int y = tops[k]; y <= bottoms[k]; ++y) row(y)[x0 + k] = pixel;
       }
-      top = shared_top;
-      bottom = shared_bottom;
+    } else {
+      for (int y = low; y <= high; ++y) {
+        QRgb* line = row(y) + x0;
+        for (int k = 0; k < kLanes; ++k) {
+          line[k] = y >= tops[k] && y <= bottoms[k] ? pixel : line[k];
+        }
+      }
     }
-    if (j - i == 1) {
-      column(boxes[i].left(), top, bottom);
-      i = j;
-      continue;
-    }
-    const int x0 = std::max(boxes[i].left(), 0);
-    const int x1 = std::min(boxes[j - 1].left(), width - 1);
-    for (int y = std::max(top, 0); x0 <= x1 && y <= std::min(bottom, height - 1); ++y) {
-      std::fill(row(y) + x0, row(y) + x1 + 1, pixel);
-    }
-    for (; i < j; ++i) {
-      column(boxes[i].left(), boxes[i].top(), top - 1);
-      column(boxes[i].left(), bottom + 1, boxes[i].bottom());
-    }
+    i = j;
   }
 }
 
