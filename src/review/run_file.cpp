@@ -6,7 +6,7 @@
 #include <new>
 
 #include "common/side_by_side.h"
-#include "review/mapped_file.h"
+#include "review/file_bytes.h"
 #include "review/run_rows.h"
 #include "storage/data_logging_file.h"
 
@@ -27,30 +27,28 @@ std::string HeaderText(std::string_view name) {
   return header;
 }
 
+// The channels of the file's first line, or the refusal of a file that is not ours.
+std::vector<int> ChannelsOf(const LineAt& header, const std::string& shown) {
+  if (header.text == HeaderText("ALL")) return {0, 1, 2, 3, 4, 5, 6, 7};
+  if (header.text == HeaderText("CH1")) return {ChannelOfFileName(shown)};
+  throw RunFileError(shown + ": line 1, column 1: not a KVX logging file (its first line is " +
+                     Quoted(header.text) + ")");
+}
+
 std::optional<RunData> ReadRun(std::string_view bytes, const std::filesystem::path& path,
-                               const ReadProgress& progress, const MappedFile* mapped) {
+                               const ReadProgress& progress) {
   RunData run;
   run.path = path;
   const std::string shown = path.filename().string();
   run.start = StartOfFileName(shown);
   if (bytes.empty()) throw RunFileError(shown + ": line 1, column 1: the file is empty");
   const LineAt header = LineFrom(bytes, 0);
-  if (header.text == HeaderText("ALL")) {
-    run.channels = {0, 1, 2, 3, 4, 5, 6, 7};
-  } else if (header.text == HeaderText("CH1")) {
-    run.channels = {ChannelOfFileName(shown)};
-  } else {
-    throw RunFileError(shown + ": line 1, column 1: not a KVX logging file (its first line is " +
-                       Quoted(header.text) + ")");
-  }
+  run.channels = ChannelsOf(header, shown);
   // A sample number can be no larger than the shortest rows ("0,0:00:00" and ",0" per value,
   // CR LF) the bytes can hold.
   const std::size_t limit = bytes.size() / (11 + 4 * run.channels.size()) + 1;
   try {
-    const bool whole = ReadRows(bytes.substr(header.next), 2, limit, run, progress,
-                                mapped ? [mapped](std::string_view part) { mapped->LetGo(part); }
-                                       : std::function<void(std::string_view)>());
-    if (!whole) return std::nullopt;
+    if (!ReadRows(bytes.substr(header.next), 2, limit, run, progress)) return std::nullopt;
   } catch (const std::bad_alloc&) {
     // The columns are taken at their full size at the start, so this is told before any waiting.
     throw RunFileError(shown + ": too many rows for this computer's memory");
@@ -103,13 +101,23 @@ std::optional<LocalTime> StartOfFileName(const std::string& name) {
 
 std::optional<RunData> ReadRunFile(const std::filesystem::path& path,
                                    const ReadProgress& progress) {
-  const MappedFile mapped(path);
-  return ReadRun(mapped.bytes, path, progress, &mapped);
+  // The first line decides before the rest is read: a file that is not ours costs a few kB.
+  constexpr std::size_t kStart = 2 * kMaxLineLength;
+  const FileBytes start = ReadFileStart(path, kStart);
+  if (start.size < kStart) return ReadRun(start.View(), path, progress);
+  ChannelsOf(LineFrom(start.View(), 0), path.filename().string());
+  FileBytes whole;
+  try {
+    whole = ReadFileSideBySide(path);
+  } catch (const std::bad_alloc&) {
+    throw RunFileError(path.filename().string() + ": too many rows for this computer's memory");
+  }
+  return ReadRun(whole.View(), path, progress);
 }
 
 std::optional<RunData> ReadRunBytes(std::string_view bytes, const std::filesystem::path& path,
                                     const ReadProgress& progress) {
-  return ReadRun(bytes, path, progress, nullptr);
+  return ReadRun(bytes, path, progress);
 }
 
 std::string SkippedRowsNote(const RunData& run) {

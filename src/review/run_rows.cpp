@@ -343,7 +343,7 @@ std::string Quoted(std::string_view text) {
 }
 
 bool ReadRows(std::string_view rows, std::size_t first_line, std::size_t limit, RunData& run,
-              const ReadProgress& progress, const std::function<void(std::string_view)>& let_go) {
+              const ReadProgress& progress) {
   const std::size_t channels = run.channels.size();
   const std::size_t fields = 2 + 2 * channels;
   std::size_t room = RoomFromTheEnd(rows, limit, fields);
@@ -362,15 +362,7 @@ bool ReadRows(std::string_view rows, std::size_t first_line, std::size_t limit, 
   std::atomic<std::size_t> done{0};
   std::atomic<bool> stop{false};
   SideBySide(parts.size(), [&](std::size_t n) {
-    // Each page given back costs every core running this process a word from the system, so
-    // they go a megabyte at a time.
-    constexpr std::size_t kLetGo = 1 << 20;
-    std::size_t kept = parts[n].begin;
     ReadPart(rows, parts[n], columns, limit, [&](std::size_t from, std::size_t to) {
-      if (let_go && (to - kept >= kLetGo || to == parts[n].end)) {
-        let_go(rows.substr(kept, to - kept));
-        kept = to;
-      }
       const std::size_t now = done += to - from;
       if (n == 0 && progress && !progress(static_cast<double>(now) / rows.size())) stop = true;
       return !stop;

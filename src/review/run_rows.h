@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,9 +24,7 @@ std::string Quoted(std::string_view text);
 // The rows of a logging file after its header into the columns of `run`, whose channels are
 // known: sv, pv, skipped_rows, empty_samples and first_skipped, as reading them one after another
 // would give. `rows` starts at line `first_line`; no sample may reach `limit`. The rows are read
-// in parts side by side, each part straight into its place in columns allocated once. `let_go`,
-// when given, hears of each stretch of `rows` read. False when `progress` stopped the reading.
-// Raises std::bad_alloc for columns beyond memory.
+// in parts side by side, each part straight into its place in columns allocated once. False when
+// `progress` stopped the reading. Raises std::bad_alloc for columns beyond memory.
 bool ReadRows(std::string_view rows, std::size_t first_line, std::size_t limit, RunData& run,
-              const ReadProgress& progress,
-              const std::function<void(std::string_view)>& let_go = {});
+              const ReadProgress& progress);

@@ -300,7 +300,8 @@ TEST(RunFile, ALongFileReadsAsItsRowsOneAfterAnother) {
 TEST(RunFile, BytesReadAsTheFileOfThoseBytes) {
   TempFolder folder;
   const fs::path path = folder.path / "[CH5]2026-12-15 09_30_00.CSV";
-  const std::string bytes = kHead + Rows(0, 5000) + "x\r\n" + Rows(5001, 6000);
+  // Megabytes, so the file is read in parts side by side.
+  const std::string bytes = kHead + Rows(0, 5000) + "x\r\n" + Rows(5001, 200'000);
   WriteBytes(path, bytes);
   std::optional<RunData> from_file = ReadRunFile(path);
   std::optional<RunData> from_bytes = ReadRunBytes(bytes, path);
@@ -309,7 +310,9 @@ TEST(RunFile, BytesReadAsTheFileOfThoseBytes) {
   EXPECT_EQ(from_bytes->start.has_value(), from_file->start.has_value());
   EXPECT_EQ(from_bytes->first_skipped, from_file->first_skipped);
   EXPECT_EQ(from_bytes->empty_samples, 1u);
-  for (std::size_t n = 0; n < 6000; ++n) {
+  ASSERT_EQ(from_bytes->Samples(), 200'000u);
+  ASSERT_EQ(from_file->Samples(), 200'000u);
+  for (std::size_t n = 0; n < 200'000; ++n) {
     ASSERT_EQ(std::bit_cast<uint64_t>(from_bytes->pv[0][n]),
               std::bit_cast<uint64_t>(from_file->pv[0][n]));
   }
