@@ -5,11 +5,17 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "common/side_by_side.h"
 #include "review/line_reader.h"
 #include "storage/file_io.h"
+
+#ifndef _WIN32
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -41,13 +47,34 @@ std::size_t SizeOf(std::FILE* file) {
   return static_cast<std::size_t>(size);
 }
 
+// Room for `size` bytes, not filled: each thread's pages are handed out as it reads into them. A
+// week's file in huge pages asks the system for a few dozen of them instead of thousands, which
+// the threads would otherwise queue for.
+char* RoomFor(std::size_t size) {
+#ifdef MADV_HUGEPAGE
+  constexpr std::size_t kHugePage = 2 << 20;
+  if (size >= kHugePage) {
+    const std::size_t room = (size + kHugePage - 1) / kHugePage * kHugePage;
+    auto* bytes = static_cast<char*>(std::aligned_alloc(kHugePage, room));
+    if (bytes != nullptr) madvise(bytes, room, MADV_HUGEPAGE);
+    return bytes;
+  }
+#endif
+  return static_cast<char*>(std::malloc(std::max<std::size_t>(size, 1)));
+}
+
 }  // namespace
+
+void FileBytes::Free::operator()(char* bytes) const {
+  std::free(bytes);
+}
 
 FileBytes ReadFileStart(const std::filesystem::path& path, std::size_t most) {
   const OpenFile file = OpenForReading(path);
   const std::size_t size = std::min(SizeOf(file.get()), most);
   FileBytes bytes;
-  bytes.data = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(size, 1));
+  bytes.data.reset(RoomFor(size));
+  if (!bytes.data) throw std::bad_alloc();
   bytes.size = ReadAt(file.get(), 0, bytes.data.get(), size);
   return bytes;
 }
@@ -56,8 +83,8 @@ FileBytes ReadFileSideBySide(const std::filesystem::path& path) {
   const OpenFile first = OpenForReading(path);
   const std::size_t size = SizeOf(first.get());
   FileBytes bytes;
-  // Not filled first: each thread's pages are handed out as it reads into them.
-  bytes.data = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(size, 1));
+  bytes.data.reset(RoomFor(size));
+  if (!bytes.data) throw std::bad_alloc();
   const std::size_t threads = ThreadsFor(size);
   std::vector<std::size_t> ends(threads);
   SideBySide(threads, [&](std::size_t n) {

@@ -9,7 +9,10 @@
 // A file's bytes read into memory for the run reader. Not mapped: a file cut shorter while it is
 // read (kvx-ctl log starts a file anew under its old name) then only reads shorter.
 struct FileBytes {
-  std::unique_ptr<char[]> data;
+  struct Free {
+    void operator()(char* bytes) const;
+  };
+  std::unique_ptr<char, Free> data;
   std::size_t size = 0;
   std::string_view View() const { return {data.get(), size}; }
 };
