@@ -136,15 +136,18 @@ std::vector<PixelColumn> DecimateToColumns(std::span<const double> samples, doub
   if (blocks == nullptr) return Decimate(samples, left, per_pixel, width, nullptr);
   ColumnMemo& memo = blocks->memo;
   const std::lock_guard lock(memo.mutex);
-  for (const ColumnMemo::Entry& entry : memo.entries) {
-    if (entry.samples == samples.data() && entry.count == samples.size() && entry.left == left &&
-        entry.per_pixel == per_pixel && entry.width == width) {
-      return entry.columns;
+  for (ColumnMemo::Entry& entry : memo.entries) {
+    if (entry.samples != samples.data() || entry.count != samples.size() || entry.left != left ||
+        entry.per_pixel != per_pixel || entry.width != width) {
+      continue;
     }
+    if (!entry.kept) {
+      entry.columns = Decimate(samples, left, per_pixel, width, blocks);
+      entry.kept = true;
+    }
+    return entry.columns;
   }
   memo.newest = 1 - memo.newest;
-  memo.entries[memo.newest] = {samples.data(), samples.size(),
-                               left,           per_pixel,
-                               width,          Decimate(samples, left, per_pixel, width, blocks)};
-  return memo.entries[memo.newest].columns;
+  memo.entries[memo.newest] = {samples.data(), samples.size(), left, per_pixel, width, false, {}};
+  return Decimate(samples, left, per_pixel, width, blocks);
 }

@@ -22,10 +22,11 @@ struct PixelColumn {
 // zoomed out costs about what one zoomed in does. 3 % of the samples' memory.
 inline constexpr std::size_t kBlockSamples = 64;
 
-// The last two decimations through one line's blocks, kept for the next redraw of the same view
-// (a second view for a run laid over itself): a redraw for the cursor, a selection or a channel
-// shown reads no samples, and costs the same for a month as for a minute. A copy starts empty,
-// and so do blocks assigned anew: their samples are others, or changed in place.
+// The last two views decimated through one line's blocks, and the columns of those drawn twice,
+// for the next redraw of the same view (a second view for a run laid over itself): a redraw for
+// the cursor, a selection or a channel shown reads no samples, and costs the same for a month as
+// for a minute. Views seen once keep no columns, so panning copies none. A copy starts empty, and
+// so do blocks assigned anew: their samples are others, or changed in place.
 struct ColumnMemo {
   struct Entry {
     const double* samples = nullptr;
@@ -33,6 +34,7 @@ struct ColumnMemo {
     double left = 0;
     double per_pixel = 0;
     int width = 0;
+    bool kept = false;
     std::vector<PixelColumn> columns;
   };
   ColumnMemo() = default;
