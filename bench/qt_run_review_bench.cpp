@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -131,7 +132,9 @@ void BM_OpenAWeekOfAllChannels(benchmark::State& state) {
     std::optional<RunData> run = ReadRunFile(week.path);
     state.PauseTiming();
     const double doubles = static_cast<double>(run->Samples()) * 16 * sizeof(double);
-    peak_ratio = (StatusKb("VmHWM:") - before) * 1024.0 / doubles;
+    // The largest of the rounds: a later one may find memory the last one gave back to the
+    // allocator still resident.
+    peak_ratio = std::max(peak_ratio, (StatusKb("VmHWM:") - before) * 1024.0 / doubles);
     benchmark::DoNotOptimize(run);
     run.reset();
     state.ResumeTiming();
