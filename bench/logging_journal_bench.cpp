@@ -4,12 +4,16 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "station/station.h"
 #include "storage/logging_journal.h"
-#include "storage/logging_store.h"
 #include "support/fake_serial_port.h"
+#include "support/steady_readings.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
 
@@ -32,14 +36,7 @@ struct DayJournal {
     fs::create_directories(folder.path / "DATA" / "2026");
     station.Logging.StartStamp = "2026-12-15 09_30_00";
     (void)OpenLoggingRun(station, "ALL");
-    for (int n = 0; n < kDay; ++n) {
-      for (int c = 0; c < 8; ++c) {
-        station.Channels[c].SV = c * 12.5;
-        station.Channels[c].PV = c * 12.5 + (n % 97) / 100.0;
-      }
-      AppendSample(station);
-      ++station.Logging.SampleCount;
-    }
+    TakeSteadyReadings(station, kDay);
     JournalLoggingRun(station);
     copy = folder.path / "day.journal";
     fs::copy_file(JournalPath(station), copy);
@@ -51,21 +48,36 @@ void BM_RecoverADayLongJournal(benchmark::State& state) {
   TestPlatform platform;
   platform.folder = day.folder.path;
   FakeSerialPort port{&platform};
+  const fs::path year = day.folder.path / "DATA" / "2026";
   for (auto _ : state) {
     state.PauseTiming();
+    // Each recovery as the first: no file of an earlier one to step over, no notice left to tell.
+    fs::remove_all(year);
+    fs::create_directories(year);
+    fs::remove(day.folder.path / "Logging.recovered");
     fs::copy_file(day.copy, JournalPath(day.station), fs::copy_options::overwrite_existing);
+    platform.messages.clear();
     Station restarted{port, platform};
     state.ResumeTiming();
-    benchmark::DoNotOptimize(RecoverLeftJournals(restarted));
+    platform.ShowMessage(RecoverLeftJournals(restarted));
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(day.copy)));
 }
 BENCHMARK(BM_RecoverADayLongJournal)->Unit(benchmark::kMillisecond);
 
+// One plain read of the whole file into a buffer of its size, as any reader of it needs one; the
+// page cache is warm, as it is for the recovery, which reads the journal its station wrote.
 void BM_RawReadOfTheSameBytes(benchmark::State& state) {
   DayJournal day;
-  for (auto _ : state) benchmark::DoNotOptimize(ReadBytes(day.copy));
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(day.copy)));
+  const std::size_t size = fs::file_size(day.copy);
+  for (auto _ : state) {
+    const auto buffer = std::make_unique_for_overwrite<char[]>(size);
+    const int fd = ::open(day.copy.c_str(), O_RDONLY);
+    benchmark::DoNotOptimize(::read(fd, buffer.get(), size));
+    ::close(fd);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
 }
 BENCHMARK(BM_RawReadOfTheSameBytes)->Unit(benchmark::kMillisecond);
 

@@ -223,9 +223,7 @@ void Frm_Main::Form_Load() {
   for (int16_t model : {0, 1}) Combo2->addItem(QString::fromStdString(FamilyName(model)));
   SelectStoredEntries();
   ShowPortDevice();
-  if (const std::string recovered = RecoverLeftJournals(station_); !recovered.empty()) {
-    station_.platform.ShowMessage(recovered);
-  }
+  TellOfRecovery(station_, RecoverLeftJournals(station_));
   SyncTraces();
 }
 
@@ -274,6 +272,8 @@ void Frm_Main::BT_Click(int index) {
     station_.platform.ShowMessage(ErrMessage("BT_Click(" + std::to_string(index) + ")", error));
     if (error.number == kErrEndProgram) station_.platform.EndProgram();
     station_.PortWanted = false;
+    station_.SafeSequence = false;
+    safe_on_from_.reset();
     SetPortButtonLook("Port Open", kClosed, true);
   }
   SyncTraces();
@@ -306,11 +306,11 @@ void Frm_Main::OpenPort() {
   station_.MODEL_NO = static_cast<int16_t>(Combo2->currentIndex());
   SaveMainSettingFile(station_);
 
-  SendToEveryChannel(CTRL_SAFE_ON);
+  SendSafeOn(0);
   StartFamilyCheck(station_);
   ShowMonitor();
   ShowModel();
-  SetPortButtonLook("Port Close", kOpen, true);
+  ShowOpenLook();
   station_.platform.DoEvents();
 }
 
@@ -331,24 +331,71 @@ void Frm_Main::OfferModel(int16_t model) {
   station_.MODEL_NO = model;
   Combo2->setCurrentIndex(model);
   SaveMainSettingFile(station_);
-  SendToEveryChannel(CTRL_SAFE_ON);
   ShowModel();
-  EndFamilyCheck(station_, true);
-  SetPortButtonLook("Port Close", kOpen, true);
+  // The check ends once the family's SAFE ON has gone out; till then the monitor sends nothing.
+  if (SendSafeOn(0)) EndFamilyCheck(station_, true);
+  ShowOpenLook();
 }
 
-// Channels 0 to 7 in order, whatever their state, the window kept alive between the paced frames.
-void Frm_Main::SendToEveryChannel(SendResult (*command)(Station&, int16_t)) {
+// SAFE ON to channels `first` to 7 in order, whatever their state, the window kept alive between
+// the paced frames and nothing else sent meanwhile. While the port takes no command (the cable
+// pulled) the rest waits, without a box, and goes out once the controller is back, as every
+// command that acts by itself does. True when the sequence has ended.
+bool Frm_Main::SendSafeOn(int16_t first) {
+  safe_on_from_.reset();
+  station_.SafeSequence = true;
+  for (int16_t channel = first; channel < kChannels; ++channel) {
+    if (!PortTakesCommands(station_)) {
+      safe_on_from_ = channel;
+      return false;
+    }
+    SendResult result = SendControlCommand(station_, Command::SAFE_ON, channel, {});
+    if (result == SendResult::PortFailed && !PortTakesCommands(station_)) {
+      safe_on_from_ = channel;
+      return false;
+    }
+    ShowUnsent(station_, std::move(result));
+    station_.platform.DoEvents();
+    station_.platform.Sleep(kSafePauseMs);
+  }
+  station_.SafeSequence = false;
+  return true;
+}
+
+// SAFE OFF to all eight channels as the open sent SAFE ON; a SAFE ON still waiting is dropped, and
+// nothing else goes out until the port is closed.
+void Frm_Main::SendSafeOff() {
+  safe_on_from_.reset();
+  station_.SafeSequence = true;
   for (int16_t channel = 0; channel < kChannels; ++channel) {
-    command(station_, channel);
+    CTRL_SAFE_OFF(station_, channel);
     station_.platform.DoEvents();
     station_.platform.Sleep(kSafePauseMs);
   }
 }
 
+// The SAFE ON the lost controller kept waiting, once the port takes commands again.
+void Frm_Main::ResumeSafeOn() {
+  if (!safe_on_from_ || !BT[0]->isEnabled() || !PortTakesCommands(station_)) return;
+  SetPortButtonLook("Port Openning", kBusy, false);
+  if (SendSafeOn(*safe_on_from_) && station_.Family.stage == FamilyCheck::Stage::Asking) {
+    EndFamilyCheck(station_, true);
+  }
+  ShowOpenLook();
+}
+
+void Frm_Main::ShowOpenLook() {
+  if (station_.PortLost) {
+    SetPortButtonLook(("Lost " + ClockText(station_.PortLostAt)).c_str(), kLost, true);
+  } else {
+    SetPortButtonLook("Port Close", kOpen, true);
+  }
+}
+
 void Frm_Main::ClosePort() {
-  SendToEveryChannel(CTRL_SAFE_OFF);
+  SendSafeOff();
   station_.MSComm1.SetPortOpen(false);
+  station_.SafeSequence = false;
   station_.PortWanted = false;
   SetPortButtonLook("Port Open", kClosed, true);
 }
@@ -356,8 +403,9 @@ void Frm_Main::ClosePort() {
 void Frm_Main::QueryUnload() {
   try {
     if (station_.MSComm1.PortOpen()) {
-      SendToEveryChannel(CTRL_SAFE_OFF);
+      SendSafeOff();
       station_.MSComm1.SetPortOpen(false);
+      station_.PortWanted = false;
     }
   } catch (const RunTimeError& error) {
     // The program ends anyway, releasing the port; the operator learns why the close was rough.
@@ -384,10 +432,9 @@ void Frm_Main::Timer_Port_Timer() {
   if (BT[0]->isEnabled() && station_.PortWanted) {
     const std::string caption =
         station_.PortLost ? "Lost " + ClockText(station_.PortLostAt) : "Port Close";
-    if (BT[0]->text().toStdString() != caption) {
-      SetPortButtonLook(caption.c_str(), station_.PortLost ? kLost : kOpen, true);
-    }
+    if (BT[0]->text().toStdString() != caption) ShowOpenLook();
   }
+  ResumeSafeOn();
   SyncTraces();
   if (station_.PortLosses != announced_losses_) Timer_Loss.SetInterval(1);
 }

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "protocol/frames.h"
@@ -92,7 +93,11 @@ class Frm_Main : public QWidget {
   void PortOpenOrClose();
   void OpenPort();
   void ClosePort();
-  void SendToEveryChannel(SendResult (*command)(Station&, int16_t));
+  bool SendSafeOn(int16_t first);
+  void SendSafeOff();
+  void ResumeSafeOn();
+  // "Port Close", or "Lost" with the time while the controller is gone.
+  void ShowOpenLook();
   void SetPortButtonLook(const char* caption, Rgb back, bool enabled);
   void SelectStoredEntries();
 
@@ -101,6 +106,8 @@ class Frm_Main : public QWidget {
   QtCanvas drawing_{&surface_, this};
   QTimer trace_refresh_;
   QTimer device_refresh_;
+  // The first channel of a SAFE ON sequence that waits for the lost controller.
+  std::optional<int16_t> safe_on_from_;
   bool loss_box_up_ = false;
   int announced_losses_ = 0;
 };

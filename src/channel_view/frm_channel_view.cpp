@@ -441,8 +441,7 @@ void Frm_Channel_View::BT_LOGGING_Click(int index) {
         log.StartStamp = StartStampText(station.platform.Now());
         Lab_StartTime->setText(Q(StartTimeText(log.StartStamp)));
       }
-      const std::string told = OpenLoggingRun(station, "CH" + std::to_string(station.ViewChannel));
-      if (!told.empty()) station.platform.ShowMessage(told);
+      TellOfRecovery(station, OpenLoggingRun(station, "CH" + std::to_string(station.ViewChannel)));
     }
   } else if (index == 1) {
     DropLoggingRun(station);

@@ -1,12 +1,24 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <exception>
 #include <string>
+#include <utility>
 
-// A run-time error as the procedures' error traps see it: a number and a description.
-struct RunTimeError {
+// A run-time error as the procedures' error traps see it: a number and a description. A
+// std::exception, so whatever did not trap it (a test, a thread's edge) can still print it.
+struct RunTimeError : std::exception {
+  RunTimeError(int number, std::string description)
+      : number(number), description(std::move(description)) {}
+
+  // "[ERR:6] Overflow"
+  const char* what() const noexcept override;
+
   int number;
   std::string description;
+
+ private:
+  mutable std::string what_;
 };
 
 inline constexpr int kErrOverflow = 6;

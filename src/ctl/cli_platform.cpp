@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "ctl/told_line.h"
 #include "station/system_clock.h"
 
 void CliPlatform::ShowMessage(const std::string& text) {
@@ -18,7 +19,7 @@ void CliPlatform::ShowMessage(const std::string& text) {
       line += c;
     }
   }
-  err_ << "kvx-ctl: " << line << "\n";
+  TellLine(err_, line);
 }
 
 void CliPlatform::Sleep(int ms) {

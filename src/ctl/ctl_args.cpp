@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "common/number_text.h"
+#include "common/one_line_text.h"
 #include "common/run_time_error.h"
 #include "ctl/strict_value.h"
 
@@ -24,20 +25,26 @@ const char* const kCtlUsage =
     "  kvx-ctl (--port N | --device PATH) --model M [--baud B] send COMMAND CH [VALUE] [--flow "
     "ON|OFF]\n"
     "      Poll once, then send one command with the channel's scale and unit from that poll\n"
-    "      (nothing is sent without a reply, or to a channel the reply shows absent).\n"
+    "      (nothing is sent without a reply, or to a channel the reply shows absent). What the\n"
+    "      windows would hold back is refused: an SV above the channel's full scale, a full\n"
+    "      scale changed while its flow is on.\n"
     "  kvx-ctl (--port N | --device PATH) --model M [--baud B] log --seconds S --out FILE\n"
     "          [--alarms FILE]\n"
     "      Take one sample per second for S seconds into an all-channel CSV logging file.\n"
     "      Every row reaches the disk as it is taken; Ctrl-C ends the log cleanly. A sample\n"
     "      without a reply is told on stderr and its row repeats the last values; a log that\n"
-    "      never got one ends with status 2. FILE must be a regular file or a new name.\n"
+    "      never got one ends with status 2. FILE must be a regular file or a new name, and\n"
+    "      none a station keeps (*.Set, *.journal, its lock, *.bad, ... recovered.CSV, a\n"
+    "      saved [CHn]... or [ALL]... run) nor one with a second name (a hard link).\n"
     "  kvx-ctl (--port N | --device PATH) --model M [--baud B] run --program FILE\n"
     "          [--channels LIST] --seconds S --out FILE [--alarms FILE]\n"
     "      Log as log does and run the timer programs of FILE (a TimerSetting.Set) as the\n"
     "      History View runs them: each step is sent at its time after the start, one command\n"
     "      per second at most, loop marks repeating their channel; while the controller is\n"
-    "      lost the programs hold. A program with a step no frame can carry at its channel's\n"
-    "      scale is refused before anything is sent. One line per command sent.\n"
+    "      lost the programs hold. A program with a step the windows would not send (an SV\n"
+    "      below 0 or above its channel's full scale, a flow other than ON, OFF or empty) is\n"
+    "      refused before anything is sent. One line per command sent, with what its frame\n"
+    "      carried: the SV at the channel's scale and the flow as the family reads it.\n"
     "  kvx-ctl plot FILE.CSV --out FILE.(png|svg|pdf) [--channels LIST] [--from S --to S]\n"
     "          [--size WxH] [--axis shared|percent|unit] [--time elapsed|sample|local]\n"
     "          [--theme dark|light] [--title TEXT]\n"
@@ -52,7 +59,8 @@ const char* const kCtlUsage =
     "Options:\n"
     "  --model M       0 for the KVX-200 family, 1 for the KVX-1000 family\n"
     "  --port N        serial port N: the link COMN in the current folder when it exists,\n"
-    "                  else the adapter Ports.Set there gives N, else /dev/ttyS(N-1)\n"
+    "                  else the adapter Ports.Set there gives N, else /dev/ttyS(N-1); without\n"
+    "                  the link, a Ports.Set that does not read refuses --port\n"
     "  --device PATH   a serial device path instead of a port number\n"
     "  --folder DIR    read a station's files from its folder DIR instead of the current one:\n"
     "                  its COMN links and Ports.Set for --port, its Publish.Set, and for log\n"
@@ -79,7 +87,8 @@ const char* const kCtlUsage =
     "                  need the units and full scales of the event file, else shared\n"
     "  --time T        plot: elapsed (default), sample or local (the clock, with dates)\n"
     "  --theme T       plot: dark or light; default light for a PDF, dark otherwise\n"
-    "  --title TEXT    plot: the heading's title, default the run's file name\n"
+    "  --title TEXT    plot: the heading's title (printable text, no control character),\n"
+    "                  default the run's file name\n"
     "  --publish URL   log and run: publish every sample and event to the broker at URL\n"
     "                  (mqtt://host:port or mqtts://host:port); Publish.Set in the current\n"
     "                  folder may name it, with USERNAME, PASSWORD_FILE and CA_FILE\n"
@@ -94,8 +103,9 @@ const char* const kCtlUsage =
     "CH is the channel as operators number it, 1 to 8. VALUE is the number of SV_SET, FV_SET and\n"
     "SV_FLOW_SET, and the unit code (0 sccm, 1 slpm, 2 per) of UNIT_SET. It must be one number\n"
     "and nothing else: an optional sign, digits with at most one \".\", an optional exponent\n"
-    "(none for FV_SET, whose digits after the \".\" set the decimals, at most 3); a negative\n"
-    "one is refused. Each option is given once, and only to an action and command that use it.\n"
+    "(none for FV_SET, whose digits after the \".\" set the decimals, at most 3, and whose value\n"
+    "is at most 5000); a negative one is refused. Each option is given once, and only to an\n"
+    "action and command that use it.\n"
     "\n"
     "Errors print one line on stderr and exit with status 2; nothing is sent then.\n";
 
@@ -311,7 +321,13 @@ const OptionRule kOptions[] = {
        r.theme = OneOf(o, v, {"dark", "light"});
      }},
     {"--title", true, Bit(Action::Plot), kPlotOptions,
-     [](CtlRequest& r, const std::string&, const std::string& v) { r.title = v; }},
+     [](CtlRequest& r, const std::string&, const std::string& v) {
+       // A control character has no place in a heading, and none in an SVG's XML.
+       if (OneLineText(v) != v) {
+         throw Failure{"--title takes printable text, not \"" + OneLineText(v) + "\""};
+       }
+       r.title = v;
+     }},
     {"--publish", true, kOnLogs, kPublishOptions,
      [](CtlRequest& r, const std::string&, const std::string& v) { r.publish = v; }},
     {"--station-id", true, kOnLogs, kPublishOptions,

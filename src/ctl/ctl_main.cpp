@@ -13,12 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "common/messages.h"
 #include "common/run_time_error.h"
 #include "ctl/cli_platform.h"
 #include "ctl/ctl_args.h"
 #include "ctl/ctl_run.h"
+#include "ctl/kept_files.h"
 #include "ctl/qt_ctl_plot.h"
+#include "ctl/told_line.h"
 #include "protocol/qt_serial_port.h"
+#include "protocol/serial_device.h"
 #include "publish/mqtt_publishing.h"
 #include "publish/mqtt_watch.h"
 #include "publish/publish_messages.h"
@@ -66,10 +70,9 @@ std::unique_ptr<Publishing> PublishingOf(const CtlRequest& request, Station& sta
   if (!request.station_id.empty()) settings.STATION_ID = request.station_id;
   const std::string port =
       request.device.empty() ? "COM" + std::to_string(request.port) : request.device;
-  return StartPublishing(station, settings, OnlineJson(request.model, port), refusal,
-                         [](const std::string& problem) {
-                           std::cerr << ("kvx-ctl: publish: " + problem + "\n") << std::flush;
-                         });
+  return StartPublishing(
+      station, settings, OnlineJson(request.model, port), refusal,
+      [](const std::string& problem) { TellLine(std::cerr, "publish: " + problem); });
 }
 
 }  // namespace
@@ -78,7 +81,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   CtlParse parse = ParseCtlArgs(args);
   if (!parse.request) {
-    std::cerr << "kvx-ctl: " << parse.error << "\n";
+    TellLine(std::cerr, parse.error);
     return kCtlRefused;
   }
   CtlRequest request = *parse.request;
@@ -104,9 +107,10 @@ int main(int argc, char** argv) {
   }
 
   if (request.action == CtlRequest::Action::Log || request.action == CtlRequest::Action::Run) {
-    const std::string refusal = StationFileRefusal(request.out);
+    std::string refusal = StationFileRefusal(request.out);
+    if (refusal.empty()) refusal = RunFilesKeptRefusal(request.out);
     if (!refusal.empty()) {
-      std::cerr << "kvx-ctl: --out " << refusal << "\n";
+      TellLine(std::cerr, "--out " + refusal);
       return kCtlRefused;
     }
   }
@@ -117,7 +121,7 @@ int main(int argc, char** argv) {
     std::string refusal;
     folder = CheckStationFolder(request.folder, refusal);
     if (!folder) {
-      std::cerr << "kvx-ctl: --folder: " << refusal << "\n";
+      TellLine(std::cerr, "--folder: " + refusal);
       return kCtlRefused;
     }
   }
@@ -140,11 +144,17 @@ int main(int argc, char** argv) {
     CliPlatform platform(std::cerr, folder ? folder->path : std::filesystem::path{});
     QtSerialPort port(device.folder.empty() ? platform.ProgramFolder() : device.folder);
     // The numbers the station gave its adapters; kvx-ctl reads them and never writes the file.
+    // Where no link names port N, it could then be another adapter than the station's N, so
+    // kvx-ctl does not guess.
     PortsBook ports;
     ports.folder = platform.ProgramFolder();
     if (device.folder.empty()) {
-      if (const std::string problem = OpenPortsBook(ports); !problem.empty()) {
-        std::cerr << "kvx-ctl: " << problem << "\n";
+      const bool linked = RoutePort(ports.folder, request.port).kind == PortRouteKind::kLink;
+      if (const std::string problem = OpenPortsBook(ports); !problem.empty() && !linked) {
+        TellLine(std::cerr, problem.substr(0, problem.find(kCrLf)) +
+                                "; --port cannot be taken from it: mend or remove it, or give "
+                                "--device PATH");
+        return kCtlRefused;
       }
       port.SetRouter([&ports](int16_t number) { return RouteOf(ports, number); });
     }
@@ -153,7 +163,7 @@ int main(int argc, char** argv) {
     std::string refusal;
     std::unique_ptr<Publishing> publishing = PublishingOf(request, station, refusal);
     if (!refusal.empty()) {
-      std::cerr << "kvx-ctl: " << refusal << "\n";
+      TellLine(std::cerr, refusal);
       return kCtlRefused;
     }
     int status = RunCtlOnPort(request, station, std::cout, std::cerr, g_stop);
@@ -161,16 +171,16 @@ int main(int argc, char** argv) {
     if (publishing) {
       const std::size_t unsent = publishing->client->Finish(kFlushWait);
       if (unsent > 0) {
-        std::cerr << "kvx-ctl: " << unsent << " messages did not reach the broker ("
-                  << publishing->client->Status() << ")\n";
+        TellLine(std::cerr, std::to_string(unsent) + " messages did not reach the broker (" +
+                                publishing->client->Status() + ")");
         if (status == kCtlOk) status = kCtlRefused;
       }
     }
     return status == kCtlOk && !platform.shown.empty() ? kCtlRefused : status;
   } catch (const std::filesystem::filesystem_error& e) {
-    std::cerr << "kvx-ctl: " << e.what() << "\n";
+    TellLine(std::cerr, e.what());
   } catch (const RunTimeError& e) {
-    std::cerr << "kvx-ctl: " << e.description << " (" << e.number << ")\n";
+    TellLine(std::cerr, e.description + " (" + std::to_string(e.number) + ")");
   }
   return kCtlRefused;
 }

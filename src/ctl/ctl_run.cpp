@@ -13,6 +13,7 @@
 #include "ctl/reply_poll.h"
 #include "ctl/sample_log.h"
 #include "ctl/strict_value.h"
+#include "ctl/told_line.h"
 #include "protocol/frames.h"
 #include "protocol/serial_device.h"
 #include "protocol/serial_settings.h"
@@ -26,13 +27,6 @@ namespace {
 struct Refused {
   std::string text;
 };
-
-// The frame of `r`'s command with `args`. A value that does not fit raises RunTimeError, and so
-// does a negative one, which the builders would round to 0 when it is small.
-std::optional<Bytes> CheckedFrame(int16_t model, const CtlRequest& r, const CommandArgs& args) {
-  if (IsBelowZero(args.value)) throw RunTimeError{kErrOverflow, "Overflow"};
-  return BuildFrame(model, r.command, r.channel, args);
-}
 
 // A failure's lines joined, so that kvx-ctl still says it on one line.
 std::string OneLine(std::string text) {
@@ -71,36 +65,65 @@ void PollForTable(Station& station, const char* consequence) {
   if (!Poll(station)) throw Refused{std::string("no reply from the controller") + consequence};
 }
 
+// Why the windows would hold `r`'s command back on the channel as polled, empty when they would
+// send it: a set value they would clamp to the full scale, or a full scale changed while the flow
+// is on.
+std::string HeldBack(const Station& station, const CtlRequest& r) {
+  const ChannelState& ch = station.Channels[r.channel];
+  const std::string command = std::string(CommandName(r.command)) + " " + r.args.value +
+                              " on channel " + std::to_string(r.channel + 1) + ": ";
+  if (r.command == Command::SV_SET || r.command == Command::SV_FLOW_SET) {
+    const std::string refusal = SetValueRefusal(station.MODEL_NO, ch, r.args.value);
+    if (!refusal.empty()) return command + refusal;
+  }
+  if (r.command == Command::FV_SET && ch.FlowOn) {
+    return command +
+           "its flow is on, and a full scale changes only while the flow is off (send "
+           "FLOW_OFF first)";
+  }
+  return "";
+}
+
 // False when the frame did not go out; the port's error is told on stderr, as a box would tell it.
 bool SendCommand(Station& station, const CtlRequest& r) {
+  if (const std::string held = HeldBack(station, r); !held.empty()) {
+    throw Refused{held + "; nothing sent"};
+  }
   const ChannelState& ch = station.Channels[r.channel];
   CommandArgs args = r.args;
   args.scale = ch.Scale;
   args.unit_code = ch.UnitCode;
   try {
-    CheckedFrame(station.MODEL_NO, r, args);
+    BuildFrame(station.MODEL_NO, r.command, r.channel, args);
   } catch (const RunTimeError& e) {
     throw Refused{std::string(CommandName(r.command)) + ": value out of range (" + e.description +
-                  ")"};
+                  "); nothing sent"};
   }
   return ShowUnsent(station, SendControlCommand(station, r.command, r.channel, r.args)) ==
          SendResult::Sent;
 }
 
-// The programs of `run` and the channels that run them: those given, or every channel present at
-// the start.
-MissedReplies RunProgramFile(Station& station, const CtlRequest& r, std::ostream& out,
-                             std::ostream& err, const std::atomic<bool>& stop) {
-  // Every step starts empty through its own initializers; clang 14 crashes on "{}" here.
-  ProgramTable programs;
+// The programs of `run`, read and checked as far as they can be before the port is opened: a
+// step no controller could take is refused before the poll.
+void ReadRunPrograms(ProgramTable& programs, const CtlRequest& r) {
   try {
     ReadProgramFile(programs, r.program);
   } catch (const RunTimeError& e) {
     throw Refused{"cannot use " + r.program + ": " + e.description + " (" +
                   std::to_string(e.number) + ")"};
   }
-  // The channels' scales come from this poll; every step is checked against them before any
-  // goes out, so a program is run whole or not at all.
+  // Every channel the run may take: those given, or any the poll may show present.
+  std::array<bool, kChannelCount> every{};
+  every.fill(true);
+  const std::string refusal = ProgramTextRefusal(programs, r.channels.value_or(every));
+  if (!refusal.empty()) throw Refused{refusal + "; nothing sent"};
+}
+
+// `run` on the channels given, or every channel present at the start.
+MissedReplies RunProgramFile(Station& station, const ProgramTable& programs, const CtlRequest& r,
+                             std::ostream& out, std::ostream& err, const std::atomic<bool>& stop) {
+  // The channels' scales and full scales come from this poll; every step is checked against them
+  // before any goes out, so a program is run whole or not at all.
   PollForTable(station, "; nothing run");
   std::array<bool, kChannelCount> selected{};
   if (r.channels) {
@@ -128,18 +151,17 @@ void WatchAlarms(Station& station, const CtlRequest& r, std::ostream& err) {
     throw Refused{"cannot use " + r.alarms + ": " + e.description + " (" +
                   std::to_string(e.number) + ")"};
   }
-  FollowAlarms(station, [&err](const AlarmChange& change) {
-    err << "kvx-ctl: " << AlarmEventText(change) << "\n";
-  });
+  FollowAlarms(station,
+               [&err](const AlarmChange& change) { TellLine(err, AlarmEventText(change)); });
 }
 
 }  // namespace
 
 int RunCtlFrame(const CtlRequest& r, std::ostream& out, std::ostream& err) {
   try {
-    auto frame = CheckedFrame(r.model, r, r.args);
+    auto frame = BuildFrame(r.model, r.command, r.channel, r.args);
     if (!frame) {
-      err << "kvx-ctl: no frame shape for model " << r.model << "\n";
+      TellLine(err, "no frame shape for model " + std::to_string(r.model));
       return kCtlRefused;
     }
     // The trace's CR LF breaks become the terminal's own.
@@ -148,14 +170,16 @@ int RunCtlFrame(const CtlRequest& r, std::ostream& out, std::ostream& err) {
     out << text << (text.ends_with("\n") ? "" : "\n");
     return kCtlOk;
   } catch (const RunTimeError& e) {
-    err << "kvx-ctl: " << CommandName(r.command) << ": value out of range (" << e.description
-        << ")\n";
+    TellLine(err,
+             std::string(CommandName(r.command)) + ": value out of range (" + e.description + ")");
     return kCtlRefused;
   }
 }
 
 int RunCtlOnPort(const CtlRequest& r, Station& station, std::ostream& out, std::ostream& err,
                  const std::atomic<bool>& stop) {
+  // Every step starts empty through its own initializers; clang 14 crashes on "{}" here.
+  ProgramTable programs;
   try {
     if (r.action == CtlRequest::Action::Log || r.action == CtlRequest::Action::Run) {
       std::vector<std::filesystem::path> inputs{
@@ -165,6 +189,7 @@ int RunCtlOnPort(const CtlRequest& r, Station& station, std::ostream& out, std::
       if (r.action == CtlRequest::Action::Run) inputs.emplace_back(r.program);
       const std::string refusal = RunFilesRefusal(r.out, inputs);
       if (!refusal.empty()) throw Refused{"--out " + refusal};
+      if (r.action == CtlRequest::Action::Run) ReadRunPrograms(programs, r);
       WatchAlarms(station, r, err);
     }
     OpenPort(station, r);
@@ -193,7 +218,7 @@ int RunCtlOnPort(const CtlRequest& r, Station& station, std::ostream& out, std::
         break;
       }
       case CtlRequest::Action::Run: {
-        const MissedReplies missed = RunProgramFile(station, r, out, err, stop);
+        const MissedReplies missed = RunProgramFile(station, programs, r, out, err, stop);
         ReportMissedReplies(missed, err);
         if (missed.samples > 0 && missed.missed == missed.samples) return kCtlRefused;
         break;
@@ -202,10 +227,10 @@ int RunCtlOnPort(const CtlRequest& r, Station& station, std::ostream& out, std::
         break;
     }
   } catch (const Refused& f) {
-    err << "kvx-ctl: " << f.text << "\n";
+    TellLine(err, f.text);
     return kCtlRefused;
   } catch (const RunTimeError& e) {
-    err << "kvx-ctl: " << e.description << " (" << e.number << ")\n";
+    TellLine(err, e.description + " (" + std::to_string(e.number) + ")");
     return kCtlRefused;
   }
   return kCtlOk;

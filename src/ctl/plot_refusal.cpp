@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ctl/plot_refusal.h"
 
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <vector>
 
@@ -17,16 +19,42 @@ std::string PlotOutRefusal(const CtlRequest& request) {
   return link.empty() ? "" : "--out " + link;
 }
 
-std::string PlotRangeRefusal(const CtlRequest& request, const RunData& run) {
+namespace {
+
+// An older run without a description logged zeros for a channel that never answered.
+bool ZeroThroughout(const RunData& run, int column) {
+  for (const std::vector<double>* values : {&run.sv[column], &run.pv[column]}) {
+    for (double v : *values) {
+      if (v != 0 && !std::isnan(v)) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string PlotRangeRefusal(const CtlRequest& request, const RunData& run,
+                             const RunEvents& events) {
   if (request.channels) {
     std::string held;
-    for (int channel : run.channels)
+    std::array<bool, kChannelCount> shown{};
+    for (int channel : run.channels) {
+      const int column = run.ColumnOf(channel);
+      const bool absent = events.meta.channels.empty() ? ZeroThroughout(run, column)
+                                                       : ChannelAbsent(events, channel);
+      if (absent) continue;
+      shown[channel] = true;
       held += (held.empty() ? "" : ",") + std::to_string(channel + 1);
+    }
+    const std::string name = run.path.filename().string();
+    const std::string others = " (it holds " + (held.empty() ? std::string("none") : held) + ")";
     for (int c = 0; c < kChannelCount; ++c) {
-      if ((*request.channels)[c] && run.ColumnOf(c) < 0) {
-        return "--channels: " + run.path.filename().string() + " holds no channel " +
-               std::to_string(c + 1) + " (it holds " + held + ")";
-      }
+      if (!(*request.channels)[c] || shown[c]) continue;
+      const std::string channel = std::to_string(c + 1);
+      if (run.ColumnOf(c) < 0)
+        return "--channels: " + name + " holds no channel " + channel + others;
+      return "--channels: channel " + channel + " was absent throughout " + name + others +
+             "; nothing written";
     }
   }
   const auto samples = static_cast<int64_t>(run.Samples());

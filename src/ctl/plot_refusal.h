@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ctl/ctl_args.h"
+#include "review/run_events.h"
 #include "review/run_file.h"
 
 // Why kvx-ctl plot must not write `request.out`, empty when it may: it is the saved run it reads or
@@ -12,5 +13,8 @@
 std::string PlotOutRefusal(const CtlRequest& request);
 
 // Why the picture `request` asks for would show nothing of `run`, empty when it shows something:
-// a channel the file does not hold, or a range past its last sample.
-std::string PlotRangeRefusal(const CtlRequest& request, const RunData& run);
+// a channel the file does not hold or that was absent (as the run's description in `events` says;
+// in an older file without one, a channel whose SV and PV are zero throughout), or a range past
+// its last sample.
+std::string PlotRangeRefusal(const CtlRequest& request, const RunData& run,
+                             const RunEvents& events);

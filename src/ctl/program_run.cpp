@@ -19,40 +19,63 @@ void ReadProgramFile(ProgramTable& programs, const std::filesystem::path& file) 
   ApplyProgramFileText(programs, ReadWholeFile(file));
 }
 
-std::string ProgramRefusal(const Station& station, const ProgramTable& programs,
-                           const std::array<bool, kChannelCount>& selected) {
+namespace {
+
+// The first scheduled step of the `selected` channels that `problem` finds fault with, named by its
+// channel, number, time and SV ("CH1 step 3 (0:00:06, SV 100000): below 0"); empty when none.
+std::string FirstStepRefusal(
+    const ProgramTable& programs, const std::array<bool, kChannelCount>& selected,
+    const std::function<std::string(int16_t channel, const SequenceStep& step)>& problem) {
   for (int16_t c = 0; c < kChannelCount; ++c) {
     if (!selected[c]) continue;
-    const ChannelState& channel = station.Channels[c];
     for (int s = 0; s < kStepCount; ++s) {
       const SequenceStep& step = programs[c][s];
       const int32_t time = StepTime(step);
       // A step at 0:00:00 is never sent.
       if (time <= 0) continue;
-      CommandArgs args;
-      args.value = NumberText(step.SV);
-      args.flow = step.FL;
-      args.scale = channel.Scale;
-      args.unit_code = channel.UnitCode;
-      std::string problem;
-      try {
-        if (!channel.Present) {
-          problem = "the channel is absent at the controller";
-        } else if (IsBelowZero(args.value)) {
-          problem = "below 0";
-        } else if (!BuildFrame(station.MODEL_NO, Command::SV_FLOW_SET, c, args)) {
-          problem = "no frame";
-        }
-      } catch (const RunTimeError& e) {
-        problem = e.description;
-      }
-      if (!problem.empty()) {
+      if (const std::string told = problem(c, step); !told.empty()) {
         return "CH" + std::to_string(c + 1) + " step " + std::to_string(s + 1) + " (" +
-               FormatHMS(time) + ", SV " + args.value + "): " + problem;
+               FormatHMS(time) + ", SV " + NumberText(step.SV) + "): " + told;
       }
     }
   }
   return "";
+}
+
+}  // namespace
+
+std::string FlowTextRefusal(std::string_view flow) {
+  if (flow == "ON" || flow == "OFF" || flow.empty()) return "";
+  return "flow \"" + std::string(flow) +
+         "\" is none of the windows' ON, OFF or empty (written in capitals)";
+}
+
+std::string ProgramTextRefusal(const ProgramTable& programs,
+                               const std::array<bool, kChannelCount>& selected) {
+  return FirstStepRefusal(programs, selected, [](int16_t, const SequenceStep& step) {
+    if (step.SV < 0) return std::string("below 0");
+    return FlowTextRefusal(step.FL);
+  });
+}
+
+std::string ProgramRefusal(const Station& station, const ProgramTable& programs,
+                           const std::array<bool, kChannelCount>& selected) {
+  return FirstStepRefusal(programs, selected, [&](int16_t c, const SequenceStep& step) {
+    const ChannelState& channel = station.Channels[c];
+    if (!channel.Present) return std::string("the channel is absent at the controller");
+    return SetValueRefusal(station.MODEL_NO, channel, NumberText(step.SV));
+  });
+}
+
+std::string StepLine(const Station& station, int32_t sample, const ProgramEvent& event) {
+  const ChannelState& channel = station.Channels[event.EventChannel];
+  CommandArgs args;
+  args.value = event.EventSV;
+  args.scale = channel.Scale;
+  const double carried = DeviceSetValue(args) / SetValueMultiplier(channel.Scale);
+  const std::string_view flow = FlowCarried(station.MODEL_NO, event.EventFlow);
+  return FormatHMS(sample) + " CH" + std::to_string(event.EventChannel + 1) + " SV_FLOW_SET " +
+         NumberText(carried) + (flow.empty() ? "" : " " + std::string(flow));
 }
 
 MissedReplies RunPrograms(Station& station, const ProgramTable& programs,
@@ -61,25 +84,16 @@ MissedReplies RunPrograms(Station& station, const ProgramTable& programs,
                           const std::function<bool()>& poll, std::ostream& out, std::ostream& err) {
   ProgramSchedule schedule;
   Build_Program_Schedule(schedule, programs, selected);
-  return LogSamples(
-      station, seconds, files, stop,
-      [&] {
-        const bool replied = poll();
-        // The History View sends after the sample; the sample holds the table as read, so the
-        // event goes out before the row is stored and the line carries the same frames in the same
-        // order. While the port is lost the program holds and its time stands still. The port is
-        // only found back before a poll, so every second that may talk was asked.
-        const int32_t sample = station.Logging.SampleCount;
-        if (!ProgramMayTalk(station, schedule.ProgramHeld, ProgramWaiting(schedule), true)) {
-          return replied;
-        }
-        ++schedule.ProgramClock;
-        if (auto event = Run_Program_Step(station, schedule, schedule.ProgramClock)) {
-          out << FormatHMS(sample) << " CH" << event->EventChannel + 1 << " SV_FLOW_SET "
-              << event->EventSV << (event->EventFlow.empty() ? "" : " " + event->EventFlow)
-              << std::endl;
-        }
-        return replied;
-      },
-      err);
+  // The History View sends after the sample: the row holds the table as read, and the step's event
+  // names the second of that row, as its printed line does. While the port is lost the program
+  // holds and its time stands still. The port is only found back before a poll, so every second
+  // that may talk was asked.
+  return LogSamples(station, seconds, files, stop, poll, err, [&] {
+    const int32_t sample = station.Logging.SampleCount - 1;
+    if (!ProgramMayTalk(station, schedule.ProgramHeld, ProgramWaiting(schedule), true)) return;
+    ++schedule.ProgramClock;
+    if (auto event = Run_Program_Step(station, schedule, schedule.ProgramClock)) {
+      out << StepLine(station, sample, *event) << std::endl;
+    }
+  });
 }

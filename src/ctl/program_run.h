@@ -8,9 +8,11 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "ctl/reply_poll.h"
 #include "ctl/sample_log.h"
+#include "history_view/program_schedule.h"
 #include "station/channel_table.h"
 #include "station/program_table.h"
 
@@ -20,11 +22,26 @@ struct Station;
 // `programs`. A file it cannot read or content it refuses raises the run-time error.
 void ReadProgramFile(ProgramTable& programs, const std::filesystem::path& file);
 
-// The first step of the `selected` channels' programs that no frame can carry at the channel's
-// scale in the table ("CH1 step 3 (0:00:06, SV 100000): Overflow"), a negative SV, or a step of a
-// channel the table shows absent; empty when every step can go.
+// The checks of a program's steps, the scheduled steps (a time above 0:00:00) of the `selected`
+// channels, each refusal naming the first step at fault: "CH1 step 3 (0:00:06, SV 100000): ...".
+// Empty when every step can go.
+//
+// Before the port is opened: an SV below 0, or a flow text no window holds (FlowTextRefusal).
+std::string ProgramTextRefusal(const ProgramTable& programs,
+                               const std::array<bool, kChannelCount>& selected);
+// After the first poll and before anything is sent: a step of a channel the table shows absent,
+// or one SetValueRefusal refuses at the channel as polled.
 std::string ProgramRefusal(const Station& station, const ProgramTable& programs,
                            const std::array<bool, kChannelCount>& selected);
+
+// Why a step's flow text cannot go: the windows hold "ON", "OFF" or nothing, and a frame reads only
+// "ON" as on, so "on" would turn the flow off. Empty when it can.
+std::string FlowTextRefusal(std::string_view flow);
+
+// The line printed for a step sent at `sample`: what its frame carries, the set value rounded to
+// the channel's scale and the flow as the family reads it ("0:00:30 CH2 SV_FLOW_SET 10 OFF"; no
+// flow for the KVX-1000's "unchanged").
+std::string StepLine(const Station& station, int32_t sample, const ProgramEvent& event);
 
 // `run`: logs one sample per second as `log` does and runs the programs of the `selected` channels
 // on those seconds as the History View does, sending after each sample the one event due and

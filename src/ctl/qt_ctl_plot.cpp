@@ -4,9 +4,11 @@
 #include <QString>
 #include <filesystem>
 
+#include "common/one_line_text.h"
 #include "common/run_time_error.h"
 #include "ctl/ctl_run.h"
 #include "ctl/plot_refusal.h"
+#include "ctl/told_line.h"
 #include "review/qt_plot_export.h"
 #include "review/run_events.h"
 #include "review/run_file.h"
@@ -21,26 +23,26 @@ constexpr int kA4Short = 595;
 
 int RunCtlPlot(const CtlRequest& request, std::ostream& out, std::ostream& err) {
   if (const std::string refusal = PlotOutRefusal(request); !refusal.empty()) {
-    err << "kvx-ctl: " << refusal << "\n";
+    TellLine(err, refusal);
     return kCtlRefused;
   }
   std::optional<RunData> run;
   try {
     run = ReadRunFile(request.csv);
   } catch (const RunFileError& e) {
-    err << "kvx-ctl: " << e.what() << "\n";
+    TellLine(err, e.what());
     return kCtlRefused;
   } catch (const RunTimeError& e) {
-    err << "kvx-ctl: " << request.csv << ": " << e.description << " (" << e.number << ")\n";
+    TellLine(err, request.csv + ": " + e.description + " (" + std::to_string(e.number) + ")");
     return kCtlRefused;
   }
-  if (const std::string refusal = PlotRangeRefusal(request, *run); !refusal.empty()) {
-    err << "kvx-ctl: " << refusal << "\n";
+  const RunEvents events = ReadRunEvents(request.csv, static_cast<int64_t>(run->Samples()) - 1);
+  if (const std::string refusal = PlotRangeRefusal(request, *run, events); !refusal.empty()) {
+    TellLine(err, refusal);
     return kCtlRefused;
   }
   const std::string note = SkippedRowsNote(*run);
-  if (!note.empty()) err << "kvx-ctl: " << request.csv << ": " << note << "\n";
-  const RunEvents events = ReadRunEvents(request.csv, static_cast<int64_t>(run->Samples()) - 1);
+  if (!note.empty()) TellLine(err, request.csv + ": " + note);
 
   PlotView view;
   const bool pdf = IsPdfPath(request.out);
@@ -56,12 +58,14 @@ int RunCtlPlot(const CtlRequest& request, std::ostream& out, std::ostream& err) 
                                         : TimeAxis::Elapsed;
   view.theme =
       request.theme == "light" || (request.theme.empty() && pdf) ? Theme::Light : Theme::Dark;
-  view.title = request.title.value_or(std::filesystem::path(request.csv).filename().string());
+  // A file's name may hold what a picture's text cannot: a line break, a control character.
+  view.title =
+      request.title.value_or(OneLineText(std::filesystem::path(request.csv).filename().string()));
   FitAll(view, *run, &events);
   if (request.from) ZoomTo(view, *request.from, *request.to, view.low, view.high);
   const std::string failure = WritePlotFile(request.out, *run, events, view);
   if (!failure.empty()) {
-    err << "kvx-ctl: " << failure << "\n";
+    TellLine(err, failure);
     return kCtlRefused;
   }
   out << request.out << "\n";

@@ -55,7 +55,7 @@ void OpenRunFiles(RunFiles& files, const std::filesystem::path& csv) {
 
 MissedReplies LogSamples(Station& station, int32_t seconds, RunFiles& files,
                          const std::atomic<bool>& stop, const std::function<bool()>& poll,
-                         std::ostream& err) {
+                         std::ostream& err, const std::function<void()>& taken) {
   AppendRows(files.rows, DataLoggingHeader(kAll));
   AppendRows(files.events, EventFileHeader());
   ResetLoggingBuffer(station);
@@ -75,6 +75,7 @@ MissedReplies LogSamples(Station& station, int32_t seconds, RunFiles& files,
     const bool replied = poll();
     NoteReply(missed, n, replied, err);
     const int32_t sample = TakeLoggedSecond(station, replied);
+    if (taken) taken();
     AppendRows(files.rows, DataLoggingRow(station.Logging, kAll, sample));
     AppendNewEvents(station, files, events_written);
   }

@@ -35,7 +35,8 @@ void OpenRunFiles(RunFiles& files, const std::filesystem::path& csv);
 // on disk before the next poll, until `seconds` samples are taken or `stop` is set. The run's
 // start, its stop and, once every row is on disk, its save are noted as the windows note theirs.
 // `poll` refreshes the channel table for sample n and says whether the controller replied; a sample
-// without a reply is told on `err` and its row repeats the last values.
+// without a reply is told on `err` and its row repeats the last values. `taken` runs once sample n
+// is taken, before the next poll, so what it notes names sample n as the windows' events do.
 MissedReplies LogSamples(Station& station, int32_t seconds, RunFiles& files,
                          const std::atomic<bool>& stop, const std::function<bool()>& poll,
-                         std::ostream& err);
+                         std::ostream& err, const std::function<void()>& taken = {});

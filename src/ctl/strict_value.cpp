@@ -2,6 +2,8 @@
 #include "ctl/strict_value.h"
 
 #include "common/number_text.h"
+#include "common/run_time_error.h"
+#include "values/value_formats.h"
 
 namespace {
 
@@ -38,14 +40,39 @@ bool IsStrictNumber(std::string_view text) {
 std::string ValueRefusal(Command command, std::string_view text) {
   const std::string shown = "\"" + std::string(text) + "\"";
   if (!IsStrictNumber(text)) return "VALUE must be one number, not " + shown;
+  if (IsBelowZero(text)) return "VALUE must not be below 0, not " + shown;
+  if (command != Command::FV_SET) return "";
   // A full scale's decimals are the digits written after its "."; an exponent would move them.
-  if (command == Command::FV_SET && text.find_first_of("eE") != std::string_view::npos) {
+  if (text.find_first_of("eE") != std::string_view::npos) {
     return "FV_SET takes its VALUE without an exponent, not " + shown;
   }
   // Decimals past the third have no code: the frame would carry every digit as a whole number.
   const std::size_t point = text.rfind('.');
-  if (command == Command::FV_SET && point != std::string_view::npos && text.size() - point > 4) {
+  if (point != std::string_view::npos && text.size() - point > 4) {
     return "FV_SET takes at most 3 decimals, not " + shown;
+  }
+  if (TextToNumber(text) > kMaxFullScale) {
+    return "FV_SET takes a full scale of at most 5000, as the windows do, not " + shown;
+  }
+  return "";
+}
+
+std::string SetValueRefusal(int16_t model, const ChannelState& channel, std::string_view value) {
+  if (IsBelowZero(value)) return "below 0";
+  CommandArgs args;
+  args.value = std::string(value);
+  args.scale = channel.Scale;
+  args.unit_code = channel.UnitCode;
+  // Compared as the frame carries both, so a value the scale rounds onto the full scale may go.
+  const double full_scale = RoundHalfEven(channel.FullScale * SetValueMultiplier(channel.Scale));
+  try {
+    if (DeviceSetValue(args) > full_scale) {
+      return "above the channel's full scale " + FormatScaled(channel.FullScale, channel.Scale);
+    }
+    if (!BuildFrame(model, Command::SV_SET, 0, args))
+      return "no frame of model " + std::to_string(model);
+  } catch (const RunTimeError& e) {
+    return e.description;
   }
   return "";
 }

@@ -607,9 +607,7 @@ void Frm_History_View::StartLogging() {
   SetBackColor(BT[0], kLoggingRuns);
   BT[0]->setText("Data Logging Stop");
   // Told once the schedule is built: the logging ticks that run under the box send its steps.
-  if (const std::string told = StartAllChannelLogging(station, state); !told.empty()) {
-    station.platform.ShowMessage(told);
-  }
+  TellOfRecovery(station, StartAllChannelLogging(station, state));
 }
 
 // A receive tick still armed would put a sample into the buffer just emptied; it is cancelled. The

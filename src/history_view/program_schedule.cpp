@@ -48,24 +48,21 @@ bool ProgramWaiting(const ProgramSchedule& schedule) {
 
 namespace {
 
-// The channel's events one loop period on, due again, each placed behind the events of its new
-// time.
-void ShiftLoop(ProgramSchedule& schedule, int16_t channel) {
+// The channel's events one loop period on and due again, each in its place of the list. One that
+// would stand ahead of another channel's event already waiting goes behind it, so a loop never
+// keeps an event waiting for good.
+void ShiftLoop(ProgramSchedule& schedule, int16_t channel, int32_t program_time) {
   const int32_t period = schedule.LoopPeriod[channel];
   std::vector<ProgramEvent>& list = schedule.EventList;
-  std::vector<ProgramEvent> shifted;
-  std::erase_if(list, [&](const ProgramEvent& event) {
-    if (event.EventChannel != channel) return false;
-    shifted.push_back(event);
-    return true;
+  const auto waiting = std::find_if(list.rbegin(), list.rend(), [&](const ProgramEvent& event) {
+    return event.EventChannel != channel && !event.EventDone && event.EventTime < program_time;
   });
-  for (ProgramEvent& event : shifted) {
+  std::stable_partition(list.begin(), waiting.base(),
+                        [&](const ProgramEvent& event) { return event.EventChannel != channel; });
+  for (ProgramEvent& event : list) {
+    if (event.EventChannel != channel) continue;
     event.EventTime += period;
     event.EventDone = false;
-    const auto place =
-        std::upper_bound(list.begin(), list.end(), event.EventTime,
-                         [](int32_t time, const ProgramEvent& e) { return time < e.EventTime; });
-    list.insert(place, std::move(event));
   }
 }
 
@@ -73,17 +70,14 @@ void ShiftLoop(ProgramSchedule& schedule, int16_t channel) {
 
 std::optional<ProgramEvent> Run_Program_Step(Station& station, ProgramSchedule& schedule,
                                              int32_t program_time) {
-  for (std::size_t k = 0; k < schedule.EventList.size(); ++k) {
-    ProgramEvent& event = schedule.EventList[k];
-    // The list is kept by time: nothing after an event not yet due is due.
-    if (event.EventTime >= program_time) break;
-    if (event.EventDone) continue;
+  for (ProgramEvent& event : schedule.EventList) {
+    if (event.EventDone || event.EventTime >= program_time) continue;
     const SendResult result =
         CTRL_SV_FLOW_SET(station, event.EventChannel, event.EventSV, event.EventFlow);
     if (result == SendResult::PortFailed) return std::nullopt;
     event.EventDone = true;
     const ProgramEvent sent = event;
-    if (sent.EventLoop) ShiftLoop(schedule, sent.EventChannel);
+    if (sent.EventLoop) ShiftLoop(schedule, sent.EventChannel, program_time);
     if (result == SendResult::Refused) return std::nullopt;
     return sent;
   }

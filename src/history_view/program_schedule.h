@@ -27,7 +27,7 @@ struct ProgramEvent {
 
 // The programs of the selected channels as one time line, built when logging starts.
 struct ProgramSchedule {
-  std::vector<ProgramEvent> EventList;  // by time; EventCount is its size
+  std::vector<ProgramEvent> EventList;  // by time at the start; EventCount is its size
   // The time of each channel's loop-marked step; kept from run to run.
   std::array<int32_t, kChannelCount> LoopPeriod{};
   // Program time: the receive ticks since the start that could talk to the controller. Ticks of a
@@ -50,13 +50,12 @@ void Build_Program_Schedule(ProgramSchedule& schedule, const ProgramTable& progr
 // Whether an event is left to send in this run.
 bool ProgramWaiting(const ProgramSchedule& schedule);
 
-// Sends the event due earliest, not yet sent, whose time lies below `program_time` (the ticks that
-// talked to the controller, this one counted), at most one per call, with CTRL_SV_FLOW_SET. It is
-// done only when its frame went out: one the port did not take stays due for the next tick; one
-// whose value has no frame uses up the tick, is passed over for this cycle and is never reported
-// as sent. A
-// loop-marked event moves every event of its channel one loop period on, makes them due again and
-// puts them in their places by their new times, behind events already due then. Returns the event
-// sent.
+// Sends the first event of the list, not yet sent, whose time lies below `program_time` (the
+// ticks that talked to the controller, this one counted), at most one per call, with
+// CTRL_SV_FLOW_SET. It is done only when its frame went out: one the port did not take stays due
+// for the next tick; one whose value has no frame uses up the tick, is passed over for this cycle
+// and is never reported as sent. A loop-marked event moves every event of its channel one loop
+// period on and makes them due again in their places of the list, except that none stays ahead of
+// another channel's event already waiting then. Returns the event sent.
 std::optional<ProgramEvent> Run_Program_Step(Station& station, ProgramSchedule& schedule,
                                              int32_t program_time);

@@ -377,9 +377,14 @@ void Frm_Channel_Monitor::Timer1_Timer() {
 
 void Frm_Channel_Monitor::Timer2_Timer() {
   Timer2.SetInterval(0);
-  const FamilyRead read = FamilyCheckedParse(station);
-  if (read.report) TellReport(station, true);
-  if (read.other_family) station.OfferModel(*read.other_family);
+  try {
+    const FamilyRead read = FamilyCheckedParse(station);
+    if (read.report) TellReport(station, true);
+    if (read.other_family) station.OfferModel(*read.other_family);
+  } catch (const RunTimeError& error) {
+    station.platform.ShowMessage(ErrMessage("Timer2_Timer", error));
+    if (error.number == kErrEndProgram) station.platform.EndProgram();
+  }
   Data_Refresh();
 }
 
@@ -664,6 +669,7 @@ void Frm_Channel_Monitor::QueryUnload() {
   Timer1.SetEnabled(false);
   Timer2.SetEnabled(false);
   if (station.MSComm1.PortOpen()) {
+    station.SafeSequence = true;
     for (int16_t i = 0; i < kChannelCount; ++i) {
       if (!station.Channels[i].Present) continue;
       CTRL_SAFE_OFF(station, i);
@@ -674,6 +680,7 @@ void Frm_Channel_Monitor::QueryUnload() {
     } catch (const RunTimeError&) {
       // The program ends either way; the system frees the port with it.
     }
+    station.PortWanted = false;
   }
   station.platform.EndProgram();
 }

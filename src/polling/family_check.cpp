@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "polling/family_check.h"
 
+#include "common/messages.h"
+#include "common/run_time_error.h"
 #include "polling/poll_cycle.h"
 #include "protocol/frames.h"
 #include "protocol/port_watch.h"
 #include "protocol/report_decoder.h"
+#include "protocol/report_parser.h"
 #include "station/station.h"
 
 namespace {
@@ -37,9 +40,15 @@ FamilyRead ReadProbe(Station& station) {
   FamilyCheck& check = station.Family;
   const int16_t other = OtherFamily(station.MODEL_NO);
   Bytes bytes;
-  if (station.MSComm1.PortOpen() && station.MSComm1.InBufferCount() > 0) {
-    bytes = station.MSComm1.Input();
-    station.Text_Debug = other == 0 ? HexDumpRecords(bytes) : HexDumpFrame(bytes);
+  try {
+    if (station.MSComm1.PortOpen() && station.MSComm1.InBufferCount() > 0) {
+      bytes = station.MSComm1.Input();
+      station.Text_Debug = other == 0 ? HexDumpRecords(bytes) : HexDumpFrame(bytes);
+    }
+  } catch (const RunTimeError& error) {
+    // As the readers do: a trace line, no box; what the adapter failed at, the watch tells.
+    AppendLabel1Line(station, ShortTrapMessage("ReadProbe", error));
+    if (error.number == kErrEndProgram) station.platform.EndProgram();
   }
   if (!IsReplyOfFamily(bytes, other)) {
     check.stage = Stage::Silent;
@@ -65,7 +74,7 @@ void StartFamilyCheck(Station& station) {
 
 int FamilyCheckedPoll(Station& station) {
   FamilyCheck& check = station.Family;
-  if (check.stage == Stage::Asking) return 0;
+  if (check.stage == Stage::Asking || station.SafeSequence) return 0;
   // The probe's read never came (an edit or another window stopped it): no answer was heard.
   if (check.stage == Stage::Probing) check.stage = Stage::Silent;
   const bool probe_due = check.stage == Stage::Listening && !check.probed &&

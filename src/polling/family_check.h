@@ -21,8 +21,8 @@ void StartFamilyCheck(Station& station);
 
 // The monitor's poll under the check: the family's own requests as SendFamilyRequests sends them,
 // except that once the first polls brought no report the other family's read requests go out
-// instead, once; nothing while the operator is being asked. Returns the delay before the answer is
-// read, 0 when nothing was sent. Port errors propagate.
+// instead, once; nothing while the operator is being asked or the safe sequence runs. Returns the
+// delay before the answer is read, 0 when nothing was sent. Port errors propagate.
 int FamilyCheckedPoll(Station& station);
 
 // What the read after FamilyCheckedPoll found: a report of the chosen family (stored in the channel

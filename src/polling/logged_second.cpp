@@ -15,7 +15,7 @@ int32_t TakeLoggedSecond(Station& station, bool replied,
   if (taken) taken(sample);
   log.SampleCount = sample + 1;
   if (!replied) NoteLogEvent(station, kNoReportEvent);
-  NoteChannelChanges(station);
+  NoteAgreedChannelChanges(station, sample);
   TellReport(station, replied);
   return sample;
 }

@@ -48,6 +48,12 @@ bool LoggingPoll(Station& station, int16_t& last_poll_second, LoggingRequests re
     last_poll_second = second;
     return true;
   }
+  // The safe sequence's frames go out alone; the second is sampled with the last values, as while
+  // the controller is lost.
+  if (station.SafeSequence) {
+    last_poll_second = second;
+    return true;
+  }
   ClearReceiveBufferNewestFirst(station);
   bool sent = true;
   if (requests == LoggingRequests::AllChannel || station.MODEL_NO == 1) {
@@ -93,15 +99,15 @@ bool ReadFamilyReport(Station& station) {
   }
 }
 
-std::optional<int16_t> ChannelLeavingSafe(const ChannelTable& channels) {
-  for (int16_t i = 0; i < kChannelCount; ++i) {
-    if (channels[i].Present && !channels[i].SafeOn) return i;
-  }
-  return std::nullopt;
-}
-
 void SendSafeOnToFirstUnsafeChannel(Station& station) {
   // A closed port takes no command; the report after its return says again who is not in SAFE.
-  if (!PortTakesCommands(station)) return;
-  if (auto channel = ChannelLeavingSafe(station.Channels)) CTRL_SAFE_ON(station, *channel);
+  if (station.SafeSequence || !PortTakesCommands(station)) return;
+  // One garbled reply must not put a channel back into SAFE: two reports in a row must agree.
+  auto leaving = [](const ChannelState& c) { return c.Present && !c.SafeOn; };
+  for (int16_t i = 0; i < kChannelCount; ++i) {
+    if (leaving(station.Channels[i]) && leaving(station.PreviousReport[i])) {
+      CTRL_SAFE_ON(station, i);
+      return;
+    }
+  }
 }

@@ -2,9 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-
-#include "station/channel_table.h"
 
 struct Station;
 
@@ -24,8 +21,8 @@ enum class LoggingRequests { OfFamily, AllChannel };
 // waiting bytes, sends the requests and records the second in `last_poll_second`; with the port
 // closed by the operator nothing happens and the second is not recorded, so the next tick tries
 // again. A lost port (its device gone) keeps the second: nothing is sent, but the answer is read
-// and the sample taken as if the reply had not come. True when the answer is to be read. Port
-// errors propagate.
+// and the sample taken as if the reply had not come; so too while the main window's safe sequence
+// runs. True when the answer is to be read. Port errors propagate.
 bool LoggingPoll(Station& station, int16_t& last_poll_second, LoggingRequests requests);
 
 // The poll of the monitor and kvx-ctl: clears the receive buffer and sends the family's requests
@@ -38,9 +35,7 @@ int SendFamilyRequests(Station& station);
 // current family; true when a reply was stored. Whichever window or command polled.
 bool ReadFamilyReport(Station& station);
 
-// The first present channel that is not in SAFE.
-std::optional<int16_t> ChannelLeavingSafe(const ChannelTable& channels);
-
-// Sends SAFE ON to the first present channel not in SAFE (at most one per call), so over successive
-// refreshes every channel is brought into SAFE; nothing while the port is lost or closed.
+// Sends SAFE ON to the first channel that the latest report and the one before it both show
+// present and out of SAFE (at most one per call), so over successive refreshes every channel is
+// brought into SAFE; nothing while the port is lost or closed, or the safe sequence runs.
 void SendSafeOnToFirstUnsafeChannel(Station& station);

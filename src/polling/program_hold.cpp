@@ -6,7 +6,7 @@
 #include "station/station.h"
 
 bool ProgramMayTalk(Station& station, bool& held, bool waiting, bool asked) {
-  if (!PortTakesCommands(station)) {
+  if (station.SafeSequence || !PortTakesCommands(station)) {
     if (!held && waiting) {
       held = true;
       NoteLogEvent(station, "program held");

@@ -4,10 +4,15 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <string_view>
 #include <system_error>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -50,11 +55,17 @@ std::string FirstLine(const fs::path& file) {
   return line;
 }
 
-// The number a whole text spells, or -1.
-long Number(std::string_view text) {
+// The number a whole text of digits spells, or -1.
+long Digits(std::string_view text) {
   long value = -1;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size() && value > 0 ? value : -1;
+  return error == std::errc() && end == text.data() + text.size() && value >= 0 ? value : -1;
+}
+
+// A process number: above 0, or -1.
+long Number(std::string_view text) {
+  const long value = Digits(text);
+  return value > 0 ? value : -1;
 }
 
 // An on-board port whose number needs no assignment: the system has a UART behind it.
@@ -79,6 +90,69 @@ std::string LockName(const fs::path& device, const DeviceFolders& folders) {
   if (name.empty() || name.starts_with("..")) name = device.filename().string();
   std::replace(name.begin(), name.end(), '/', '_');
   return "LCK.." + name;
+}
+
+// The longest program name the system keeps for a process.
+constexpr std::size_t kCommLength = 15;
+
+// What a serial lock file says: the holder's process number (-1 when none reads), and, as Qt
+// writes them, the program's file name and the machine's name on the next lines.
+struct LockFile {
+  long pid = -1;
+  std::string program;
+  std::string host;
+};
+
+LockFile ReadLockFile(const fs::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  LockFile lock;
+  // Lock files hold the process number as text, some padded with blanks.
+  const auto first = line.find_first_not_of(' ');
+  if (first == std::string::npos) return lock;
+  lock.pid = Number(std::string_view(line).substr(first));
+  std::getline(in, lock.program);
+  std::getline(in, lock.host);
+  return lock;
+}
+
+std::string LocalHostName() {
+#ifdef _WIN32
+  const char* name = std::getenv("COMPUTERNAME");
+  return name ? name : "";
+#else
+  char name[256] = {};
+  return gethostname(name, sizeof name - 1) == 0 ? name : "";
+#endif
+}
+
+// N for a pseudo-terminal dev/pts/N, else -1.
+int PtyIndex(const fs::path& device, const DeviceFolders& folders) {
+  const fs::path relative = device.lexically_relative(folders.dev / "pts");
+  if (relative.empty() || relative.has_parent_path()) return -1;
+  const long index = Digits(relative.string());
+  return index <= 1 << 20 ? static_cast<int>(index) : -1;
+}
+
+// Whether the process holds the master of pseudo-terminal `pty`: the far end of the line (a
+// simulator, a terminal emulator), which keeps the terminal open but never holds the port.
+bool HoldsPtyMaster(const fs::path& process, int pty) {
+  if (pty < 0) return false;
+  for (const fs::path& fd : Entries(process / "fd")) {
+    std::error_code error;
+    if (fs::read_symlink(fd, error).filename() != "ptmx" || error) continue;
+    std::ifstream info(process / "fdinfo" / fd.filename());
+    for (std::string line; std::getline(info, line);) {
+      constexpr std::string_view kIndex = "tty-index:";
+      if (!line.starts_with(kIndex)) continue;
+      const auto digits = line.find_first_not_of(" \t", kIndex.size());
+      if (digits != std::string::npos && Digits(std::string_view(line).substr(digits)) == pty) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -134,17 +208,27 @@ bool NumberNewDevices(PortAssignment& assigned, const std::vector<fs::path>& fou
 std::string DeviceHolder(const fs::path& device, const DeviceFolders& folders) {
   const std::string lock = LockName(device, folders);
   for (const fs::path& folder : folders.locks) {
-    const std::string line = FirstLine(folder / lock);
-    // Lock files hold the process number as text, some padded with blanks.
-    const auto first = line.find_first_not_of(' ');
-    if (first == std::string::npos) continue;
-    const long pid = Number(std::string_view(line).substr(first));
-    if (pid < 0) continue;
-    if (std::string text = ProcessText(pid, folders); !text.empty()) return text;
+    const LockFile held = ReadLockFile(folder / lock);
+    if (held.pid < 0) continue;
+    // Another machine's process number means nothing here; only its lock tells of it.
+    if (!held.host.empty() && held.host != LocalHostName()) {
+      return "process " + std::to_string(held.pid) + " on " + held.host +
+             (held.program.empty() ? "" : " (" + held.program + ")") + ", by its lock " +
+             (folder / lock).string();
+    }
+    // A number this system does not show, or one that now names another program than the lock's,
+    // is a lock left by a process gone or out of sight (another copy of a test run, reusing
+    // terminal numbers): nothing to name.
+    const std::string name = FirstLine(folders.proc / std::to_string(held.pid) / "comm");
+    if (name.empty() || (!held.program.empty() && name != held.program.substr(0, kCommLength))) {
+      continue;
+    }
+    return ProcessText(held.pid, folders);
   }
+  const int pty = PtyIndex(device, folders);
   for (const fs::path& process : Entries(folders.proc)) {
     const long pid = Number(process.filename().string());
-    if (pid < 0) continue;
+    if (pid < 0 || HoldsPtyMaster(process, pty)) continue;
     for (const fs::path& fd : Entries(process / "fd")) {
       std::error_code error;
       if (fs::read_symlink(fd, error) == device && !error) return ProcessText(pid, folders);

@@ -19,6 +19,7 @@ bool NumberNewDevices(PortAssignment& assigned, const std::vector<std::filesyste
                       const std::filesystem::path& program_folder, const DeviceFolders& folders);
 
 // Who holds `device` open, as "process 1234 (minicom)", when the system tells: a lock file in one
-// of the lock folders, else a look through the processes this user may see. Empty when nothing
-// tells.
+// of the lock folders (one of another machine named as such), else a look through the processes
+// this user may see, passing over the far end of a pseudo-terminal (a process holding its master).
+// A lock's number that now names another program is no holder. Empty when nothing tells.
 std::string DeviceHolder(const std::filesystem::path& device, const DeviceFolders& folders);

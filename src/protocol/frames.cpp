@@ -122,12 +122,6 @@ void AppendBigEndian(Bytes& frame, double value, int width) {
   }
 }
 
-double DeviceSetValue(const CommandArgs& args) {
-  double x = TextToNumber(args.value);
-  if (args.scale == 1000 || args.scale == 100 || args.scale == 10) x *= args.scale;
-  return RoundHalfEven(x);
-}
-
 // The typed full-scale text sets its own decimals: the position of its last "." from the end.
 struct FullScaleText {
   uint8_t code = 0x00;
@@ -184,11 +178,13 @@ void AppendField(Bytes& frame, Part part, int16_t channel, const CommandArgs& ar
       frame.push_back(ToByte(0xF0 + args.unit_code));
       break;
     case Field::FlowKvx200:
-      frame.push_back(args.flow == "ON" ? 0xF1 : 0xF0);
+      frame.push_back(FlowCarried(0, args.flow) == "ON" ? 0xF1 : 0xF0);
       break;
-    case Field::FlowKvx1000:
-      frame.push_back(args.flow == "ON" ? 0x01 : args.flow == "OFF" ? 0x00 : 0x02);
+    case Field::FlowKvx1000: {
+      const std::string_view flow = FlowCarried(1, args.flow);
+      frame.push_back(flow == "ON" ? 0x01 : flow == "OFF" ? 0x00 : 0x02);
       break;
+    }
     case Field::UnitKvx200:
       frame.push_back(args.unit == 0 ? 0xF0 : args.unit == 1 ? 0xF1 : 0xF2);
       break;
@@ -245,6 +241,19 @@ SendResult Send(Station& station, Command command, int16_t channel, CommandArgs 
 }
 
 }  // namespace
+
+int16_t SetValueMultiplier(int16_t scale) {
+  return scale == 1000 || scale == 100 || scale == 10 ? scale : 1;
+}
+
+double DeviceSetValue(const CommandArgs& args) {
+  return RoundHalfEven(TextToNumber(args.value) * SetValueMultiplier(args.scale));
+}
+
+std::string_view FlowCarried(int16_t model, std::string_view flow) {
+  if (flow == "ON") return "ON";
+  return model == 1 && flow != "OFF" ? "" : "OFF";
+}
 
 SendResult SendControlCommand(Station& station, Command command, int16_t channel,
                               CommandArgs args) {

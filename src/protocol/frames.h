@@ -44,6 +44,16 @@ std::string_view CommandName(Command command);
 std::optional<Bytes> BuildFrame(int16_t model, Command command, int16_t channel,
                                 const CommandArgs& args = {});
 
+// What an SV frame carries for `args` (its value at its scale): the number the controller gets,
+// before the range check of the frame's two bytes. The scales 10, 100 and 1000 multiply the value;
+// any other leaves it as it is.
+int16_t SetValueMultiplier(int16_t scale);
+double DeviceSetValue(const CommandArgs& args);
+
+// The flow state a CTRL_SV_FLOW_SET frame of `model` carries for the flow text: "ON" or "OFF", or
+// empty for the KVX-1000's "unchanged". Only "ON" is on in either family.
+std::string_view FlowCarried(int16_t model, std::string_view flow);
+
 // The divisor a decimal code stands for: F3 1000, F2 100, F1 10, any other byte 1.
 int16_t DivisorOfDecimalCode(uint8_t code);
 

@@ -2,6 +2,7 @@
 #include "protocol/report_decoder.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "common/number_text.h"
 #include "common/run_time_error.h"
@@ -129,17 +130,31 @@ DecodedReport DecodeChannelRecords(const Bytes& bytes, const ChannelTable& befor
   DecodedReport decoded;
   decoded.channels = before;
   for (ChannelState& channel : decoded.channels) channel.Present = false;
-  // Records are found where they start, not at multiples of 27 bytes: one stray byte on the line
-  // would otherwise cost every record after it.
-  for (std::size_t a = 0; a + kRecordSize <= bytes.size();) {
-    if (!RecordAt(bytes, a)) {
-      ++a;
-      continue;
-    }
-    DecodeRecord(decoded, bytes, a);
-    decoded.stored = true;
-    a += kRecordSize;
+  std::vector<std::size_t> aligned;
+  for (std::size_t a = 0; a + kRecordSize <= bytes.size(); a += kRecordSize) {
+    if (RecordAt(bytes, a)) aligned.push_back(a);
   }
+  std::vector<std::size_t> starts = aligned;
+  // Stray bytes before the first record shift the others off the 27-byte grid, so they are looked
+  // for wherever they start; a record found so must not overlap one on the grid, as bytes inside a
+  // record (its SUM or PV) can read like a record's start.
+  if (!RecordAt(bytes, 0)) {
+    starts.clear();
+    auto next = aligned.begin();
+    for (std::size_t a = 0; a + kRecordSize <= bytes.size();) {
+      if (next != aligned.end() && a + kRecordSize > *next) {
+        starts.push_back(*next);
+        a = *next++ + kRecordSize;
+      } else if (RecordAt(bytes, a)) {
+        starts.push_back(a);
+        a += kRecordSize;
+      } else {
+        ++a;
+      }
+    }
+  }
+  for (std::size_t a : starts) DecodeRecord(decoded, bytes, a);
+  decoded.stored = !starts.empty();
   return decoded;
 }
 

@@ -35,9 +35,10 @@ struct DecodedReport {
 // decode: the channels before keep their new values, the one being read its flags only.
 DecodedReport DecodeAllChannelReport(const Bytes& report, const ChannelTable& before);
 
-// KVX-200: every whole 27-byte record (02, "1" to "8", 52) found among `bytes`, wherever it starts;
-// the later of two records of a channel wins and channels without a record are absent. Records are
-// read only when whole, so this decode never fails.
+// KVX-200: the whole 27-byte records (02, "1" to "8", 52) at offsets 27·k; when none starts at 0,
+// those found at any offset that overlap no record at 27·k. The later of two records of a channel
+// wins and channels without a record are absent. Records are read only when whole, so this decode
+// never fails.
 DecodedReport DecodeChannelRecords(const Bytes& bytes, const ChannelTable& before);
 
 // Whether a whole all-channel report starts anywhere among `bytes`, told by its shape alone.

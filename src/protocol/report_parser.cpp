@@ -24,6 +24,7 @@ void ShowReceiveCounter(Station& station) {
 }
 
 void CommitDecoded(Station& station, const DecodedReport& decoded) {
+  station.PreviousReport = station.Channels;
   station.Channels = decoded.channels;
   if (decoded.present_stored) station.FlowCommandPending = false;
 }
@@ -40,7 +41,8 @@ std::optional<DecodeError> ReadAllChannelReport(Station& station, bool& stored) 
       const Bytes report = station.MSComm1.Input();
       station.ReceiveCounter = 0;
       const DecodedReport decoded = DecodeAllChannelReport(report, station.Channels);
-      CommitDecoded(station, decoded);
+      // Bytes without the header said nothing, and leave the table and the report before alone.
+      if (decoded.stored || decoded.error) CommitDecoded(station, decoded);
       if (decoded.error) return decoded.error;
       stored = decoded.stored;
     }

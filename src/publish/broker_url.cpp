@@ -3,6 +3,26 @@
 
 #include <charconv>
 
+#include "common/one_line_text.h"
+
+namespace {
+
+// The URL as a refusal may show it: the scheme and the host with its port. A path or query may hold
+// a password, and so may what stands before an "@"; neither is ever shown.
+std::string Shown(std::string_view url) {
+  const std::size_t scheme = url.find("://");
+  const bool named = scheme != std::string_view::npos &&
+                     url.substr(0, scheme).find_first_of("/?#@") == std::string_view::npos;
+  const std::size_t host = named ? scheme + 3 : 0;
+  std::string_view authority = url.substr(host, url.find_first_of("/?#", host) - host);
+  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+    authority = authority.substr(at + 1);
+  }
+  return OneLineText(std::string(url.substr(0, host)) + std::string(authority));
+}
+
+}  // namespace
+
 std::optional<BrokerUrl> ParseBrokerUrl(std::string_view url, std::string& refusal) {
   BrokerUrl broker;
   std::string_view rest;
@@ -12,7 +32,7 @@ std::optional<BrokerUrl> ParseBrokerUrl(std::string_view url, std::string& refus
     broker.tls = true;
     rest = url.substr(8);
   } else {
-    refusal = "the broker URL \"" + std::string(url) + "\" must start with mqtt:// or mqtts://";
+    refusal = "the broker URL \"" + Shown(url) + "\" must start with mqtt:// or mqtts://";
     return std::nullopt;
   }
   // Not echoed: what stands before an "@" may be a password.
@@ -26,8 +46,9 @@ std::optional<BrokerUrl> ParseBrokerUrl(std::string_view url, std::string& refus
   const std::size_t path = rest.find_first_of("/?#");
   if (path != std::string_view::npos) {
     if (rest.substr(path) != "/") {
-      refusal = "the broker URL \"" + std::string(url) + "\" has a path (\"" +
-                std::string(rest.substr(path)) + "\"); name the broker by mqtt://host:port alone";
+      refusal = "the broker URL \"" + Shown(url) +
+                "\" has a path or query after it, not shown since it may hold a password; name "
+                "the broker by mqtt://host:port alone";
       return std::nullopt;
     }
     rest.remove_suffix(1);
@@ -41,15 +62,14 @@ std::optional<BrokerUrl> ParseBrokerUrl(std::string_view url, std::string& refus
     int value = 0;
     const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
     if (ec != std::errc{} || end != port.data() + port.size() || value < 1 || value > 65535) {
-      refusal =
-          "the broker URL \"" + std::string(url) + "\" has no port 1 to 65535 after the \":\"";
+      refusal = "the broker URL \"" + Shown(url) + "\" has no port 1 to 65535 after the \":\"";
       return std::nullopt;
     }
     broker.port = value;
   }
   if (host.starts_with("[") && host.ends_with("]")) host = host.substr(1, host.size() - 2);
   if (host.empty() || host.find(' ') != std::string_view::npos) {
-    refusal = "the broker URL \"" + std::string(url) + "\" names no host";
+    refusal = "the broker URL \"" + Shown(url) + "\" names no host";
     return std::nullopt;
   }
   broker.host = std::string(host);

@@ -12,6 +12,7 @@
 #include <random>
 
 #include "protocol/port_watch.h"
+#include "publish/station_id.h"
 #include "station/system_clock.h"
 
 namespace {
@@ -23,6 +24,12 @@ constexpr int kKeepAliveSeconds = 10;
 constexpr std::chrono::seconds kConnectTimeout{10};
 constexpr std::chrono::milliseconds kFirstPause{1000};
 constexpr std::chrono::milliseconds kLongestPause{15000};
+// A broker closes a connection for another client of the same client ID without a word (MQTT
+// 3.1.1; mosquitto 2.0 drops even MQTT 5's reason). Two stations under one ID then take the
+// connection from each other every second or so: closes this soon after connecting, this many
+// times running with every reconnect taken, are that and not a broker restarting.
+constexpr std::chrono::seconds kTakenOverWithin{30};
+constexpr int kTakeoversToStop = 3;
 
 void InitLibraryOnce() {
   static std::once_flag once;
@@ -46,20 +53,16 @@ void SetUpTls(mosquitto* mosq, const std::string& ca_file) {
   mosquitto_int_option(mosq, MOSQ_OPT_SSL_CTX_WITH_DEFAULTS, 0);
 }
 
-std::string DefaultStationId(std::string_view station_name) {
+std::string DefaultStationId(std::string_view station_name, const std::filesystem::path& folder) {
 #ifdef _WIN32
   const char* host = std::getenv("COMPUTERNAME");
-  std::string id = host && *host ? host : "station";
+  const std::string id = host && *host ? host : "station";
 #else
   char host[256] = {};
-  std::string id = gethostname(host, sizeof host - 1) == 0 && host[0] != '\0' ? host : "station";
+  const std::string id =
+      gethostname(host, sizeof host - 1) == 0 && host[0] != '\0' ? host : "station";
 #endif
-  if (station_name.empty()) return id;
-  std::string suffix(station_name);
-  for (char& c : suffix) {
-    if (c == '/' || c == '+' || c == '#' || static_cast<unsigned char>(c) < 0x20) c = '_';
-  }
-  return id + "-" + suffix;
+  return FolderStationId(id, station_name, folder);
 }
 
 MqttClient::MqttClient(MqttClientSettings settings, MessageQueue& queue)
@@ -142,10 +145,16 @@ std::string MqttClient::NoAnswer() const {
 }
 
 void MqttClient::LostConnection(const std::string& reason) {
+  takeovers_ = closed_soon_ ? takeovers_ + 1 : 0;
+  closed_soon_ = false;
   if (socket_open_) mosquitto_disconnect(mosq_);
   socket_open_ = false;
   connected_ = false;
   online_mid_ = -1;
+  if (takeovers_ >= kTakeoversToStop) {
+    StopTakenOver();
+    return;
+  }
   const std::string why = last_library_error_.empty() ? reason : last_library_error_;
   NoteProblem(why);
   // A pause that doubles up to its longest, with a little jitter so that a broker back after an
@@ -154,6 +163,23 @@ void MqttClient::LostConnection(const std::string& reason) {
   const auto jitter = std::chrono::milliseconds(random() % (backoff_.count() / 4 + 1));
   next_attempt_ = Clock::now() + backoff_ + jitter;
   backoff_ = std::min(backoff_ * 2, kLongestPause);
+}
+
+void MqttClient::StopTakenOver() {
+  // Reconnecting would take the connection back and interleave the two stations' messages on
+  // one topic again: this one stops, the other keeps the ID, and the operator is told.
+  next_attempt_ = Clock::time_point::max();
+  const std::string reason = "the broker gave this station's connection (client ID kvx-" +
+                             settings_.station_id + ") to another client " +
+                             std::to_string(takeovers_) +
+                             " times running: two stations publish under one station ID; give "
+                             "each its own STATION_ID in Publish.Set and start it again";
+  {
+    std::lock_guard lock(mutex_);
+    status_ = "Publishing stopped at " + ClockText(SystemLocalTime()) + ": " + reason;
+    problem_ = reason;
+  }
+  settings_.on_problem(reason);
 }
 
 void MqttClient::NoteProblem(const std::string& reason) {
@@ -278,8 +304,13 @@ void MqttClient::OnConnect(mosquitto*, void* self, int rc) {
   client->PublishOnline();
 }
 
-void MqttClient::OnDisconnect(mosquitto*, void* self, int) {
+void MqttClient::OnDisconnect(mosquitto*, void* self, int rc) {
   auto* client = static_cast<MqttClient*>(self);
+  // The broker hung up (the socket read its end) on a connection it had taken moments before.
+  if (client->connected_ && rc == MOSQ_ERR_CONN_LOST &&
+      Clock::now() - client->connected_at_ < kTakenOverWithin) {
+    client->closed_soon_ = true;
+  }
   client->connected_ = false;
 }
 
@@ -290,6 +321,7 @@ void MqttClient::OnPublish(mosquitto*, void* self, int mid) {
     client->online_mid_ = -1;
     if (!client->connected_) {
       client->connected_ = true;
+      client->connected_at_ = Clock::now();
       std::lock_guard lock(client->mutex_);
       client->status_ = "Publishing to " + BrokerAddress(client->settings_.broker);
       client->problem_.clear();

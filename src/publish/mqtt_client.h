@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -40,7 +41,9 @@ class MqttClient {
   MqttClient(const MqttClient&) = delete;
   MqttClient& operator=(const MqttClient&) = delete;
 
-  // "Publishing to host:port", or "Broker unreachable since HH:MM:SS" with the reason.
+  // "Publishing to host:port", "Broker unreachable since HH:MM:SS" with the reason, or
+  // "Publishing stopped at HH:MM:SS" with the reason when another client took the connection over
+  // again and again (two stations under one ID): then it is not tried again.
   std::string Status() const;
   // A new retained status (the port or model changed); sent now when connected, and again at
   // every reconnect.
@@ -59,6 +62,7 @@ class MqttClient {
   void StartConnecting();
   void LostConnection(const std::string& reason);
   void NoteProblem(const std::string& reason);
+  void StopTakenOver();
   void PublishOnline();
   // The reason of a failed library call.
   std::string Failure(int rc) const;
@@ -87,6 +91,9 @@ class MqttClient {
   // Touched only by the client's thread (the library calls back on it).
   bool socket_open_ = false;
   bool connected_ = false;  // CONNACK taken and the status acknowledged: the queue may flow
+  Clock::time_point connected_at_;
+  bool closed_soon_ = false;  // the broker hung up soon after connecting
+  int takeovers_ = 0;         // such closes running, each reconnect taken
   int online_mid_ = -1;
   bool ever_tried_ = false;
   Clock::time_point attempt_started_;
@@ -104,7 +111,6 @@ class MqttClient {
 // system's CAs when that is empty, at the first connect and at every reconnect.
 void SetUpTls(mosquitto* mosq, const std::string& ca_file);
 
-// The station ID when Publish.Set names none: the host name, and for a station on a folder of its
-// own "-" and the folder's name, so two stations of one PC never publish under one ID. Characters
-// topics cannot hold become "_".
-std::string DefaultStationId(std::string_view station_name = {});
+// The station ID when Publish.Set names none: FolderStationId of this machine's host name, the
+// station's folder name (empty for the default folder) and its folder.
+std::string DefaultStationId(std::string_view station_name, const std::filesystem::path& folder);

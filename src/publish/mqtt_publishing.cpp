@@ -15,7 +15,9 @@ std::unique_ptr<Publishing> StartPublishing(Station& station, const PublishSetti
   const std::optional<BrokerUrl> broker = ParseBrokerUrl(settings.BROKER_URL, refusal);
   if (!broker) return nullptr;
   const std::string station_id =
-      settings.STATION_ID.empty() ? DefaultStationId(station.StationName) : settings.STATION_ID;
+      settings.STATION_ID.empty()
+          ? DefaultStationId(station.StationName, station.platform.ProgramFolder())
+          : settings.STATION_ID;
   refusal = StationIdRefusal(station_id);
   if (refusal.empty() &&
       mosquitto_validate_utf8(station_id.c_str(), static_cast<int>(station_id.size())) != 0) {

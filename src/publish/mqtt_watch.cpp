@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "common/one_line_text.h"
 #include "publish/broker_url.h"
 #include "publish/mqtt_client.h"
 #include "publish/watch_table.h"
@@ -51,7 +52,7 @@ int WatchBroker(const std::string& url, const std::string& station,
     password = ReadPasswordFile(settings.PASSWORD_FILE, refusal);
   }
   if (!refusal.empty()) {
-    err << "kvx-ctl: " << refusal << "\n";
+    err << "kvx-ctl: " << OneLineText(refusal) << "\n";
     return 2;
   }
   mosquitto_lib_init();

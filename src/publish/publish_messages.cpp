@@ -3,9 +3,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 #include "alarms/alarm_evaluation.h"
 #include "common/number_text.h"
+#include "publish/utc_offset.h"
 #include "station/station.h"
 #include "values/value_formats.h"
 
@@ -53,7 +55,7 @@ std::string MessageTime(const LocalTime& t) {
   char text[40];
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour,
                 t.minute, t.second);
-  return text;
+  return text + UtcOffsetText(UtcOffsetSeconds(t, std::time(nullptr)));
 }
 
 std::string ChannelStateJson(const ChannelState& s, int channel, const LocalTime& time,

@@ -30,7 +30,8 @@ std::string EventsTopic(std::string_view station);
 std::string StatusTopic(std::string_view station);
 std::string AlarmsTopic(std::string_view station);
 
-// "2026-12-15T16:30:01": the local time as the messages carry it.
+// "2026-12-15T16:30:01+01:00": the local time as the messages carry it, with its offset from UTC
+// in the system's time zone.
 std::string MessageTime(const LocalTime& time);
 
 // The state of `channel` (0 to 7) after a report (fresh) or a second without one (the last values

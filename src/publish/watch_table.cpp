@@ -68,7 +68,7 @@ bool TakeWatchedMessage(WatchTable& table, std::string_view topic, std::string_v
 std::string WatchTableText(const WatchTable& table) {
   std::string text;
   char line[256];
-  std::snprintf(line, sizeof line, "%-16s %2s %-19s %10s %10s %10s %-5s %-4s %-4s %12s %s\n",
+  std::snprintf(line, sizeof line, "%-16s %2s %-25s %10s %10s %10s %-5s %-4s %-4s %12s %s\n",
                 "STATION", "CH", "TIME", "PV", "SV", "FS", "UNIT", "FLOW", "SAFE", "SUM", "NOTE");
   text += line;
   for (const auto& [key, c] : table.channels) {
@@ -76,7 +76,7 @@ std::string WatchTableText(const WatchTable& table) {
     const char* note = offline != table.offline.end() && offline->second ? "offline"
                        : c.fresh                                         ? ""
                                                                          : "repeated";
-    std::snprintf(line, sizeof line, "%-16s %2d %-19s %10s %10s %10s %-5s %-4s %-4s %12s %s\n",
+    std::snprintf(line, sizeof line, "%-16s %2d %-25s %10s %10s %10s %-5s %-4s %-4s %12s %s\n",
                   key.first.c_str(), key.second, c.time.c_str(), c.pv.c_str(), c.sv.c_str(),
                   c.fs.c_str(), c.unit.c_str(), c.flow ? "ON" : "OFF", c.safe ? "ON" : "OFF",
                   c.sum.c_str(), note);

@@ -121,7 +121,8 @@ std::string WritePlotFile(const std::filesystem::path& path, const RunData& run,
     svg.setFileName(file);
     svg.setSize(QSize(view.width, view.height));
     svg.setViewBox(QRect(0, 0, view.width, view.height));
-    svg.setTitle(DocumentTitle(run, view));
+    // The generator writes the title into its XML as it is.
+    svg.setTitle(DocumentTitle(run, view).toHtmlEscaped());
     QPainter painter;
     if (!painter.begin(&svg)) return path.string() + ": the SVG could not be written";
     Paint(painter, run, events, view, overlay);

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "common/side_by_side.h"
-#include "review/file_bytes.h"
+#include "review/file_in_memory.h"
 #include "review/run_rows.h"
 #include "storage/data_logging_file.h"
 
@@ -103,10 +103,10 @@ std::optional<RunData> ReadRunFile(const std::filesystem::path& path,
                                    const ReadProgress& progress) {
   // The first line decides before the rest is read: a file that is not ours costs a few kB.
   constexpr std::size_t kStart = 2 * kMaxLineLength;
-  const FileBytes start = ReadFileStart(path, kStart);
+  const FileInMemory start = ReadFileStart(path, kStart);
   if (start.size < kStart) return ReadRun(start.View(), path, progress);
   ChannelsOf(LineFrom(start.View(), 0), path.filename().string());
-  FileBytes whole;
+  FileInMemory whole;
   try {
     whole = ReadFileSideBySide(path);
   } catch (const std::bad_alloc&) {

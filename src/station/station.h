@@ -85,11 +85,17 @@ struct Station {
   LocalTime PortLostAt;
   int PortLosses = 0;
   FamilyCheck Family;
+  // The main window's SAFE ON or SAFE OFF sequence is under way, or waits for the lost controller:
+  // no poll, no SAFE keeping and no program step goes out between its frames.
+  bool SafeSequence = false;
   // The device kvx-ctl was pointed at in place of a port number; empty in the station.
   std::string PortDevice;
 
   // The controller's latest report and the flags shared by the windows.
   ChannelTable Channels{};
+  // The table as the report before the latest left it: SAFE keeping and the run's description act
+  // on what two reports in a row agree on, so one garbled reply moves neither.
+  ChannelTable PreviousReport{};
   bool FlowCommandPending = false;
   bool MonitorActive = false;
   int16_t ViewChannel = 1;

@@ -4,7 +4,10 @@
 #include <ctime>
 
 LocalTime SystemLocalTime() {
-  const std::time_t t = std::time(nullptr);
+  return LocalTimeAt(std::time(nullptr));
+}
+
+LocalTime LocalTimeAt(std::time_t t) {
   std::tm tm{};
 #ifdef _WIN32
   localtime_s(&tm, &t);

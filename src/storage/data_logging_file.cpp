@@ -6,10 +6,16 @@
 #include <bit>
 #include <charconv>
 #include <climits>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <future>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "common/messages.h"
@@ -27,6 +33,8 @@ constexpr std::string_view kChannelHeader = "NUM, Time, SV, PV";
 // A part of the file is as many rows as fit this room at their longest; readings fill a sixth to a
 // third of it.
 constexpr std::size_t kPartRoom = 4 << 20;
+// Threads that make parts, at most: beyond them the disk or the memory is the limit.
+constexpr std::size_t kMakers = 6;
 
 // The channels a name selects, in column order; none for a name that is neither ALL nor CH1..CH8.
 std::vector<int> ChannelsOfName(std::string_view name) {
@@ -59,11 +67,6 @@ struct ColumnTexts {
   std::size_t since_hit = 0;  // values written since one was found
 };
 
-char* WriteField(char* out, std::string_view text) {
-  *out++ = ',';
-  return std::copy_n(text.data(), std::min(text.size(), kFieldRoom), out);
-}
-
 char* WriteValue(char* out, ColumnTexts& column, double value) {
   *out++ = ',';
   const bool look =
@@ -93,13 +96,17 @@ char* WriteValue(char* out, ColumnTexts& column, double value) {
 
 // The number and time of consecutive lines, counted on in their own texts: a save of a million
 // lines would otherwise make both afresh, divisions and all, a million times. Digits sit at the
-// right end of their buffers, so a carry into a new leading digit costs nothing.
+// right end of their buffers, so a carry into a new leading digit costs nothing; room after them
+// lets a row take either with a copy of fixed size, which costs less than one of the exact length.
 class LineStamp {
  public:
+  static constexpr std::size_t kCopy = 24;
+
   explicit LineStamp(std::size_t n) { Start(n); }
 
-  std::string_view Number() const { return Digits(number_, number_first_); }
-  std::string_view Time() const { return Digits(time_, time_first_); }
+  // Writes the number at `out`, which has kCopy characters of room; returns its end.
+  char* WriteNumber(char* out) const { return Write(out, number_, number_first_); }
+  char* WriteTime(char* out) const { return Write(out, time_, time_first_); }
 
   void Next() {
     ++n_;
@@ -119,6 +126,7 @@ class LineStamp {
 
  private:
   static constexpr int kRoom = 24;
+  static_assert(kCopy <= kRoom);
 
   void Start(std::size_t n) {
     n_ = n;
@@ -128,12 +136,13 @@ class LineStamp {
     time_first_ = Place(time_, static_cast<int>(time.size()));
   }
 
-  static std::string_view Digits(const char* buffer, int first) {
-    return {buffer + first, static_cast<std::size_t>(kRoom - first)};
+  static char* Write(char* out, const char* buffer, int first) {
+    std::memcpy(out, buffer + first, kCopy);
+    return out + (kRoom - first);
   }
 
-  // Moves `length` characters from the start of `buffer` to its right end; returns where they
-  // start.
+  // Moves `length` characters from the start of `buffer` to the right end of its room; returns
+  // where they start.
   static int Place(char* buffer, std::ptrdiff_t length) {
     std::copy_backward(buffer, buffer + length, buffer + kRoom);
     return kRoom - static_cast<int>(length);
@@ -158,43 +167,133 @@ class LineStamp {
   }
 
   std::size_t n_ = 0;
-  char number_[kRoom];
-  char time_[kRoom];
+  // The room, then kCopy after it for the copies of fixed size.
+  char number_[kRoom + kCopy] = {};
+  char time_[kRoom + kCopy] = {};
   int number_first_ = kRoom;
   int time_first_ = kRoom;
 };
+
+static_assert(kFieldRoom >= LineStamp::kCopy);
 
 // Rows made in a room of their own, with the texts their columns keep. Each thread that makes rows
 // has its own maker.
 struct RowMaker {
   std::vector<ColumnTexts> columns;
-  std::vector<char> room;
+  std::unique_ptr<char[]> room;
+  std::size_t size = 0;
   std::size_t used = 0;
 
-  std::string_view Text() const { return {room.data(), used}; }
+  std::string_view Text() const { return {room.get(), used}; }
 };
 
 // Makes `head` and then data lines [first, end) in the maker's room.
 void MakeRows(RowMaker& maker, std::string_view head, const LoggingBuffer& log,
               const std::vector<int>& channels, std::size_t first, std::size_t end) {
   maker.columns.resize(2 * channels.size());
-  // Grown only: the room is cleared once, not for every part.
+  // Grown only, and never cleared: every byte used is written first.
   const std::size_t room = head.size() + (end - first) * RowRoom(2 * channels.size());
-  maker.room.resize(std::max(maker.room.size(), room));
-  char* out = std::copy(head.begin(), head.end(), maker.room.data());
+  if (maker.size < room) {
+    maker.room = std::make_unique_for_overwrite<char[]>(room);
+    maker.size = room;
+  }
+  char* out = std::copy(head.begin(), head.end(), maker.room.get());
   LineStamp stamp(first);
   for (std::size_t n = first; n < end; ++n, stamp.Next()) {
-    const std::string_view number = stamp.Number();
-    out = std::copy(number.begin(), number.end(), out);
-    out = WriteField(out, stamp.Time());
+    out = stamp.WriteNumber(out);
+    *out++ = ',';
+    out = stamp.WriteTime(out);
     for (std::size_t i = 0; i < channels.size(); ++i) {
       out = WriteValue(out, maker.columns[2 * i], log.SvSamples[n][channels[i]]);
       out = WriteValue(out, maker.columns[2 * i + 1], log.PvSamples[n][channels[i]]);
     }
     out = std::copy(kCrLf.begin(), kCrLf.end(), out);
   }
-  maker.used = static_cast<std::size_t>(out - maker.room.data());
+  maker.used = static_cast<std::size_t>(out - maker.room.get());
 }
+
+// The parts of a file, made by threads of their own ahead of the one thread that writes them, in
+// a ring of makers: a thread takes the next part due once its maker is free (the part that used it
+// before is written) and makes it there; the writer takes the parts in order, each as it is ready.
+// Making the texts costs more than writing them, so the writer rarely waits, and the disk is kept
+// busy while the rest is made.
+class PartRing {
+ public:
+  using Make = std::function<void(RowMaker& maker, std::size_t part)>;
+
+  PartRing(std::size_t parts, std::size_t threads, Make make)
+      : parts_(parts), makers_(threads + 2), make_(std::move(make)) {
+    ready_.assign(makers_.size(), kNone);
+    // Where no thread can be started, the writer makes each part itself when it is due.
+    try {
+      for (std::size_t t = 0; t < threads; ++t) threads_.emplace_back([this] { Run(); });
+    } catch (const std::system_error&) {
+    }
+  }
+
+  ~PartRing() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+  PartRing(const PartRing&) = delete;
+  PartRing& operator=(const PartRing&) = delete;
+
+  // Part k, which stays put until the next call; the parts before it are written.
+  std::string_view Take(std::size_t k) {
+    std::unique_lock lock(mutex_);
+    written_ = k;
+    changed_.notify_all();
+    if (threads_.empty()) {
+      lock.unlock();
+      make_(makers_[k % makers_.size()], k);
+      return makers_[k % makers_.size()].Text();
+    }
+    changed_.wait(lock, [&] { return ready_[k % makers_.size()] == k || failure_; });
+    if (failure_) std::rethrow_exception(failure_);
+    return makers_[k % makers_.size()].Text();
+  }
+
+ private:
+  static constexpr std::size_t kNone = SIZE_MAX;
+
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(
+          lock, [&] { return stopping_ || next_ >= parts_ || next_ < written_ + makers_.size(); });
+      if (stopping_ || next_ >= parts_) return;
+      const std::size_t k = next_++;
+      lock.unlock();
+      std::exception_ptr failure;
+      try {
+        make_(makers_[k % makers_.size()], k);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+      if (failure) failure_ = failure;
+      ready_[k % makers_.size()] = k;
+      changed_.notify_all();
+    }
+  }
+
+  const std::size_t parts_;
+  std::vector<RowMaker> makers_;
+  const Make make_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::size_t> ready_;  // the part each maker holds made
+  std::size_t next_ = 0;            // the next part no thread has taken
+  std::size_t written_ = 0;         // parts before it are written
+  bool stopping_ = false;
+  std::exception_ptr failure_;
+  std::vector<std::thread> threads_;  // last: they stop before what they use goes
+};
 
 std::string YearText(int year) {
   char text[16];
@@ -243,30 +342,20 @@ void WriteDataLoggingFile(const LoggingBuffer& log, std::string_view name,
   const std::vector<int> channels = ChannelsOfName(name);
   const std::size_t rows = channels.empty() ? 0 : log.PvSamples.size();
   const std::size_t part_rows = kPartRoom / RowRoom(2 * channels.size());
+  const std::size_t parts = std::max<std::size_t>(1, (rows + part_rows - 1) / part_rows);
   const std::string header = DataLoggingHeader(name);
-  // Making the texts takes longer than writing them: a second thread makes every other part while
-  // this one makes the rest, and this one hands them all to the file in order. Where no thread can
-  // be started, the other part is made here when it is due.
-  RowMaker own, other;
-  std::size_t n = 0;
-  std::future<void> other_part;  // declared last: a failed write waits for it before the makers go
+  const std::size_t threads =
+      parts == 1 ? 0
+                 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, kMakers + 1) - 1;
+  PartRing ring(parts, std::min(threads, parts), [&](RowMaker& maker, std::size_t k) {
+    const std::size_t first = k * part_rows;
+    MakeRows(maker, k == 0 ? std::string_view(header) : "", log, channels, first,
+             std::min(rows, first + part_rows));
+  });
+  std::size_t k = 0;
   ReplaceFile(path, [&](std::string_view& part) {
-    if (other_part.valid()) {
-      other_part.get();
-      part = other.Text();
-      return n < rows;
-    }
-    const std::size_t first = n;
-    const std::size_t middle = std::min(rows, first + part_rows);
-    n = std::min(rows, middle + part_rows);
-    if (middle < n) {
-      other_part = std::async(std::launch::async | std::launch::deferred, [&, middle, end = n] {
-        MakeRows(other, "", log, channels, middle, end);
-      });
-    }
-    MakeRows(own, first == 0 ? std::string_view(header) : "", log, channels, first, middle);
-    part = own.Text();
-    return other_part.valid() || n < rows;
+    part = ring.Take(k);
+    return ++k < parts;
   });
 }
 

@@ -105,6 +105,19 @@ bool WriteAll(int fd, std::string_view part) {
   return true;
 }
 
+// Up to `size` bytes read into `data`, none at the file's end. A failed read closes `fd` and
+// raises its error.
+std::size_t ReadSome(int fd, char* data, std::size_t size) {
+  for (;;) {
+    const long long got = Read(fd, data, size);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno == EINTR) continue;
+    const int error = errno;
+    Close(fd);
+    throw FileError(error, true);
+  }
+}
+
 // Removes the temporary file of a write that did not complete; the target was never touched.
 [[noreturn]] void Abandon(int fd, const std::filesystem::path& temp, int errno_value) {
   if (fd >= 0) Close(fd);
@@ -159,15 +172,9 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
   char buffer[1 << 16];
   // A file that grows while it is read is still refused past the limit.
   for (;;) {
-    long long got = Read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      int error = errno;
-      Close(fd);
-      throw FileError(error, true);
-    }
+    const std::size_t got = ReadSome(fd, buffer, sizeof buffer);
     if (got == 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
+    text.append(buffer, got);
     if (text.size() > kMaxReadSize) {
       Close(fd);
       throw FileTooLargeError();
@@ -175,6 +182,27 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
   }
   Close(fd);
   return text;
+}
+
+FileBytes ReadFileBytes(const std::filesystem::path& path) {
+  int fd = Open(path, O_RDONLY | kNonBlocking | kNoFollow);
+  if (fd < 0) throw FileError(errno, true);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || (st.st_mode & S_IFMT) != S_IFREG) {
+    Close(fd);
+    throw FileError(EACCES, true);
+  }
+  FileBytes bytes;
+  const auto room = static_cast<std::size_t>(st.st_size);
+  bytes.data = std::make_unique_for_overwrite<char[]>(room);
+  // A file that grows meanwhile is read up to the length it had; one cut shorter, up to its end.
+  while (bytes.size < room) {
+    const std::size_t got = ReadSome(fd, bytes.data.get() + bytes.size, room - bytes.size);
+    if (got == 0) break;
+    bytes.size += got;
+  }
+  Close(fd);
+  return bytes;
 }
 
 void ReplaceFile(const std::filesystem::path& target,

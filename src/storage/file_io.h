@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,17 @@ RunTimeError FileTooLargeError();
 // The whole content of an existing regular file of at most kMaxReadSize bytes; a larger one is
 // refused before it is read, anything else that is no regular file raises 75.
 std::string ReadWholeFile(const std::filesystem::path& path);
+
+// The bytes of a regular file of any size, in a buffer sized from the file and read without being
+// cleared first. A link in the file's place is refused, never followed, and anything else that is
+// no regular file raises 75.
+struct FileBytes {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+
+  std::string_view Text() const { return {data.get(), size}; }
+};
+FileBytes ReadFileBytes(const std::filesystem::path& path);
 
 // Replaces `target` with new content through a temporary file in the same folder that is flushed to
 // disk before it is renamed over the target, so a failure at any point leaves the previous file

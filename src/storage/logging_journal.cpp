@@ -2,20 +2,26 @@
 #include "storage/logging_journal.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <system_error>
+#include <thread>
 
 #include "common/messages.h"
 #include "common/number_text.h"
 #include "protocol/port_watch.h"
 #include "protocol/report_parser.h"
 #include "station/log_events.h"
+#include "storage/alarms_file.h"
 #include "storage/data_logging_file.h"
 #include "storage/durable_rows.h"
 #include "storage/file_io.h"
 #include "storage/logging_store.h"
+#include "storage/ports_file.h"
 #include "storage/run_metadata.h"
 #include "values/value_formats.h"
 
@@ -25,6 +31,9 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kJournalName = "Logging.journal";
 constexpr std::string_view kJournalMark = "KVX-JOURNAL";
+// What a recovery told the operator, kept until the box was shown: a kill between the two would
+// otherwise leave the recovered file unknown.
+constexpr std::string_view kNoticeName = "Logging.recovered";
 
 // A journal names its run; only the station's own names and stamps make a file name from it.
 bool IsRunName(std::string_view name) {
@@ -32,15 +41,50 @@ bool IsRunName(std::string_view name) {
          (name.size() == 3 && name.starts_with("CH") && name[2] >= '1' && name[2] <= '8');
 }
 
-bool IsStamp(std::string_view stamp) {
+bool IsRealTime(const LocalTime& t) {
+  using namespace std::chrono;
+  const year_month_day date{year{t.year}, month{static_cast<unsigned>(t.month)},
+                            day{static_cast<unsigned>(t.day)}};
+  return t.month >= 1 && t.day >= 1 && date.ok() && t.hour >= 0 && t.hour < 24 && t.minute >= 0 &&
+         t.minute < 60 && t.second >= 0 && t.second < 60;
+}
+
+// The start a stamp ("2026-12-15 09_30_00") names, when it is one of a real time.
+std::optional<LocalTime> StampTime(std::string_view stamp) {
   constexpr std::string_view kPicture = "0000-00-00 00_00_00";
-  if (stamp.size() != kPicture.size()) return false;
+  if (stamp.size() != kPicture.size()) return std::nullopt;
   for (std::size_t i = 0; i < stamp.size(); ++i) {
     if (kPicture[i] == '0' ? (stamp[i] < '0' || stamp[i] > '9') : stamp[i] != kPicture[i]) {
-      return false;
+      return std::nullopt;
     }
   }
-  return true;
+  auto number = [&](std::size_t at, std::size_t digits) {
+    int value = 0;
+    for (std::size_t i = at; i < at + digits; ++i) value = value * 10 + (stamp[i] - '0');
+    return value;
+  };
+  const LocalTime t{number(0, 4),  number(5, 2),  number(8, 2),
+                    number(11, 2), number(14, 2), number(17, 2)};
+  if (!IsRealTime(t)) return std::nullopt;
+  return t;
+}
+
+// `t` moved on by `seconds` (back for fewer than none), across days, months and years.
+LocalTime Shifted(const LocalTime& t, int64_t seconds) {
+  using namespace std::chrono;
+  const sys_days day = year_month_day{year{t.year}, month{static_cast<unsigned>(t.month)},
+                                      std::chrono::day{static_cast<unsigned>(t.day)}};
+  const sys_seconds at =
+      day + hours{t.hour} + minutes{t.minute} + std::chrono::seconds{t.second + seconds};
+  const sys_days at_day = floor<days>(at);
+  const year_month_day date{at_day};
+  const hh_mm_ss<std::chrono::seconds> clock{at - at_day};
+  return {static_cast<int>(date.year()),
+          static_cast<int>(static_cast<unsigned>(date.month())),
+          static_cast<int>(static_cast<unsigned>(date.day())),
+          static_cast<int>(clock.hours().count()),
+          static_cast<int>(clock.minutes().count()),
+          static_cast<int>(clock.seconds().count())};
 }
 
 // Event texts stay on their line and in their field.
@@ -112,12 +156,15 @@ fs::path FreePath(const fs::path& folder, const std::string& stem, std::string_v
 }
 
 // The recovered logging file and its event file: in the year's folder where the station saves,
-// else in the program folder itself. Raises the error of the last place tried.
+// else in the program folder itself; `before` learns each place before it is written. Raises the
+// error of the last place tried.
 fs::path WriteRecovered(Station& station, const LoggingBuffer& log, std::string_view name,
-                        const std::vector<LogEvent>& events) {
+                        const std::vector<LogEvent>& events,
+                        const std::function<void(const fs::path&)>& before = {}) {
   const std::string stem = "[" + std::string(name) + "]" + log.StartStamp + " recovered";
   auto write_in = [&](const fs::path& folder) {
     const fs::path path = FreePath(folder, stem, ".CSV", ".LOG").make_preferred();
+    if (before) before(path);
     WriteDataLoggingFile(log, name, path);
     WriteEventFile(events, path);
     return path;
@@ -131,9 +178,15 @@ fs::path WriteRecovered(Station& station, const LoggingBuffer& log, std::string_
 
 struct JournalContent {
   std::string name;
+  LocalTime start;
   LoggingBuffer log;
   std::vector<LogEvent> events;
-  int unreadable = 0;  // whole lines that did not read
+  int unreadable = 0;           // whole lines that did not read
+  bool name_read = true;        // the first line named the run
+  bool start_read = true;       // and its start
+  bool start_of_event = false;  // else the start is the time of the recovery
+
+  bool HeadRead() const { return name_read && start_read; }
 };
 
 std::vector<std::string_view> Fields(std::string_view line) {
@@ -153,26 +206,6 @@ LocalTime ReadLocalTime(std::string_view text) {
     throw TypeMismatchError();
   }
   return t;
-}
-
-// The local time of sample n of a run started at `stamp` ("2026-12-15 09_30_00"): one a second.
-LocalTime TimeOfSample(std::string_view stamp, int32_t n) {
-  using namespace std::chrono;
-  LocalTime t;
-  std::sscanf(std::string(stamp).c_str(), "%d-%d-%d %d_%d_%d", &t.year, &t.month, &t.day, &t.hour,
-              &t.minute, &t.second);
-  const sys_days day = year_month_day{year{t.year}, month{static_cast<unsigned>(t.month)},
-                                      std::chrono::day{static_cast<unsigned>(t.day)}};
-  const sys_seconds at = day + hours{t.hour} + minutes{t.minute} + seconds{t.second} + seconds{n};
-  const sys_days at_day = floor<days>(at);
-  const year_month_day date{at_day};
-  const hh_mm_ss<seconds> clock{at - at_day};
-  return {static_cast<int>(date.year()),
-          static_cast<int>(static_cast<unsigned>(date.month())),
-          static_cast<int>(static_cast<unsigned>(date.day())),
-          static_cast<int>(clock.hours().count()),
-          static_cast<int>(clock.minutes().count()),
-          static_cast<int>(clock.seconds().count())};
 }
 
 // The shortest line a sample can be: "S,n", sixteen one-digit values and the line end. A stretch of
@@ -205,81 +238,312 @@ int32_t LatestSample(const LoggingBuffer& log) {
 // An event of the recovery itself, at `sample`: "Logging.journal: line 7 could not be read".
 void NoteJournalEvent(JournalContent& content, const std::string& journal, int32_t sample,
                       const std::string& text) {
-  content.events.push_back(
-      {sample, TimeOfSample(content.log.StartStamp, sample), journal + ": " + text});
+  content.events.push_back({sample, Shifted(content.start, sample), journal + ": " + text});
+}
+
+// The field at `p`, whose comma is not before `from`, through the strict check `convert`: `p` moves
+// past it.
+template <typename Convert, typename Value>
+bool ReadStrictly(const char*& p, const char* from, const char* end, Convert convert,
+                  Value& value) {
+  const auto* comma =
+      static_cast<const char*>(std::memchr(from, ',', static_cast<std::size_t>(end - from)));
+  const char* field_end = comma == nullptr ? end : comma;
+  try {
+    value = convert({p, static_cast<std::size_t>(field_end - p)});
+  } catch (const RunTimeError&) {
+    return false;
+  }
+  p = field_end;
+  return true;
+}
+
+// The field at `p` up to its comma or the line's `end`: `p` moves past it. The station writes its
+// values as short decimals, read here at once and exactly as the strict check would (up to 15
+// digits make an exact integer, and one division by an exact power of ten rounds as the check's
+// conversion does). Any other text goes through the strict check itself.
+bool ReadValue(const char*& p, const char* end, double& value) {
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const char* q = p;
+  const bool negative = q < end && *q == '-';
+  q += negative;
+  uint64_t mantissa = 0;
+  int digits = 0;
+  const char* point = nullptr;
+  for (; q < end; ++q) {
+    const unsigned digit = static_cast<unsigned char>(*q) - unsigned{'0'};
+    if (digit < 10) {
+      mantissa = mantissa * 10 + digit;
+      ++digits;
+    } else if (*q == '.' && point == nullptr) {
+      point = q;
+    } else {
+      break;
+    }
+  }
+  if (digits > 0 && digits <= 15 && (q == end || *q == ',')) {
+    value = static_cast<double>(mantissa) / kPowers[point == nullptr ? 0 : q - point - 1];
+    if (negative) value = -value;
+    p = q;
+    return true;
+  }
+  return ReadStrictly(p, q, end, StrictToNumber, value);
+}
+
+// A sample number: plain digits at once, any other text through the strict check.
+bool ReadSampleNumber(const char*& p, const char* end, int64_t& n) {
+  const char* q = p;
+  int64_t value = 0;
+  for (; q < end && q - p < 9 && *q >= '0' && *q <= '9'; ++q) value = value * 10 + (*q - '0');
+  if (q > p && (q == end || *q == ',')) {
+    n = value;
+    p = q;
+    return true;
+  }
+  return ReadStrictly(p, q, end, StrictToInt32, n);
+}
+
+// "S,n" and the SV and PV of the eight channels, in place: eighteen fields, no more.
+bool ReadSample(std::string_view line, int64_t& n, LogSample& sv, LogSample& pv) {
+  if (!line.starts_with("S,")) return false;
+  const char* p = line.data() + 2;
+  const char* end = line.data() + line.size();
+  if (!ReadSampleNumber(p, end, n)) return false;
+  for (std::size_t c = 0; c < 8; ++c) {
+    for (double* value : {&sv[c], &pv[c]}) {
+      if (p == end || *p != ',') return false;
+      ++p;
+      if (!ReadValue(p, end, *value)) return false;
+    }
+  }
+  return p == end;
+}
+
+std::optional<LogEvent> ReadEvent(std::string_view line) {
+  if (!line.starts_with("E,")) return std::nullopt;
+  const std::vector<std::string_view> f = Fields(line);
+  if (f.size() != 4) return std::nullopt;
+  try {
+    return LogEvent{StrictToInt32(f[1]), ReadLocalTime(f[2]), std::string(f[3])};
+  } catch (const RunTimeError&) {
+    return std::nullopt;
+  }
 }
 
 // One line: a sample that follows the samples read (its seconds since the last one that read
 // filled in), or an event. False when it does not read.
 bool ReadJournalLine(std::string_view line, JournalContent& content, DamagedStretch& damaged,
                      const std::string& journal) {
-  const std::vector<std::string_view> f = Fields(line);
   LoggingBuffer& log = content.log;
-  try {
-    if (f.size() == 4 && f[0] == "E") {
-      content.events.push_back({StrictToInt32(f[1]), ReadLocalTime(f[2]), std::string(f[3])});
-      return true;
-    }
-    if (f.size() != 18 || f[0] != "S") return false;
-    const int64_t n = StrictToInt32(f[1]);
-    const auto next = static_cast<int64_t>(log.PvSamples.size());
-    if (n < next || static_cast<std::size_t>(n - next) > damaged.Seconds()) return false;
-    LogSample sv{}, pv{};
-    for (std::size_t c = 0; c < 8; ++c) {
-      sv[c] = StrictToNumber(f[2 + 2 * c]);
-      pv[c] = StrictToNumber(f[3 + 2 * c]);
-    }
-    // A second that did not read repeats the values before it, as one without a report does.
-    for (int64_t k = next; k < n; ++k) {
-      log.SvSamples.push_back(log.SvSamples.empty() ? LogSample{} : log.SvSamples.back());
-      log.PvSamples.push_back(log.PvSamples.empty() ? LogSample{} : log.PvSamples.back());
-      NoteJournalEvent(content, journal, static_cast<int32_t>(k),
-                       "sample " + std::to_string(k) + " could not be read: values repeated");
-    }
-    if (damaged.lines > 0 && n == next) {
-      NoteJournalEvent(content, journal, LatestSample(log),
-                       LinesText(damaged) + " could not be read");
-    }
-    damaged = DamagedStretch{};
-    log.SvSamples.push_back(sv);
-    log.PvSamples.push_back(pv);
-    return true;
-  } catch (const RunTimeError&) {
-    return false;
+  int64_t n = 0;
+  LogSample sv, pv;
+  if (!ReadSample(line, n, sv, pv)) {
+    std::optional<LogEvent> event = ReadEvent(line);
+    if (event) content.events.push_back(std::move(*event));
+    return event.has_value();
   }
+  const auto next = static_cast<int64_t>(log.PvSamples.size());
+  if (n < next || static_cast<std::size_t>(n - next) > damaged.Seconds()) return false;
+  // A second that did not read repeats the values before it, as one without a report does.
+  for (int64_t k = next; k < n; ++k) {
+    log.SvSamples.push_back(log.SvSamples.empty() ? LogSample{} : log.SvSamples.back());
+    log.PvSamples.push_back(log.PvSamples.empty() ? LogSample{} : log.PvSamples.back());
+    NoteJournalEvent(content, journal, static_cast<int32_t>(k),
+                     "sample " + std::to_string(k) + " could not be read: values repeated");
+  }
+  if (damaged.lines > 0 && n == next) {
+    NoteJournalEvent(content, journal, LatestSample(log),
+                     LinesText(damaged) + " could not be read");
+  }
+  damaged = DamagedStretch{};
+  log.SvSamples.push_back(sv);
+  log.PvSamples.push_back(pv);
+  return true;
+}
+
+// The lines of `text` one after the other: each without its line end (CR LF, or LF alone, and any
+// further CR before it, as a conversion of line ends leaves them), and whether it had one.
+struct JournalLines {
+  std::string_view rest;
+
+  bool Next(std::string_view& line, bool& whole) {
+    if (rest.empty()) return false;
+    const std::size_t lf = rest.find('\n');
+    whole = lf != std::string_view::npos;
+    line = rest.substr(0, lf);
+    rest = whole ? rest.substr(lf + 1) : std::string_view();
+    if (whole) {
+      while (line.ends_with('\r')) line.remove_suffix(1);
+    }
+    return true;
+  }
+};
+
+// A stretch of a journal's whole lines (the file's last line perhaps cut short), read ahead on a
+// thread of its own: its samples and events, as long as every line reads and each sample follows
+// the one before.
+struct JournalStretch {
+  std::string_view text;
+  std::vector<LogSample> sv, pv;
+  std::vector<LogEvent> events;
+  int64_t first_sample = 0;
+  int lines = 0;
+  bool plain = true;  // every whole line read, and its samples are numbered one after another
+};
+
+void ReadAhead(JournalStretch& stretch) {
+  JournalLines lines{stretch.text};
+  std::string_view line;
+  bool whole = false;
+  if (!lines.Next(line, whole)) return;
+  // Sized from the text: the sample lines of one journal differ little in length.
+  const std::size_t room =
+      stretch.text.size() / std::max(line.size() + 2, kShortestSampleLine) + 16;
+  stretch.sv.reserve(room);
+  stretch.pv.reserve(room);
+  int64_t n = 0;
+  LogSample sv, pv;
+  do {
+    if (!whole) return;
+    ++stretch.lines;
+    if (ReadSample(line, n, sv, pv)) {
+      if (stretch.sv.empty()) {
+        stretch.first_sample = n;
+      } else if (n != stretch.first_sample + static_cast<int64_t>(stretch.sv.size())) {
+        stretch.plain = false;
+        return;
+      }
+      stretch.sv.push_back(sv);
+      stretch.pv.push_back(pv);
+    } else if (std::optional<LogEvent> event = ReadEvent(line)) {
+      stretch.events.push_back(std::move(*event));
+    } else {
+      stretch.plain = false;
+      return;
+    }
+  } while (lines.Next(line, whole));
+}
+
+// A journal's text cut at line ends into stretches of about a megabyte, as many as threads read
+// them at once, so that a day's journal is read on several cores.
+constexpr std::size_t kStretchBytes = 1 << 20;
+constexpr std::size_t kMaxStretches = 8;
+
+std::vector<JournalStretch> Stretches(std::string_view text) {
+  const std::size_t count = std::clamp<std::size_t>(
+      std::min<std::size_t>(text.size() / kStretchBytes, std::thread::hardware_concurrency()), 1,
+      kMaxStretches);
+  std::vector<JournalStretch> stretches(count);
+  std::size_t from = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    std::size_t to = text.size();
+    if (k + 1 < count) {
+      const std::size_t lf = text.find('\n', std::max(from, text.size() * (k + 1) / count));
+      to = lf == std::string_view::npos ? text.size() : lf + 1;
+    }
+    stretches[k].text = text.substr(from, to - from);
+    from = to;
+  }
+  return stretches;
+}
+
+// Reads every stretch ahead, the first on this thread and each other on its own; where no thread
+// can be started, on this one.
+void ReadStretches(std::vector<JournalStretch>& stretches) {
+  std::vector<std::thread> threads;
+  for (std::size_t k = 1; k < stretches.size(); ++k) {
+    try {
+      threads.emplace_back(ReadAhead, std::ref(stretches[k]));
+    } catch (const std::system_error&) {
+      ReadAhead(stretches[k]);
+    }
+  }
+  ReadAhead(stretches[0]);
+  for (std::thread& thread : threads) thread.join();
+}
+
+// The run's start when the first line does not give it: the first event that reads, less its
+// sample's seconds.
+std::optional<LocalTime> StartOfEvents(std::string_view text) {
+  JournalLines lines{text};
+  std::string_view line;
+  bool whole = false;
+  while (lines.Next(line, whole)) {
+    const std::optional<LogEvent> event = whole ? ReadEvent(line) : std::nullopt;
+    if (event && event->sample >= 0 && IsRealTime(event->time)) {
+      return Shifted(event->time, -int64_t{event->sample});
+    }
+  }
+  return std::nullopt;
 }
 
 // Every line that reads is kept, wherever it stands. A line that does not is counted, its seconds
 // keep their places, and the event file names them. A last line without its line end is the write
-// that the end of the program cut short: no damage, and not read.
-std::optional<JournalContent> ReadJournal(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string line;
-  if (!std::getline(in, line) || !line.ends_with('\r')) return std::nullopt;
-  line.pop_back();
-  const std::vector<std::string_view> head = Fields(line);
-  if (head.size() != 3 || head[0] != kJournalMark || !IsRunName(head[1]) || !IsStamp(head[2])) {
-    return std::nullopt;
-  }
+// that the end of the program cut short: no damage, and not read. A first line that names no run of
+// ours, or no real start, costs only what it fails to say: the samples, which hold all eight
+// channels, go to the all-channel file, named after the start the events give or else `now`.
+JournalContent ReadJournal(std::string_view text, const std::string& journal,
+                           const LocalTime& now) {
   JournalContent content;
-  content.name = head[1];
-  content.log.StartStamp = head[2];
-  content.log.PvSamples.clear();
-  content.log.SvSamples.clear();
-  const std::string journal = path.filename().string();
-  DamagedStretch damaged;
-  for (int number = 2; std::getline(in, line); ++number) {
-    const bool whole = line.ends_with('\r');
-    if (!whole && in.eof()) break;
-    if (whole) line.pop_back();
-    if (whole && ReadJournalLine(line, content, damaged, journal)) continue;
-    if (damaged.lines == 0) damaged.first_line = number;
-    damaged.last_line = number;
-    ++damaged.lines;
-    damaged.bytes += line.size() + 2;
-    ++content.unreadable;
+  JournalLines lines{text};
+  std::string_view line;
+  bool whole = false;
+  const bool has_first = lines.Next(line, whole);
+  const std::vector<std::string_view> head =
+      has_first && whole ? Fields(line) : std::vector<std::string_view>{};
+  const bool is_head = !head.empty() && head[0] == kJournalMark;
+  content.name_read = is_head && head.size() >= 2 && IsRunName(head[1]);
+  const std::optional<LocalTime> stamp =
+      is_head && head.size() == 3 ? StampTime(head[2]) : std::nullopt;
+  content.start_read = stamp.has_value();
+  content.name = content.name_read ? std::string(head[1]) : "ALL";
+  if (stamp) {
+    content.start = *stamp;
+  } else if (const std::optional<LocalTime> start = StartOfEvents(text)) {
+    content.start = *start;
+    content.start_of_event = true;
+  } else {
+    content.start = now;
   }
+  content.log.StartStamp = StartStampText(content.start);
   LoggingBuffer& log = content.log;
+  log.PvSamples.clear();
+  log.SvSamples.clear();
+  // A first line that is no header may be the first sample itself.
+  const std::string_view body = is_head ? lines.rest : text;
+  std::vector<JournalStretch> stretches = Stretches(body);
+  ReadStretches(stretches);
+  std::size_t samples = 0;
+  for (const JournalStretch& stretch : stretches) samples += stretch.sv.size();
+  log.PvSamples.reserve(samples);
+  log.SvSamples.reserve(samples);
+  DamagedStretch damaged;
+  int number = is_head ? 2 : 1;
+  for (const JournalStretch& stretch : stretches) {
+    // What was read ahead stands as it is when every line read and the samples follow on; else
+    // the stretch is read again line by line, its damage counted as the lines before it decide.
+    if (stretch.plain && damaged.lines == 0 &&
+        (stretch.sv.empty() ||
+         stretch.first_sample == static_cast<int64_t>(log.PvSamples.size()))) {
+      log.SvSamples.insert(log.SvSamples.end(), stretch.sv.begin(), stretch.sv.end());
+      log.PvSamples.insert(log.PvSamples.end(), stretch.pv.begin(), stretch.pv.end());
+      content.events.insert(content.events.end(), stretch.events.begin(), stretch.events.end());
+      number += stretch.lines;
+      continue;
+    }
+    JournalLines again{stretch.text};
+    std::string_view line;
+    bool whole = false;
+    for (; again.Next(line, whole) && whole; ++number) {
+      if (ReadJournalLine(line, content, damaged, journal)) continue;
+      if (damaged.lines == 0) damaged.first_line = number;
+      damaged.last_line = number;
+      ++damaged.lines;
+      damaged.bytes += line.size() + 2;
+      ++content.unreadable;
+    }
+  }
   if (damaged.lines > 0) {
     NoteJournalEvent(content, journal, LatestSample(log),
                      LinesText(damaged) + " could not be read");
@@ -317,12 +581,36 @@ fs::path BadPath(const fs::path& journal) {
   return FreePath(journal.parent_path(), journal.filename().string(), ".bad");
 }
 
-std::string DamagedText(int lines, const fs::path& journal, const fs::path& kept) {
+std::string DamagedText(int lines, const fs::path& journal) {
   return std::to_string(lines) + (lines == 1 ? " line of " : " lines of ") +
          journal.filename().string() + " could not be read; each second " +
          (lines == 1 ? "it" : "they") +
-         " held repeats the values before it, as the event file says. The journal is kept as " +
-         kept.string() + ".";
+         " held repeats the values before it, as the event file says.";
+}
+
+// What a first line that did not read cost, empty when it read.
+std::string HeadText(const JournalContent& content, const fs::path& journal) {
+  std::string text;
+  if (!content.name_read) {
+    text += "The first line of " + journal.filename().string() +
+            " names no run of this station, so its samples are kept with all eight channels.";
+  }
+  if (!content.start_read) {
+    if (!text.empty()) text += kCrLf;
+    text += "The run's start could not be read from its first line; the file is named after " +
+            std::string(content.start_of_event ? "its first event." : "the time of this recovery.");
+  }
+  return text;
+}
+
+std::string Paragraphs(std::initializer_list<std::string> texts) {
+  std::string joined;
+  for (const std::string& text : texts) {
+    if (text.empty()) continue;
+    if (!joined.empty()) joined += kCrLf;
+    joined += text;
+  }
+  return joined;
 }
 
 std::string NotRecoveredText(const RunTimeError& error) {
@@ -330,45 +618,165 @@ std::string NotRecoveredText(const RunTimeError& error) {
          error.description + ")." + std::string(kCrLf);
 }
 
+// Tells the next start what this one is about to tell the operator, before the journal that
+// holds the samples goes: `text` must not be lost with a kill before its box. A later call for the
+// same journal replaces the text.
+using Announce = std::function<void(const std::string& text)>;
+
 // One left journal: recovered and removed, or else (Logging.journal only) set aside. What the
 // operator is told, empty when there is nothing to tell.
-std::string RecoverJournal(Station& station, const fs::path& path, bool set_aside) {
+std::string RecoverJournal(Station& station, const fs::path& path, bool set_aside,
+                           const Announce& announce) {
   std::error_code ec;
-  std::optional<JournalContent> content = ReadJournal(path);
-  if (!content) {
-    // Not ours to read; kept aside so it neither blocks nor repeats at every start.
-    const fs::path bad = BadPath(path);
-    fs::rename(path, bad, ec);
-    AppendLabel1Line(station,
-                     path.filename().string() + ": unreadable, kept as " + bad.filename().string());
-    return "";
-  }
+  std::optional<JournalContent> content;
   try {
-    const fs::path kept = WriteRecovered(station, content->log, content->name, content->events);
-    if (content->unreadable == 0) {
+    const FileBytes bytes = ReadFileBytes(path);
+    // A kill between creating the journal and its first write leaves it empty: it holds nothing.
+    if (bytes.size == 0) {
       fs::remove(path, ec);
-      return RecoveredText(kept);
+      return "";
     }
-    // What did not read is no one's to throw away.
-    const fs::path bad = BadPath(path);
-    fs::rename(path, bad, ec);
-    return RecoveredText(kept) + std::string(kCrLf) +
-           DamagedText(content->unreadable, path, ec ? path : bad);
+    content = ReadJournal(bytes.Text(), path.filename().string(), station.platform.Now());
   } catch (const RunTimeError& error) {
     AppendLabel1Line(station, path.filename().string() + " " + ShortErrMessage(error));
-    if (!set_aside) {
-      return NotRecoveredText(error) + "It stays in " + path.string() +
-             " and is recovered at the next start.";
-    }
-    const fs::path aside = AsidePath(path.parent_path(), *content);
-    fs::rename(path, aside, ec);
-    if (ec) {
-      return NotRecoveredText(error) + "It stays in " + path.string() +
-             "; the logging from now on is not crash-safe until it is recovered at the next start.";
-    }
-    return NotRecoveredText(error) + "It is kept as " + aside.string() +
-           " and recovered at the next start.";
   }
+  if (!content || (content->log.SampleCount == 0 && !content->HeadRead())) {
+    // Not ours to read; kept aside so it neither blocks nor repeats at every start.
+    const fs::path bad = BadPath(path);
+    std::string text = "Logging data of an earlier run was found in " + path.string() +
+                       ", but no sample in it could be read. It is kept as " + bad.string() + ".";
+    announce(text);
+    fs::rename(path, bad, ec);
+    if (ec) {
+      text = "Logging data of an earlier run was found in " + path.string() +
+             ", but no sample in it could be read. It stays there.";
+      announce(text);
+    }
+    AppendLabel1Line(station, path.filename().string() + ": unreadable, kept as " +
+                                  (ec ? path : bad).filename().string());
+    return text;
+  }
+  try {
+    // Told before the file is written: a kill at any moment leaves no recovered file untold. One
+    // killed before the file was whole is recovered again and told again.
+    const bool whole = content->unreadable == 0 && content->HeadRead();
+    const fs::path bad = BadPath(path);
+    const std::string damaged =
+        content->unreadable == 0 ? "" : DamagedText(content->unreadable, path) + " ";
+    auto text_of = [&](const fs::path& kept, const std::string& journal_text) {
+      return Paragraphs({RecoveredText(kept, content->log.PvSamples.size()),
+                         HeadText(*content, path), journal_text});
+    };
+    const std::string kept_bad =
+        whole ? "" : damaged + "The journal is kept as " + bad.string() + ".";
+    const fs::path kept =
+        WriteRecovered(station, content->log, content->name, content->events,
+                       [&](const fs::path& place) { announce(text_of(place, kept_bad)); });
+    if (whole) {
+      fs::remove(path, ec);
+      return text_of(kept, "");
+    }
+    // What did not read is no one's to throw away.
+    fs::rename(path, bad, ec);
+    if (!ec) return text_of(kept, kept_bad);
+    const std::string text = text_of(kept, damaged + "The journal stays in " + path.string() + ".");
+    announce(text);
+    return text;
+  } catch (const RunTimeError& error) {
+    AppendLabel1Line(station, path.filename().string() + " " + ShortErrMessage(error));
+    std::string text = NotRecoveredText(error) + "It stays in " + path.string() +
+                       " and is recovered at the next start.";
+    if (set_aside) {
+      const fs::path aside = AsidePath(path.parent_path(), *content);
+      fs::rename(path, aside, ec);
+      text = NotRecoveredText(error) +
+             (ec ? "It stays in " + path.string() +
+                       "; the logging from now on is not crash-safe until it is recovered at the "
+                       "next start."
+                 : "It is kept as " + aside.string() + " and recovered at the next start.");
+    }
+    // The file told of before was not written.
+    announce(text);
+    return text;
+  }
+}
+
+// A name the station gives a logging file or its event file: "[CH3]2026-12-15 09_30_00.CSV",
+// "… recovered.CSV", "… recovered 2.LOG".
+bool IsLoggingFileName(std::string_view name) {
+  const std::size_t close = name.find(']');
+  if (!name.starts_with('[') || close == std::string_view::npos ||
+      !IsRunName(name.substr(1, close - 1)) || name.size() < close + 1 + 19 + 4 ||
+      !StampTime(name.substr(close + 1, 19)) ||
+      !(name.ends_with(".CSV") || name.ends_with(".LOG"))) {
+    return false;
+  }
+  std::string_view rest = name.substr(close + 1 + 19);
+  rest.remove_suffix(4);
+  if (rest.empty()) return true;
+  constexpr std::string_view kRecovered = " recovered";
+  if (!rest.starts_with(kRecovered)) return false;
+  rest.remove_prefix(kRecovered.size());
+  return rest.empty() ||
+         (rest.size() > 1 && rest[0] == ' ' &&
+          std::all_of(rest.begin() + 1, rest.end(), [](char c) { return c >= '0' && c <= '9'; }));
+}
+
+// The files of its program folder that the station replaces through a temporary file.
+constexpr std::array<std::string_view, 8> kReplacedFiles = {
+    "MainSetting.Set", "TimerSetting.Set", "TimerSetting_Single.Set",
+    kAlarmsFileName,   kPortsFileName,     "Publish.Set",
+    "Ramps.Set",       kNoticeName};
+
+// A temporary file of ours that a kill left behind: "… recovered.CSV.0123456789abcdef.tmp" beside
+// a logging file or its event file, or one beside a file of the program folder (`program`) that
+// the station replaces. Only one station works in a folder, no other program replaces its files,
+// and none of its writes is under way when it recovers.
+bool IsLeftTemporary(std::string_view name, bool program) {
+  constexpr std::size_t kSuffix = 1 + 16 + 4;  // ".0123456789abcdef.tmp"
+  if (name.size() <= kSuffix || !name.ends_with(".tmp") || name[name.size() - kSuffix] != '.') {
+    return false;
+  }
+  const std::string_view hex = name.substr(name.size() - kSuffix + 1, 16);
+  if (!std::all_of(hex.begin(), hex.end(),
+                   [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); })) {
+    return false;
+  }
+  const std::string_view target = name.substr(0, name.size() - kSuffix);
+  return IsLoggingFileName(target) ||
+         (program &&
+          std::find(kReplacedFiles.begin(), kReplacedFiles.end(), target) != kReplacedFiles.end());
+}
+
+void SweepLeftTemporaries(const fs::path& folder, bool program) {
+  std::error_code ec;
+  std::vector<fs::path> left;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (IsLeftTemporary(it->path().filename().string(), program) &&
+        fs::is_regular_file(it->symlink_status(ec))) {
+      left.push_back(it->path());
+    }
+  }
+  for (const fs::path& path : left) fs::remove(path, ec);
+}
+
+// The program folder and each year's folder of logging files, where recovered files go.
+void SweepLeftTemporaries(Station& station) {
+  const fs::path program = station.platform.ProgramFolder();
+  SweepLeftTemporaries(program, true);
+  std::error_code ec;
+  for (fs::directory_iterator it(program / "DATA", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() == 4 &&
+        std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+        fs::is_directory(it->symlink_status(ec))) {
+      SweepLeftTemporaries(it->path(), false);
+    }
+  }
+}
+
+fs::path NoticePath(Station& station) {
+  return station.platform.ProgramFolder() / kNoticeName;
 }
 
 std::string FailedKeepText(const Station& station, const RunTimeError& error) {
@@ -517,9 +925,10 @@ std::string UnsavedKeptText(const fs::path& kept) {
   return "The logging data that was not saved is kept in" + std::string(kCrLf) + kept.string();
 }
 
-std::string RecoveredText(const fs::path& kept) {
+std::string RecoveredText(const fs::path& kept, std::size_t samples) {
   return "Logging data of an earlier run that was never saved has been recovered to" +
-         std::string(kCrLf) + kept.string();
+         std::string(kCrLf) + kept.string() + std::string(kCrLf) + "It holds " +
+         std::to_string(samples) + (samples == 1 ? " sample." : " samples.");
 }
 
 void DropLoggingRun(Station& station) {
@@ -530,6 +939,7 @@ void DropLoggingRun(Station& station) {
 }
 
 std::string RecoverLeftJournals(Station& station) {
+  SweepLeftTemporaries(station);
   const fs::path main = JournalPath(station);
   std::vector<fs::path> left;
   std::error_code ec;
@@ -539,14 +949,37 @@ std::string RecoverLeftJournals(Station& station) {
       left.push_back(it->path());
     }
   }
+  const fs::path notice = NoticePath(station);
+  // A box an earlier start never showed comes first.
   std::string told;
+  try {
+    if (fs::is_regular_file(fs::symlink_status(notice, ec))) told = ReadWholeFile(notice);
+  } catch (const RunTimeError& error) {
+    AppendLabel1Line(station, notice.filename().string() + " " + ShortErrMessage(error));
+  }
+  auto joined = [&](const std::string& text) {
+    return told.empty() ? text : told + std::string(kCrLf) + std::string(kCrLf) + text;
+  };
   for (const fs::path& path : left) {
-    const std::string text = RecoverJournal(station, path, path == main);
-    if (text.empty()) continue;
-    if (!told.empty()) told += std::string(kCrLf) + std::string(kCrLf);
-    told += text;
+    const std::string text = RecoverJournal(station, path, path == main, [&](const std::string& t) {
+      try {
+        ReplaceFile(notice, joined(t));
+      } catch (const RunTimeError& error) {
+        // Better no notice than one that tells of a file never written; this start tells anyway.
+        AppendLabel1Line(station, notice.filename().string() + " " + ShortErrMessage(error));
+        fs::remove(notice, ec);
+      }
+    });
+    if (!text.empty()) told = joined(text);
   }
   return told;
+}
+
+void TellOfRecovery(Station& station, const std::string& told) {
+  if (told.empty()) return;
+  station.platform.ShowMessage(told);
+  std::error_code ignored;
+  fs::remove(NoticePath(station), ignored);
 }
 
 fs::path EventFilePath(const fs::path& csv) {

@@ -64,10 +64,10 @@ KeptRun KeepUnsavedRun(Station& station);
 // they could not be kept.
 void KeepUnsavedRunOnClose(Station& station);
 
-// What the operator is told of a run kept by KeepUnsavedRun, and of one found by
-// RecoverLeftJournals.
+// What the operator is told of a run kept by KeepUnsavedRun, and of one of `samples` samples found
+// by RecoverLeftJournals.
 std::string UnsavedKeptText(const std::filesystem::path& kept);
-std::string RecoveredText(const std::filesystem::path& kept);
+std::string RecoveredText(const std::filesystem::path& kept, std::size_t samples);
 
 // The operator discards the run ("Reset Logging Data"): its journal and events go, the run stays
 // open.
@@ -75,9 +75,15 @@ void DropLoggingRun(Station& station);
 
 // Journals left by earlier runs, Logging.journal and those set aside, become recovered logging
 // files as above and are removed. Logging.journal, when that fails, is set aside under a name of
-// its run, so a new run can keep its own; one that does not read is kept as Logging.journal.bad.
-// The text for the operator, empty when there was nothing to recover.
+// its run, so a new run can keep its own; one that does not read whole is kept as
+// Logging.journal.bad, its samples that read recovered all the same. Temporary files that a kill
+// left of a recovery go first. The text for the operator, empty when there was nothing to recover;
+// it names every file kept and the samples each holds. It stays in the program folder until
+// TellOfRecovery has shown it, so a kill before the box leaves it for the next start to tell.
 std::string RecoverLeftJournals(Station& station);
+
+// Shows what RecoverLeftJournals (or OpenLoggingRun) had to tell, when anything, and lets it go.
+void TellOfRecovery(Station& station, const std::string& told);
 
 // "[CH3]2026-12-15 09_30_00.LOG" beside "[CH3]2026-12-15 09_30_00.CSV".
 std::filesystem::path EventFilePath(const std::filesystem::path& csv);

@@ -2,10 +2,10 @@
 #include "storage/publish_settings_file.h"
 
 #include <algorithm>
-#include <fstream>
 #include <system_error>
 #include <vector>
 
+#include "common/run_time_error.h"
 #include "storage/file_io.h"
 #include "storage/text_items.h"
 
@@ -124,10 +124,21 @@ std::string ReadPasswordFile(const fs::path& path, std::string& refusal) {
 std::string CaFileRefusal(const std::string& ca_file) {
   if (ca_file.empty()) return {};
   std::error_code ec;
-  const char* wrong = !fs::exists(ca_file, ec)        ? " does not exist"
-                      : fs::is_directory(ca_file, ec) ? " is a folder"
-                      : !std::ifstream(ca_file)       ? " cannot be read"
-                                                      : nullptr;
+  const fs::file_status status = fs::status(ca_file, ec);
+  // Read without blocking, so a FIFO in its place is refused rather than waited on.
+  const auto unreadable = [&] {
+    try {
+      ReadWholeFile(ca_file);
+      return false;
+    } catch (const RunTimeError&) {
+      return true;
+    }
+  };
+  const char* wrong = !fs::exists(status)            ? " does not exist"
+                      : fs::is_directory(status)     ? " is a folder"
+                      : !fs::is_regular_file(status) ? " is not a regular file"
+                      : unreadable()                 ? " cannot be read"
+                                                     : nullptr;
   if (wrong == nullptr) return {};
   return "the CA file " + ca_file + wrong +
          "; name the file of the CA that signed the broker's certificate as CA_FILE, or remove "

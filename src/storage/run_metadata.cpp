@@ -29,7 +29,14 @@ void NoteRunMetadata(Station& station) {
   NoteChannelChanges(station);
 }
 
-void NoteChannelChanges(Station& station) {
+namespace {
+
+// How much a channel line needs: one report, or the report before the latest saying the same.
+enum class Agreement { OneReport, TwoReports };
+
+// A channel line for every present channel whose line differs from its last one, where `needs`
+// allows it; `first_lines` names what a channel not described yet needs.
+void NoteChannelLines(Station& station, Agreement needs, Agreement first_lines) {
   LoggingRecord& record = station.Record;
   if (record.name.empty()) return;
   for (int c = 0; c < kChannelCount; ++c) {
@@ -37,7 +44,24 @@ void NoteChannelChanges(Station& station) {
     if (!state.Present) continue;
     std::string text = ChannelInfoText(c, state);
     if (text == record.channel_info[c]) continue;
+    const ChannelState& before = station.PreviousReport[c];
+    const Agreement wanted = record.channel_info[c].empty() ? first_lines : needs;
+    if (wanted == Agreement::TwoReports &&
+        (!before.Present || ChannelInfoText(c, before) != text)) {
+      continue;
+    }
     record.channel_info[c] = text;
     NoteLogEvent(station, std::move(text));
   }
+}
+
+}  // namespace
+
+void NoteChannelChanges(Station& station) {
+  NoteChannelLines(station, Agreement::OneReport, Agreement::OneReport);
+}
+
+void NoteAgreedChannelChanges(Station& station, int32_t sample) {
+  NoteChannelLines(station, Agreement::TwoReports,
+                   sample == 0 ? Agreement::OneReport : Agreement::TwoReports);
 }

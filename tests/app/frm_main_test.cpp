@@ -416,6 +416,35 @@ TEST_F(FrmMainTest, SafeCommandErrorsDoNotStopTheSequence) {
   EXPECT_EQ(form.BT[0]->text(), "Port Open");
 }
 
+// A hang-up in the middle of the open's SAFE ON: the rest waits for the controller without a box
+// per channel, and goes out from where it stopped once the port is back; meanwhile the station
+// keeps its SAFE sequence, so nothing else is sent.
+TEST_F(FrmMainTest, APullDuringTheSafeSequenceHoldsItsRestUntilThePortIsBack) {
+  platform.on_do_events = [this] {
+    if (port.sent.size() == 3 && port.PortOpen()) port.SetPortOpen(false);
+  };
+  LoadAndOpen(1, 1);
+  platform.on_do_events = nullptr;
+  const std::vector<Bytes> eight = EightFrames(1, Command::SAFE_ON);
+  EXPECT_EQ(SentFrames(), std::vector<Bytes>(eight.begin(), eight.begin() + 3));
+  EXPECT_TRUE(platform.messages.empty()) << platform.messages.front();
+  EXPECT_TRUE(station.SafeSequence);
+  WatchTick();
+  EXPECT_TRUE(form.BT[0]->text().startsWith("Lost ")) << form.BT[0]->text().toStdString();
+  WatchTick();
+  EXPECT_EQ(port.sent.size(), 3u);
+
+  port.Open();
+  WatchTick();
+  EXPECT_EQ(SentFrames(), eight);
+  EXPECT_FALSE(station.SafeSequence);
+  EXPECT_EQ(form.BT[0]->text(), "Port Close");
+  WatchTick();
+  EXPECT_EQ(port.sent.size(), 8u) << "once";
+  ASSERT_EQ(platform.messages.size(), 1u) << "the loss's box alone";
+  EXPECT_TRUE(platform.messages[0].starts_with("Controller lost since ")) << platform.messages[0];
+}
+
 TEST_F(FrmMainTest, BeepTimerFiresOnceAt880HzPerArming) {
   form.Form_Load();
   station.ArmBeepTimer();
@@ -568,7 +597,7 @@ TEST_F(FrmMainTest, AJournalLeftBehindIsRecoveredAtStartAndSaidOnce) {
   form.Form_Load();
   const std::filesystem::path kept =
       platform.folder / "DATA" / "2026" / "[CH5]2026-12-15 08_00_00 recovered.CSV";
-  EXPECT_EQ(platform.messages, std::vector<std::string>{RecoveredText(kept)});
+  EXPECT_EQ(platform.messages, std::vector<std::string>{RecoveredText(kept, 4)});
   std::ifstream in(kept, std::ios::binary);
   std::stringstream csv;
   csv << in.rdbuf();
@@ -576,6 +605,28 @@ TEST_F(FrmMainTest, AJournalLeftBehindIsRecoveredAtStartAndSaidOnce) {
             "NUM, Time, SV, PV\r\n0,0:00:00,0,0\r\n1,0:00:01,0,1\r\n2,0:00:02,0,2\r\n"
             "3,0:00:03,0,3\r\n");
   EXPECT_FALSE(std::filesystem::exists(JournalPath(station)));
+}
+
+// A station of its own folder is named in every title; before the first "Port Open" the main
+// window keeps its "KVX-1000" whatever family the settings choose, and the name follows it too.
+TEST(FrmMainTitle, TheFirstCaptionCarriesTheStationsNameAsEveryLaterOneDoes) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  TestPlatform platform;
+  platform.folder = dir.path().toStdString();
+  std::ofstream(platform.folder / "MainSetting.Set", std::ios::binary) << "MODEL_NO=0\r\n";
+  FakeSerialPort port{&platform};
+  Station station{port, platform};
+  station.StationName = "bay2";
+  Frm_Main form{station};
+  form.ShowMonitor = [] {};
+  EXPECT_EQ(form.windowTitle().toStdString(), "KVX-1000 \u2014 bay2");
+  form.Form_Load();
+  ASSERT_EQ(form.Combo2->currentText(), "KVX-200");
+  EXPECT_EQ(form.windowTitle().toStdString(), "KVX-1000 \u2014 bay2");
+  form.Combo1->setEditText("1");
+  form.BT_Click(0);
+  EXPECT_EQ(form.windowTitle().toStdString(), "KVX-200 \u2014 bay2");
 }
 
 }  // namespace

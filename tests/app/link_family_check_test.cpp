@@ -3,6 +3,7 @@
 
 #include <QMessageBox>
 #include <QTest>
+#include <csignal>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -194,6 +195,54 @@ TEST(FamilyCheckLink, NoKeepsTheModelAndSilenceIsToldInTheStatus) {
       EXPECT_TRUE(Has(log[k], "REQUEST_CH_DATA") || Has(log[k], "rejected")) << log[k];
     }
   }
+}
+
+// The cable pulled while the question is up, then Yes: the loss is the one box, and the family's
+// SAFE ON waits for the controller as every command does, going out whole once it is back. It
+// used to bring a "[CTRL_SAFE_ON] Port Closed" box for each of the eight channels.
+TEST(FamilyCheckLink, YesAfterThePullWaitsForTheControllerWithOneBox) {
+  FamilyStation s(0);
+  ASSERT_TRUE(s.Start(1, {"--channels", "1,2,3,4,5,6,7,8"})) << s.sim.failure;
+  auto signal = [&](int number) { ::kill(static_cast<pid_t>(s.sim.Pid()), number); };
+  BoxWatch watch(2500, [&] {
+    if (watch.boxes == 0) signal(SIGUSR1);
+  });
+  watch.press = QMessageBox::Yes;
+  s.OpenPort();
+  ASSERT_TRUE(WaitFor([&] { return watch.boxes == 2; }, 30000)) << "boxes " << watch.boxes;
+  QTest::qWait(2000);
+  EXPECT_EQ(watch.boxes, 2) << watch.texts.back();
+  EXPECT_EQ(s.station->MODEL_NO, 1);
+  EXPECT_TRUE(s.form->BT[0]->text().startsWith("Lost ")) << s.form->BT[0]->text().toStdString();
+
+  signal(SIGUSR2);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return s.form->BT[0]->text() == "Port Close" &&
+               s.sim.LogLinesWith("CTRL_SAFE_ON").size() >= 8;
+      },
+      20000));
+  ASSERT_TRUE(WaitFor([&] { return s.station->Channels[7].Present; }, 10000)) << "polled again";
+
+  ASSERT_EQ(watch.texts.size(), 2u);
+  EXPECT_TRUE(watch.texts[0].starts_with("The controller on COM3 answers as a KVX-1000"))
+      << watch.texts[0];
+  EXPECT_TRUE(watch.texts[1].starts_with("Controller lost since ")) << watch.texts[1];
+  const std::vector<std::string> log = s.SimLog();
+  size_t back = 0;
+  while (back < log.size() && !Has(log[back], "back on ")) ++back;
+  ASSERT_LT(back, log.size());
+  std::vector<std::string> sent(log.begin() + static_cast<std::ptrdiff_t>(back) + 1, log.end());
+  std::erase_if(sent, [](const std::string& line) {
+    return !Has(line, "CTRL_") && !Has(line, "REQUEST_") && !Has(line, "rejected");
+  });
+  ASSERT_GE(sent.size(), 9u);
+  for (int16_t ch = 0; ch < 8; ++ch) {
+    EXPECT_TRUE(Has(sent[ch], HexLine(*BuildFrame(1, Command::SAFE_ON, ch))) &&
+                Has(sent[ch], "CTRL_SAFE_ON CH" + std::to_string(ch + 1) + "  accepted"))
+        << sent[ch];
+  }
+  for (const std::string& line : sent) EXPECT_FALSE(Has(line, "rejected")) << line;
 }
 
 }  // namespace

@@ -217,7 +217,7 @@ TEST(CtlArgs, ValueIsTakenOnlyWhenTheWholeTextIsOneNumber) {
   } cases[] = {
       {"SV_SET", "12.5", true},
       {"SV_SET", "+12.5", true},
-      {"SV_SET", "-3", true},
+      {"SV_SET", "-3", false},
       {"SV_SET", ".5", true},
       {"SV_SET", "5.", true},
       {"SV_SET", "1.25e2", true},

@@ -148,8 +148,9 @@ TEST_P(CtlRunLinkTest, AStepOfAnAbsentChannelOrBelowZeroIsRefusedBeforeAnythingI
   }
 }
 
-// A step looped every second on one channel does not starve another: channel 3's step at 0:00:03
-// goes out in its second, and channel 1 goes on looping around it.
+// A step looped every second on one channel does not starve another: channel 3's step at 0:00:03,
+// due together with channel 1's looped step and listed after it, goes out the second after, and
+// channel 1 goes on looping around it.
 TEST_P(CtlRunLinkTest, AFastLoopLeavesTheOtherChannelsStepsTheirSeconds) {
   TestPlatform platform;
   platform.folder = sim.Folder();
@@ -164,7 +165,7 @@ TEST_P(CtlRunLinkTest, AFastLoopLeavesTheOtherChannelsStepsTheirSeconds) {
   EXPECT_EQ(ctl.exitCode(), 0) << ctl.readAllStandardError().toStdString();
   EXPECT_EQ(ctl.readAllStandardOutput().toStdString(),
             "0:00:01 CH1 SV_FLOW_SET 5 ON\n0:00:02 CH1 SV_FLOW_SET 5 ON\n"
-            "0:00:03 CH3 SV_FLOW_SET 0 OFF\n0:00:04 CH1 SV_FLOW_SET 5 ON\n"
+            "0:00:03 CH1 SV_FLOW_SET 5 ON\n0:00:04 CH3 SV_FLOW_SET 0 OFF\n"
             "0:00:05 CH1 SV_FLOW_SET 5 ON\n");
   EXPECT_EQ(sim.LogLinesWith("CTRL_SV_FLOW_SET").size(), 5u);
 }

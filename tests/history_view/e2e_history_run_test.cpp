@@ -147,19 +147,19 @@ TEST(HistoryRunLink, ProgramsReachTheControllerInTheirSecondsAndEverySecondIsLog
   ASSERT_EQ(platform.messages.size(), 1u);
   EXPECT_TRUE(platform.messages[0].ends_with("Save Complete")) << platform.messages[0];
 
-  // Channel 1 loops 10 (at 5 s), 20 (at 10 s) every 10 s; its looped step at 15 s takes its place
-  // behind channel 3's, due at 15 s from the start, and goes a second later; channel 5, not
-  // selected, keeps its own set value.
+  // Channel 1 loops 10 (at 5 s), 20 (at 10 s) every 10 s; its looped step at 15 s keeps its place
+  // in the list, ahead of channel 3's, due at 15 s from the start too, which goes a second later;
+  // channel 5, not selected, keeps its own set value.
   const std::vector<std::string> want = {
       "CTRL_SV_FLOW_SET CH3 value 60 flow ON",  "CTRL_SV_FLOW_SET CH1 value 100 flow ON",
       "CTRL_SV_FLOW_SET CH2 value 0 flow OFF",  "CTRL_SV_FLOW_SET CH1 value 200 flow ON",
-      "CTRL_SV_FLOW_SET CH3 value 0 flow OFF",  "CTRL_SV_FLOW_SET CH1 value 100 flow ON",
+      "CTRL_SV_FLOW_SET CH1 value 100 flow ON", "CTRL_SV_FLOW_SET CH3 value 0 flow OFF",
       "CTRL_SV_FLOW_SET CH1 value 200 flow ON", "CTRL_SV_FLOW_SET CH1 value 100 flow ON",
   };
   const std::vector<std::string> channel1 =
-      Seconds({{6, "50"}, {5, "10"}, {6, "20"}, {4, "10"}, {5, "20"}, {4, "10"}});
+      Seconds({{6, "50"}, {5, "10"}, {5, "20"}, {5, "10"}, {5, "20"}, {4, "10"}});
   const std::vector<std::string> channel2 = Seconds({{9, "2.5"}, {21, "0"}});
-  const std::vector<std::string> channel3 = Seconds({{4, "200"}, {12, "60"}, {14, "0"}});
+  const std::vector<std::string> channel3 = Seconds({{4, "200"}, {13, "60"}, {13, "0"}});
   const std::vector<std::string> channel5 = Seconds({{30, "75.5"}});
   EXPECT_EQ(SetValueCommands(sim), want);
 
@@ -193,7 +193,7 @@ TEST(HistoryRunLink, ProgramsReachTheControllerInTheirSecondsAndEverySecondIsLog
   EXPECT_EQ(printed,
             "0:00:03 CH3 SV_FLOW_SET 60 ON\n0:00:05 CH1 SV_FLOW_SET 10 ON\n"
             "0:00:08 CH2 SV_FLOW_SET 0 OFF\n0:00:10 CH1 SV_FLOW_SET 20 ON\n"
-            "0:00:15 CH3 SV_FLOW_SET 0 OFF\n0:00:16 CH1 SV_FLOW_SET 10 ON\n"
+            "0:00:15 CH1 SV_FLOW_SET 10 ON\n0:00:16 CH3 SV_FLOW_SET 0 OFF\n"
             "0:00:20 CH1 SV_FLOW_SET 20 ON\n0:00:25 CH1 SV_FLOW_SET 10 ON\n");
 #endif
 }

@@ -116,16 +116,44 @@ TEST_F(ProgramScheduleTest, StepsBeyondNineHoursAreScheduled) {
             (std::vector<std::string>{"3600:0:8:ON", "32768:0:6:ON", "36000:0:5:ON"}));
 }
 
-// A loop-marked step every second on one channel must not starve the others: one event per tick
-// still, but the one due earliest.
-TEST_F(ProgramScheduleTest, AShiftedLoopEventTakesItsPlaceByItsNewTime) {
-  selected[0] = true;
-  selected[1] = true;
-  station.Programs[0][0] = At(0, 0, 1, 5, "ON", true);
-  station.Programs[1][0] = At(0, 0, 3, 0, "OFF");
-  Build();
-  EXPECT_EQ(Run(0, 6), (std::vector<std::string>{"1:0:5:ON", "2:0:5:ON", "3:1:0:OFF", "4:0:5:ON",
-                                                 "5:0:5:ON", "6:0:5:ON"}));
+// Events due together go in the list's order, shifted loop events included, as long as that keeps
+// no event waiting for good: a loop-marked step every second on one channel must not starve the
+// others, so a shifted event never stays ahead of another channel's event already waiting.
+TEST_F(ProgramScheduleTest, ALoopKeepsTheListOrderAndStarvesNoEvent) {
+  struct Step {
+    int channel;
+    int step;
+    SequenceStep at;
+  };
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+    int last;
+    std::vector<std::string> sent;
+  } cases[] = {
+      {"a shifted step due with another channel's goes first, as listed",
+       {{0, 0, At(0, 0, 10, 1)}, {0, 1, At(0, 0, 20, 2, "ON", true)}, {1, 0, At(0, 0, 30, 3)}},
+       32,
+       {"10:0:1:ON", "20:0:2:ON", "30:0:1:ON", "31:1:3:ON"}},
+      {"a step between the loop's steps in the list",
+       {{0, 0, At(0, 0, 5, 1)},
+        {1, 0, At(0, 0, 7, 2)},
+        {0, 1, At(0, 0, 10, 3, "ON", true)},
+        {1, 1, At(0, 0, 15, 4)}},
+       17,
+       {"5:0:1:ON", "7:1:2:ON", "10:0:3:ON", "15:0:1:ON", "16:1:4:ON"}},
+      {"a loop every second lets a waiting step through",
+       {{0, 0, At(0, 0, 1, 5, "ON", true)}, {1, 0, At(0, 0, 3, 0, "OFF")}},
+       6,
+       {"1:0:5:ON", "2:0:5:ON", "3:0:5:ON", "4:1:0:OFF", "5:0:5:ON", "6:0:5:ON"}},
+  };
+  for (const auto& c : cases) {
+    station.Programs = {};
+    selected = {true, true, false, false, false, false, false, false};
+    for (const Step& step : c.steps) station.Programs[step.channel][step.step] = step.at;
+    Build();
+    EXPECT_EQ(Run(0, c.last), c.sent) << c.name;
+  }
 }
 
 // An event is done only when its frame went out. One the port did not take is sent at the next

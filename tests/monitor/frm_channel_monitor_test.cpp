@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "common/run_time_error.h"
 #include "station/station.h"
 #include "support/controller_reports.h"
 #include "support/fake_serial_port.h"
@@ -225,6 +226,29 @@ TEST_F(FrmChannelMonitorTest, PollErrorsAreReportedAndOnly8021EndsTheProgram) {
   EXPECT_EQ(platform.messages.back(), "Timer1_Timer [ERR:8021] \r\nWrite failure");
 }
 
+// What the read and the followers of a report raise is shown by Timer2's own trap, and the panels
+// are refreshed all the same; it used to leave the event loop and end the program.
+TEST_F(FrmChannelMonitorTest, ReadErrorsAreReportedByTimer2AndOnly8021EndsTheProgram) {
+  Make(1);
+  int failing_with = 75;
+  station.ReportFollowers.push_back([&](bool) {
+    if (failing_with != 0) throw RunTimeError{failing_with, "Path/File access error"};
+  });
+  form->Timer1_Timer();
+  port.Receive(AllChannelReportOf({ReportedChannel{}}));
+  form->Timer2_Timer();
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_EQ(platform.messages[0], "Timer2_Timer [ERR:75] \r\nPath/File access error");
+  EXPECT_FALSE(platform.ended);
+  EXPECT_TRUE(form->Text_PV[0]->isEnabled()) << "refreshed";
+
+  failing_with = 8021;
+  form->Timer1_Timer();
+  port.Receive(AllChannelReportOf({ReportedChannel{}}));
+  EXPECT_THROW(form->Timer2_Timer(), ProgramEnded);
+  EXPECT_EQ(platform.messages.back(), "Timer2_Timer [ERR:8021] \r\nPath/File access error");
+}
+
 TEST_F(FrmChannelMonitorTest, RefreshPaintsPresentPanelsAndGreysAbsentOnes) {
   for (int16_t model : {1, 0}) {
     SCOPED_TRACE(model);
@@ -344,16 +368,34 @@ TEST_F(FrmChannelMonitorTest, ValueDigitsSitWholeInsideTheVisiblePartOfTheirFram
   }
 }
 
+// SAFE keeping acts on what two reports in a row agree on: one report that shows a channel out of
+// SAFE (a garbled reply) sends nothing; two do, to the lower channel first, one per refresh.
 TEST_F(FrmChannelMonitorTest, RefreshSendsSafeOnToOneChannelAtATime) {
   Make(1);
-  ReportedChannel unsafe{.safe = false};
-  Poll(AllChannelReportOf({std::nullopt, unsafe, std::nullopt, unsafe}));
-  EXPECT_EQ(Sent(), (std::vector<Bytes>{{0x02, 0x00, 0x4D, 0x4D, 0x03}, SafeOn1000(1)}));
-
-  ReportedChannel safe{.safe = true};
-  port.sent.clear();
-  Poll(AllChannelReportOf({std::nullopt, safe, std::nullopt, unsafe}));
-  EXPECT_EQ(Sent(), (std::vector<Bytes>{{0x02, 0x00, 0x4D, 0x4D, 0x03}, SafeOn1000(3)}));
+  const ReportedChannel unsafe{.safe = false};
+  const ReportedChannel safe{.safe = true};
+  const struct Reply {
+    const char* what;
+    Bytes report;
+    std::optional<int16_t> safe_on;
+  } replies[] = {
+      {"all in SAFE", AllChannelReportOf({safe, safe, std::nullopt, safe}), std::nullopt},
+      {"a garbled reply", AllChannelReportOf({unsafe, safe, std::nullopt, unsafe}), std::nullopt},
+      {"back in SAFE", AllChannelReportOf({safe, safe, std::nullopt, safe}), std::nullopt},
+      {"2 and 4 leave SAFE", AllChannelReportOf({safe, unsafe, std::nullopt, unsafe}),
+       std::nullopt},
+      {"and again", AllChannelReportOf({safe, unsafe, std::nullopt, unsafe}), 1},
+      {"2 is back", AllChannelReportOf({safe, safe, std::nullopt, unsafe}), 3},
+      {"absent in the one before", AllChannelReportOf({unsafe, safe, unsafe, safe}), std::nullopt},
+  };
+  for (const Reply& reply : replies) {
+    SCOPED_TRACE(reply.what);
+    port.sent.clear();
+    Poll(reply.report);
+    std::vector<Bytes> want{{0x02, 0x00, 0x4D, 0x4D, 0x03}};
+    if (reply.safe_on) want.push_back(SafeOn1000(*reply.safe_on));
+    EXPECT_EQ(Sent(), want);
+  }
 }
 
 TEST_F(FrmChannelMonitorTest, SetValueEditStopsPollingLimitsToFullScaleAndSendsOnSet) {

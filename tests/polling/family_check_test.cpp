@@ -195,6 +195,34 @@ TEST_F(FamilyCheckFixture, AProbeWithoutItsReadEndsSilent) {
   EXPECT_EQ(FamilyStatusText(station), "No answer from the controller on COM3 since 09:30:00");
 }
 
+// A read error from the adapter while the probe's answer is read is trapped as the readers trap
+// theirs: a trace line, no box, no answer heard; only 8021 ends the program. It used to leave the
+// event loop and end the program whatever its number.
+TEST_F(FamilyCheckFixture, AReadErrorUnderTheProbeIsTraced) {
+  for (int number : {8019, 8021}) {
+    SCOPED_TRACE(number);
+    StartFamilyCheck(station);
+    Poll(std::nullopt);
+    Poll(std::nullopt);
+    ASSERT_EQ(FamilyCheckedPoll(station), 1200);
+    port.Receive(ReplyOf(1));
+    port.fail_input_with = number;
+    if (number == 8021) {
+      EXPECT_THROW(FamilyCheckedParse(station), ProgramEnded);
+    } else {
+      const FamilyRead read = FamilyCheckedParse(station);
+      EXPECT_FALSE(read.report);
+      EXPECT_FALSE(read.other_family);
+      EXPECT_EQ(station.Family.stage, FamilyCheck::Stage::Silent);
+    }
+    EXPECT_TRUE(
+        station.Label1.ends_with("ReadProbe [" + std::to_string(number) + "] Read failure\r\n"))
+        << station.Label1;
+    EXPECT_TRUE(platform.messages.empty());
+    port.waiting.clear();
+  }
+}
+
 TEST(FamilyReply, IsToldApartByItsShape) {
   const Bytes report = ReplyOf(1);
   const Bytes records = ReplyOf(0);

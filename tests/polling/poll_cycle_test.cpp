@@ -109,6 +109,8 @@ TEST_F(PollFixture, SafeKeepingBringsOneChannelPerCallIntoSafe) {
   station.Channels[3] = {.Present = true, .SafeOn = false};
   station.Channels[0] = {.Present = false, .SafeOn = false};
   station.Channels[2] = {.Present = true, .SafeOn = true};
+  // The report before said the same.
+  station.PreviousReport = station.Channels;
 
   SendSafeOnToFirstUnsafeChannel(station);
   ASSERT_EQ(port.sent.size(), 1u);
@@ -125,6 +127,7 @@ TEST_F(PollFixture, SafeKeepingBringsOneChannelPerCallIntoSafe) {
 
   // A lost port takes no command and raises no box; the next report after its return tells again.
   station.Channels[3].SafeOn = false;
+  station.PreviousReport[3].SafeOn = false;
   station.PortLost = true;
   port.SetPortOpen(false);
   SendSafeOnToFirstUnsafeChannel(station);
@@ -134,27 +137,37 @@ TEST_F(PollFixture, SafeKeepingBringsOneChannelPerCallIntoSafe) {
 
 // The adapter closes the port on a hang-up at once; the watch sees it only at its next look. In
 // between, and after the operator closed it, the senders that act by themselves ask the port and
-// try nothing: no frame, no "Port Closed" box, and a waiting program holds.
+// try nothing: no frame, no "Port Closed" box, and a waiting program holds. So too while the main
+// window's safe sequence runs on an open port, or waits for the controller: its frames go alone,
+// and a logging second is sampled without a poll.
 TEST_F(PollFixture, NoCommandIsTriedOnAPortKnownClosed) {
   struct Case {
     const char* name;
     bool wanted;  // the operator opened it and has not closed it
     bool lost;    // the watch has seen it go
+    bool open;
+    bool safe_sequence;
   };
-  const Case cases[] = {{"hang-up not yet watched", true, false},
-                        {"lost", true, true},
-                        {"closed by the operator", false, false}};
+  const Case cases[] = {{"hang-up not yet watched", true, false, false, false},
+                        {"lost", true, true, false, false},
+                        {"closed by the operator", false, false, false, false},
+                        {"between the safe sequence's frames", true, false, true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     station.MODEL_NO = 1;
     station.Channels[2] = {.Present = true, .SafeOn = false};
+    station.PreviousReport = station.Channels;
     station.PortWanted = c.wanted;
     station.PortLost = c.lost;
-    port.SetPortOpen(false);
+    station.SafeSequence = c.safe_sequence;
+    port.SetPortOpen(c.open);
     SendSafeOnToFirstUnsafeChannel(station);
     bool held = false;
     EXPECT_FALSE(ProgramMayTalk(station, held, true, true));
     EXPECT_TRUE(held);
+    int16_t last = 59;
+    EXPECT_EQ(LoggingPoll(station, last, LoggingRequests::OfFamily), c.wanted);
+    EXPECT_EQ(last, c.wanted ? 0 : 59);
     EXPECT_TRUE(port.sent.empty());
     EXPECT_TRUE(platform.messages.empty()) << platform.messages.front();
   }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -423,9 +424,10 @@ TEST_F(Parser, BadChannelByteIsNoRecord) {
   for (int i = 0; i < 8; ++i) EXPECT_FALSE(station.Channels[i].Present) << i;
 }
 
-// Stray bytes on the line used to shift every record after them off the 27-byte grid, so the rest
-// of that poll was lost. Records are now found wherever they start; a clean line reads as before.
-TEST_F(Parser, RecordsAreFoundAmongStrayBytes) {
+// Records are read at 27·k. Only when none starts at 0 (stray bytes before the first shifted the
+// grid) are they looked for at any offset, and then never across a record on the grid: bytes inside
+// a record can read 02 3x 52 and would make a false one. A channel byte outside "1" to "8" is none.
+TEST_F(Parser, RecordsAreReadOnTheirGridAndSearchedOnlyWhenTheFirstIsOff) {
   const Bytes one = Records({{.channel = '1', .pv = 11}});
   const Bytes three = Records({{.channel = '3', .pv = 33}});
   const Bytes eight = Records({{.channel = '8', .pv = 88}});
@@ -435,29 +437,39 @@ TEST_F(Parser, RecordsAreFoundAmongStrayBytes) {
     return all;
   };
   const Bytes a_start = {0x02, 0x31, 0x52};
+  // A first record cut at its start, whose SUM bytes read like a record of channel 5.
+  Bytes false_start = Records({{.channel = '1', .sum = 0x02355200}});
+  false_start[0] = 0x03;
+  const std::vector<int> all_three = {0, 2, 7};
   const struct Case {
     const char* line;
     Bytes bytes;
+    std::vector<int> present;
   } cases[] = {
-      {"clean", join({one, three, eight})},
-      {"one byte before the first", join({{0x00}, one, three, eight})},
-      {"one byte between records", join({one, {0xFF}, three, eight})},
-      {"an STX alone between records", join({one, {0x02}, three, {0x02, 0x02}, eight})},
-      {"half a record start between records", join({one, {0x02, 0x31}, three, eight})},
-      {"noise and a short tail", join({{0x41, 0x02, 0x39, 0x52}, one, three, eight, a_start})},
+      {"clean", join({one, three, eight}), all_three},
+      {"one byte before the first", join({{0x00}, one, three, eight}), all_three},
+      {"noise and a short tail", join({{0x41, 0x02, 0x39, 0x52}, one, three, eight, a_start}),
+       all_three},
+      {"a SUM that reads like a record, before two on the grid",
+       join({false_start, three, eight}),
+       {2, 7}},
+      {"one byte between records", join({one, {0xFF}, three, eight}), {0}},
+      {"an STX alone between records", join({one, {0x02}, three, {0x02, 0x02}, eight}), {0}},
+      {"half a record start between records", join({one, {0x02, 0x31}, three, eight}), {0}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
     station.Channels.fill(kOld);
     port.Receive(c.bytes);
-    EXPECT_TRUE(ParseChannelRecords(station)) << c.line;
+    EXPECT_TRUE(ParseChannelRecords(station));
     for (int i = 0; i < 8; ++i) {
-      EXPECT_EQ(station.Channels[i].Present, i == 0 || i == 2 || i == 7) << c.line << " " << i;
+      const bool present = std::find(c.present.begin(), c.present.end(), i) != c.present.end();
+      EXPECT_EQ(station.Channels[i].Present, present) << i;
     }
-    EXPECT_DOUBLE_EQ(station.Channels[0].PV, 0.11) << c.line;
-    EXPECT_DOUBLE_EQ(station.Channels[2].PV, 0.33) << c.line;
-    EXPECT_DOUBLE_EQ(station.Channels[7].PV, 0.88) << c.line;
-    EXPECT_TRUE(port.waiting.empty()) << c.line;
-    EXPECT_TRUE(platform.messages.empty()) << c.line;
+    const double pvs[8] = {0.11, 0, 0.33, 0, 0, 0, 0, 0.88};
+    for (int i : c.present) EXPECT_DOUBLE_EQ(station.Channels[i].PV, pvs[i]) << i;
+    EXPECT_TRUE(port.waiting.empty());
+    EXPECT_TRUE(platform.messages.empty());
   }
 }
 

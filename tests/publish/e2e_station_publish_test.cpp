@@ -102,23 +102,25 @@ TEST(StationPublish, TheWindowsReportsReachTheBroker) {
   std::vector<int> expected;
   for (int n = 0; n < samples; ++n) expected.push_back(n);
   EXPECT_EQ(logged, expected);
-  // The window's start and stop reach the broker as events of the run, with the run's
-  // description. The monitor mirrors each of the view's reports and brings one more channel into
-  // SAFE each time, so its commands may come on either side of the stop.
-  auto stopped = [&] {
-    const std::vector<std::string> events = EventTexts(subscriber);
-    return std::find(events.begin(), events.end(), "logging stop") != events.end();
+  // Every event the run notes reaches the broker, in order: the window's start and stop, the run's
+  // description, and whatever else the seconds brought (the monitor mirrors each of the view's
+  // reports and brings one more channel into SAFE each time, on either side of the stop; a
+  // machine under load may leave a second without a report).
+  const auto noted = [&] {
+    std::vector<std::string> texts;
+    for (const LogEvent& event : station.Record.events) texts.push_back(event.text);
+    return texts;
   };
-  ASSERT_TRUE(WaitFor(stopped, 5000)) << ::testing::PrintToString(EventTexts(subscriber));
+  ASSERT_TRUE(WaitFor([&] { return EventTexts(subscriber) == noted(); }, 5000))
+      << ::testing::PrintToString(EventTexts(subscriber)) << "\n"
+      << ::testing::PrintToString(noted());
   const std::vector<std::string> events = EventTexts(subscriber);
   EXPECT_EQ(events.front(), "logging start");
   EXPECT_EQ(std::count(events.begin(), events.end(), "logging start"), 1);
   EXPECT_EQ(std::count(events.begin(), events.end(), "logging stop"), 1);
-  for (const std::string& event : events) {
-    EXPECT_TRUE(event.starts_with("logging ") || event.starts_with("CTRL_SAFE_ON CH") ||
-                event.starts_with("run model=KVX-1000 ") || event.starts_with("channel CH"))
-        << event;
-  }
+  EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const std::string& event) {
+    return event.starts_with("run model=KVX-1000 ");
+  }));
   EXPECT_TRUE(platform.messages.empty());
   EXPECT_EQ(station.PublishStatus, "Publishing to 127.0.0.1:" + std::to_string(broker.Port()));
   delete view.data();

@@ -258,8 +258,10 @@ TEST_F(PublishLinkTest, TheRetainedAlarmSetFollowsAnAlarmsStartAndEnd) {
     return line.ends_with(",alarm start CH3 NO FLOW");
   });
   ASSERT_NE(start, log.end());
+  // "2026-12-15T16:30:01+01:00": the event line has the clock time, without the offset.
   const std::string since = Member(active, "since");
-  EXPECT_NE(start->find(since.substr(since.find('T') + 1)), std::string::npos) << *start;
+  ASSERT_EQ(since.size(), 25u) << since;
+  EXPECT_NE(start->find(since.substr(11, 8)), std::string::npos) << *start;
 
   SubscriberProcess late;
   ASSERT_TRUE(late.Start(broker, "kvx/lab-4/alarms"));

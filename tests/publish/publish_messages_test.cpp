@@ -8,28 +8,31 @@
 #include "publish/broker_url.h"
 #include "station/station.h"
 #include "support/channel_state_builder.h"
+#include "support/time_zone.h"
 
 namespace {
 
 TEST(PublishMessages, StateCarriesTheReportAsTheCsvWritesItsNumbers) {
+  const ScopedTimeZone zone("UTC0");
   ChannelState s =
       ChannelStateBuilder().Flow().Safe(false).Unit(1).FullScale(5).SV(1.25).PV(1.248).Sum(1.5e20);
   const LocalTime t{2026, 3, 4, 5, 6, 7};
   EXPECT_EQ(ChannelStateJson(s, 5, t, 41, true),
-            R"({"time":"2026-03-04T05:06:07","sample":41,"channel":6,"sv":1.25,"pv":1.248,)"
+            R"({"time":"2026-03-04T05:06:07+00:00","sample":41,"channel":6,"sv":1.25,"pv":1.248,)"
             R"("fs":5,"unit":"slpm","flow":true,"sum":1.5E+20,"safe":false,"fresh":true})");
   // Not logging: no sample; the values of a second without a report are repeated.
   s.UnitCode = 9;
   EXPECT_EQ(ChannelStateJson(s, 0, t, std::nullopt, false),
-            R"({"time":"2026-03-04T05:06:07","channel":1,"sv":1.25,"pv":1.248,)"
+            R"({"time":"2026-03-04T05:06:07+00:00","channel":1,"sv":1.25,"pv":1.248,)"
             R"("fs":5,"unit":"","flow":true,"sum":1.5E+20,"safe":false,"fresh":false})");
 }
 
 TEST(PublishMessages, EventTextsAreEscaped) {
+  const ScopedTimeZone zone("UTC0");
   const LogEvent event{7, {2026, 1, 2, 3, 4, 5}, "sent \"SV\" \\ 1\r\n\x01"};
   EXPECT_EQ(
       EventJson(event),
-      R"({"time":"2026-01-02T03:04:05","sample":7,"text":"sent \"SV\" \\ 1\u000d\u000a\u0001"})");
+      R"({"time":"2026-01-02T03:04:05+00:00","sample":7,"text":"sent \"SV\" \\ 1\u000d\u000a\u0001"})");
 }
 
 TEST(PublishMessages, TopicsAndStationIds) {

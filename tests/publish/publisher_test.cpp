@@ -13,6 +13,7 @@
 #include "support/channel_state_builder.h"
 #include "support/fake_serial_port.h"
 #include "support/test_platform.h"
+#include "support/time_zone.h"
 
 namespace {
 
@@ -94,6 +95,7 @@ namespace {
 // left), then only when it changes: the start, an acknowledgement, the end. Without a run open the
 // set still goes out, seen with the report after the alarms moved (no event to carry it).
 TEST(PublisherAlarms, TheRetainedSetFollowsStartAcknowledgeAndEnd) {
+  const ScopedTimeZone zone("UTC0");
   TestPlatform platform;
   FakeSerialPort port{&platform};
   Station station{port, platform};
@@ -121,9 +123,9 @@ TEST(PublisherAlarms, TheRetainedSetFollowsStartAcknowledgeAndEnd) {
   };
   const std::string none = R"({"alarms":[]})";
   const std::string active =
-      R"({"alarms":[{"channel":3,"rule":"NO FLOW","since":"2027-01-01T00:00:00","acknowledged":false}]})";
+      R"({"alarms":[{"channel":3,"rule":"NO FLOW","since":"2027-01-01T00:00:00+00:00","acknowledged":false}]})";
   const std::string acknowledged =
-      R"({"alarms":[{"channel":3,"rule":"NO FLOW","since":"2027-01-01T00:00:00","acknowledged":true}]})";
+      R"({"alarms":[{"channel":3,"rule":"NO FLOW","since":"2027-01-01T00:00:00+00:00","acknowledged":true}]})";
 
   EXPECT_EQ(alarm_sets(), std::vector<std::string>{none});
   second(0);

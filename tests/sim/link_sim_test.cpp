@@ -23,6 +23,7 @@
 #include "protocol/report_parser.h"
 #include "simulator.h"
 #include "station/station.h"
+#include "support/qt_wait_for.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
 
@@ -201,6 +202,20 @@ TEST_F(SimLink, VanishedDeviceReadsAsAClosedPort) {
   EXPECT_TRUE(station.Channels[0].Present);
 }
 
+// A child started by posix_spawn, killed and reaped whatever the test meets: a simulator left
+// running keeps the test's output open and ctest waiting out its timeout.
+struct SpawnedChild {
+  pid_t pid = 0;
+  SpawnedChild() = default;
+  SpawnedChild(const SpawnedChild&) = delete;
+  SpawnedChild& operator=(const SpawnedChild&) = delete;
+  ~SpawnedChild() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+};
+
 // The program itself: device path first, signals, and the link gone on exit.
 TEST(SimProgram, RunsAsAChildProcessAndCleansUp) {
   QTemporaryDir temporary;
@@ -215,14 +230,15 @@ TEST(SimProgram, RunsAsAChildProcessAndCleansUp) {
   const std::string log = (folder / "frames.log").string();
   const char* argv[] = {KVX_SIM_EXE, "--folder", folder_text.c_str(), "--port", "6", "--model",
                         "1",         "--log",    log.c_str(),         nullptr};
-  pid_t child = 0;
-  ASSERT_EQ(
-      ::posix_spawn(&child, KVX_SIM_EXE, &actions, nullptr, const_cast<char**>(argv), environ), 0);
+  SpawnedChild child;
+  const int spawned =
+      ::posix_spawn(&child.pid, KVX_SIM_EXE, &actions, nullptr, const_cast<char**>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(out[1]);
-  FILE* child_out = ::fdopen(out[0], "r");
+  std::unique_ptr<FILE, int (*)(FILE*)> child_out(::fdopen(out[0], "r"), &std::fclose);
+  ASSERT_EQ(spawned, 0);
   char line[256] = {};
-  ASSERT_NE(std::fgets(line, sizeof line, child_out), nullptr);
+  ASSERT_NE(std::fgets(line, sizeof line, child_out.get()), nullptr);
   EXPECT_EQ(std::string(line).rfind("/dev/", 0), 0u) << line;
   EXPECT_EQ(fs::read_symlink(folder / "COM6").string() + "\n", line);
 
@@ -238,20 +254,18 @@ TEST(SimProgram, RunsAsAChildProcessAndCleansUp) {
   ParseAllChannelReport(station);
   EXPECT_TRUE(station.Channels[0].Present);
 
-  ::kill(child, SIGUSR1);
-  std::this_thread::sleep_for(200ms);
-  EXPECT_FALSE(port.PortOpen());
-  EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "COM6")));
-  ::kill(child, SIGUSR2);
-  std::this_thread::sleep_for(200ms);
-  EXPECT_TRUE(fs::is_symlink(folder / "COM6"));
+  const auto link_there = [&] { return fs::is_symlink(folder / "COM6"); };
+  ::kill(child.pid, SIGUSR1);
+  EXPECT_TRUE(WaitFor([&] { return !port.PortOpen() && !link_there(); }, 5000));
+  ::kill(child.pid, SIGUSR2);
+  EXPECT_TRUE(WaitFor(link_there, 5000));
 
-  ::kill(child, SIGTERM);
+  ::kill(child.pid, SIGTERM);
   int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_EQ(::waitpid(child.pid, &status, 0), child.pid);
+  child.pid = 0;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "COM6")));
-  std::fclose(child_out);
   std::ifstream frames(log);
   const std::string text((std::istreambuf_iterator<char>(frames)), {});
   EXPECT_NE(text.find("02 00 4D 4D 03  REQUEST_ALL_DATA  accepted"), std::string::npos) << text;

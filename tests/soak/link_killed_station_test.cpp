@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QTest>
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -90,7 +93,8 @@ TEST_F(KilledStationTest, EveryLoggedSecondComesBackAtTheNextStartAndIsSaidOnce)
                            0),
             0u)
       << boxes[0];
-  const fs::path recovered = boxes[0].substr(boxes[0].find(" | ") + 3);
+  const std::size_t from = boxes[0].find(" | ") + 3;
+  const fs::path recovered = boxes[0].substr(from, boxes[0].find(" | ", from) - from);
   EXPECT_EQ(recovered.parent_path(), folder / "DATA" / std::to_string(QDate::currentDate().year()));
   EXPECT_TRUE(recovered.filename().string().ends_with(" recovered.CSV")) << recovered;
   EXPECT_FALSE(fs::exists(folder / "Logging.journal"));
@@ -107,6 +111,98 @@ TEST_F(KilledStationTest, EveryLoggedSecondComesBackAtTheNextStartAndIsSaidOnce)
   }
   EXPECT_GE(n, logged + 1);
   EXPECT_LE(n, logged + 3);
+}
+
+// Whether a file in `dir` has a name that ends with `end`.
+bool AnyEndsWith(const fs::path& dir, std::string_view end) {
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), last; !ec && it != last; it.increment(ec)) {
+    if (it->path().filename().string().ends_with(end)) return true;
+  }
+  return false;
+}
+
+// Killed at chosen moments while it recovers a week's journal: 3 kills in 40 used to leave a
+// temporary file of up to 11 MB for good, and 3 left a recovered file no box ever named. Now,
+// whenever the kill comes, the next start loses no sample, leaves no temporary file, and names
+// every recovered file in a box with the samples it holds.
+TEST_F(KilledStationTest, AKillAtAnyMomentOfARecoveryLosesNothingAndLeavesNothingUntold) {
+  constexpr int kWeek = 7 * 86'400;
+  const fs::path week = folder / "week";
+  {
+    std::string journal = "KVX-JOURNAL,ALL,2026-12-15 09_30_00\r\n";
+    journal.reserve(kWeek * 90);
+    for (int n = 0; n < kWeek; ++n) {
+      journal += "S," + std::to_string(n) +
+                 ",10,9.5,20,19.75,30,29.5,40,39.25,50,49.5,60,59.75,70," +
+                 std::to_string(n % 1000) + ",80,79.5\r\n";
+    }
+    WriteBytes(week, journal + "E,0,2026-12-15 09:30:00,logging start\r\n");
+  }
+  const fs::path year = folder / "DATA" / std::to_string(QDate::currentDate().year());
+  const fs::path journal = folder / "Logging.journal";
+  const struct Moment {
+    const char* name;
+    std::function<bool()> reached;
+  } moments[] = {
+      {"writing the recovered file", [&] { return AnyEndsWith(year, ".tmp"); }},
+      {"the recovered file written", [&] { return AnyEndsWith(year, " recovered.CSV"); }},
+      {"its event file written", [&] { return AnyEndsWith(year, " recovered.LOG"); }},
+      {"the notice written", [&] { return fs::exists(folder / "Logging.recovered"); }},
+      {"the journal gone", [&] { return !fs::exists(journal); }},
+  };
+  TempFolder reports;
+  int round = 0;
+  for (const Moment& moment : moments) {
+    SCOPED_TRACE(moment.name);
+    fs::remove_all(year);
+    fs::create_directories(year);
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (entry.path().filename().string().starts_with("Logging")) fs::remove(entry.path());
+    }
+    fs::copy_file(week, journal);
+
+    std::vector<std::string> boxes;
+    const fs::path killed = reports.path / (std::to_string(++round) + "-killed.log");
+    StartStation(killed);
+    // Looked at without a pause: the moments are milliseconds apart.
+    QDeadlineTimer deadline(30000);
+    while (!moment.reached() && !deadline.hasExpired()) {
+    }
+    station.kill();
+    ASSERT_TRUE(station.waitForFinished(5000));
+    ASSERT_FALSE(deadline.hasExpired()) << "the moment never came";
+    boxes = Events(killed, "box");
+
+    const fs::path next = reports.path / (std::to_string(round) + "-next.log");
+    StartStation(next);
+    ASSERT_TRUE(WaitFor([&] { return !Events(next, "port-open").empty(); }, 60000))
+        << ReadBytes(next) << station.readAll().toStdString();
+    station.kill();
+    ASSERT_TRUE(station.waitForFinished(5000));
+    for (const std::string& box : Events(next, "box")) boxes.push_back(box);
+
+    bool whole = false;
+    for (const fs::path& dir : {folder, year}) {
+      for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        // The settings file's, of the port open this start was killed after, is the next one's.
+        EXPECT_FALSE(name.ends_with(".tmp") && !name.starts_with("MainSetting.Set.")) << name;
+        if (!name.ends_with(".CSV") || name.find(" recovered") == std::string::npos) continue;
+        const std::string rows = ReadBytes(entry.path());
+        const auto samples = std::count(rows.begin(), rows.end(), '\n') - 1;
+        const std::string said = entry.path().string() + " | It holds " + std::to_string(samples) +
+                                 (samples == 1 ? " sample." : " samples.");
+        EXPECT_TRUE(std::any_of(
+            boxes.begin(), boxes.end(),
+            [&](const std::string& box) { return box.find(said) != std::string::npos; }))
+            << said << " is in no box";
+        whole = whole || samples == kWeek;
+      }
+    }
+    EXPECT_TRUE(whole) << "the week's samples are in a recovered file";
+    EXPECT_FALSE(fs::exists(folder / "Logging.recovered")) << "every notice was shown";
+  }
 }
 
 // A second station on the same folder used to take over the first one's live journal. Now it ends

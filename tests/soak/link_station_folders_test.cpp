@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/qt_broker_process.h"
@@ -129,18 +130,25 @@ TEST_F(StationFoldersTest, TwoStationsPollTheirOwnControllersWithTheirOwnFiles) 
   }
   EXPECT_EQ(Names(root.path), root_before);
 
-  // Each under its own id: the host name and its folder's name.
+  // Each under its own id: the host name, its folder's name and eight hex digits of its path.
   const std::string host = QSysInfo::machineHostName().toStdString();
+  const auto online = [](const std::string& line, const std::string& prefix) {
+    constexpr std::string_view kStatus = "/status {\"state\":\"online\"";
+    const std::size_t hash = prefix.size();
+    return line.starts_with(prefix) && line.size() > hash + 8 &&
+           line.find_first_not_of("0123456789abcdef", hash) == hash + 8 &&
+           std::string_view(line).substr(hash + 8).starts_with(kStatus);
+  };
   for (const char* bay : {"bay1", "bay2"}) {
-    const std::string topic = "kvx/" + host + "-" + bay + "/status {\"state\":\"online\"";
+    const std::string prefix = "kvx/" + host + "-" + bay + "-";
     EXPECT_TRUE(WaitFor(
         [&] {
           const std::vector<std::string> lines = subscriber.Lines();
           return std::any_of(lines.begin(), lines.end(),
-                             [&](const std::string& line) { return line.starts_with(topic); });
+                             [&](const std::string& line) { return online(line, prefix); });
         },
         10000))
-        << topic;
+        << prefix;
   }
 
   // A third station on bay1, reached through a link, is the first one's folder and is refused.

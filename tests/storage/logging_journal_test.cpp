@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "storage/logging_store.h"
 #include "storage/run_metadata.h"
 #include "support/fake_serial_port.h"
+#include "support/steady_readings.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
 #include "values/value_formats.h"
@@ -57,7 +59,34 @@ struct JournalTest : ::testing::Test {
   fs::path Recovered(const std::string& name) {
     return folder.path / "DATA" / "2026" / ("[" + name + "]" + kStamp + " recovered.CSV");
   }
+
+  // A station started anew on the folder with no recovered file nor journal of before but `text`
+  // as its journal: what its recovery told.
+  std::string RecoverAtANewStart(const std::string& text) {
+    fs::remove_all(folder.path / "DATA" / "2026");
+    fs::create_directories(folder.path / "DATA" / "2026");
+    for (const fs::directory_entry& e : fs::directory_iterator(folder.path)) {
+      if (e.path().filename().string().starts_with("Logging")) fs::remove(e.path());
+    }
+    WriteBytes(JournalPath(station), text);
+    TestPlatform next_start;
+    next_start.folder = folder.path;
+    FakeSerialPort next_port{&next_start};
+    Station restarted{next_port, next_start};
+    const std::string told = RecoverLeftJournals(restarted);
+    TellOfRecovery(restarted, told);
+    return told;
+  }
 };
+
+// `log` with each of the seconds `repeated` (in order) a copy of the one before.
+LoggingBuffer WithRepeats(LoggingBuffer log, const std::vector<int>& repeated) {
+  for (int n : repeated) {
+    log.SvSamples[n] = log.SvSamples[n - 1];
+    log.PvSamples[n] = log.PvSamples[n - 1];
+  }
+  return log;
+}
 
 TEST_F(JournalTest, EverySecondReachesTheJournalAndASaveRemovesIt) {
   OpenLoggingRun(station, "CH3");
@@ -148,7 +177,8 @@ TEST_F(JournalTest, AJournalLeftBehindBecomesARecoveredFileWithItsEvents) {
   next_start.now_ms = 3'600'000;
   FakeSerialPort next_port{&next_start};
   Station restarted{next_port, next_start};
-  EXPECT_EQ(RecoverLeftJournals(restarted), RecoveredText(Recovered("ALL")));
+  const std::string told = RecoverLeftJournals(restarted);
+  EXPECT_EQ(told, RecoveredText(Recovered("ALL"), 3));
   EXPECT_EQ(ReadBytes(Recovered("ALL")), SavedCsv(log, "ALL"));
   EXPECT_EQ(ReadBytes(EventFilePath(Recovered("ALL"))),
             "NUM, Time, Local Time, Event\r\n"
@@ -158,6 +188,8 @@ TEST_F(JournalTest, AJournalLeftBehindBecomesARecoveredFileWithItsEvents) {
                 " port=COM0\r\n"
                 "2,0:00:02,2026-12-15 09:30:03,no report: values repeated\r\n");
   EXPECT_FALSE(fs::exists(JournalPath(restarted)));
+  TellOfRecovery(restarted, told);
+  EXPECT_EQ(next_start.messages, std::vector<std::string>{told});
   EXPECT_EQ(RecoverLeftJournals(restarted), "") << "told once";
 }
 
@@ -233,26 +265,11 @@ TEST_F(DamagedJournalTest, ADamagedLineCostsThatLineAlone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(folder.path / "DATA" / "2026");
-    fs::create_directories(folder.path / "DATA" / "2026");
-    for (const fs::directory_entry& e : fs::directory_iterator(folder.path)) {
-      if (e.path().filename().string().starts_with("Logging")) fs::remove(e.path());
-    }
     std::string damaged = journal;
     damaged.replace(damaged.find(c.from), std::string(c.from).size(), c.to);
-    WriteBytes(JournalPath(station), damaged);
+    const std::string told = RecoverAtANewStart(damaged);
 
-    TestPlatform next_start;
-    next_start.folder = folder.path;
-    FakeSerialPort next_port{&next_start};
-    Station restarted{next_port, next_start};
-    const std::string told = RecoverLeftJournals(restarted);
-
-    LoggingBuffer want = logged;
-    for (int n : c.repeated) {
-      want.SvSamples[n] = want.SvSamples[n - 1];
-      want.PvSamples[n] = want.PvSamples[n - 1];
-    }
+    LoggingBuffer want = WithRepeats(logged, c.repeated);
     if (c.last_lost) {
       want.SvSamples.pop_back();
       want.PvSamples.pop_back();
@@ -263,7 +280,7 @@ TEST_F(DamagedJournalTest, ADamagedLineCostsThatLineAlone) {
     fs::path bad = JournalPath(station);
     bad += ".bad";
     EXPECT_EQ(told,
-              RecoveredText(Recovered("ALL")) +
+              RecoveredText(Recovered("ALL"), want.PvSamples.size()) +
                   "\r\n1 line of Logging.journal could not be read; each second it held repeats "
                   "the values before it, as the event file says. The journal is kept as " +
                   bad.string() + ".");
@@ -276,9 +293,213 @@ TEST_F(DamagedJournalTest, ADamagedLineCostsThatLineAlone) {
 // nothing is damaged, and the journal goes once they are in the recovered file.
 TEST_F(DamagedJournalTest, ALineCutShortAtTheEndIsNoDamage) {
   WriteBytes(JournalPath(station), journal + "S,20,50,20.");
-  EXPECT_EQ(RecoverLeftJournals(station), RecoveredText(Recovered("ALL")));
+  EXPECT_EQ(RecoverLeftJournals(station), RecoveredText(Recovered("ALL"), 20));
   EXPECT_EQ(ReadBytes(Recovered("ALL")), SavedCsv(logged, "ALL"));
   EXPECT_FALSE(fs::exists(JournalPath(station)));
+}
+
+// A first line that did not read used to send the whole journal to .bad in silence, its samples
+// with it. Now every sample that reads comes back: a run named by no header of ours goes to the
+// all-channel file (the journal holds all eight channels), named after its first event; a name from
+// outside never reaches a path; line ends a conversion changed still end lines.
+TEST_F(DamagedJournalTest, AFirstLineThatDoesNotReadCostsOnlyWhatItSays) {
+  const std::string head = std::string("KVX-JOURNAL,ALL,") + kStamp + "\r\n";
+  const std::string body = journal.substr(head.size());
+  auto crlf_doubled = [&] {
+    std::string text;
+    for (char c : journal) text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return text;
+  };
+  auto lf_only = [&] {
+    std::string text = journal;
+    std::erase(text, '\r');
+    return text;
+  };
+  const std::string no_run =
+      "The first line of Logging.journal names no run of this station, so its samples are kept "
+      "with all eight channels.";
+  const std::string no_start =
+      "The run's start could not be read from its first line; the file is named after its first "
+      "event.";
+  const struct Case {
+    const char* name;
+    std::string text;
+    std::string head_text;  // what the box says of the first line
+    bool kept_as_bad;
+  } cases[] = {
+      {"the first line removed", body, no_run + "\r\n" + no_start, true},
+      {"no stamp", "KVX-JOURNAL,ALL\r\n" + body, no_start, true},
+      {"a channel of no controller", std::string("KVX-JOURNAL,CH9,") + kStamp + "\r\n" + body,
+       no_run, true},
+      {"a stamp of no real time", "KVX-JOURNAL,ALL,2027-13-45 99_99_99\r\n" + body, no_start, true},
+      {"a path for a name", std::string("KVX-JOURNAL,../../x,") + kStamp + "\r\n" + body, no_run,
+       true},
+      {"every line end doubled its CR", crlf_doubled(), "", false},
+      {"CR LF turned into LF", lf_only(), "", false},
+  };
+  const fs::path outside = folder.path.parent_path().parent_path() / "x";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string told = RecoverAtANewStart(c.text);
+
+    EXPECT_EQ(ReadBytes(Recovered("ALL")), SavedCsv(logged, "ALL"));
+    fs::path bad = JournalPath(station);
+    bad += ".bad";
+    std::string want = RecoveredText(Recovered("ALL"), 20);
+    if (!c.head_text.empty()) want += "\r\n" + c.head_text;
+    if (c.kept_as_bad) want += "\r\nThe journal is kept as " + bad.string() + ".";
+    EXPECT_EQ(told, want);
+    EXPECT_EQ(fs::exists(bad) ? ReadBytes(bad) : "", c.kept_as_bad ? c.text : "");
+    EXPECT_FALSE(fs::exists(JournalPath(station)));
+    EXPECT_FALSE(fs::exists(outside));
+  }
+}
+
+// No first line and no event to give the start: the file is named after the recovery.
+TEST_F(DamagedJournalTest, ARunWithNoStartToReadIsNamedAfterItsRecovery) {
+  std::string body;
+  for (std::size_t at = journal.find("\r\nS,") + 2; at < journal.size();) {
+    const std::size_t end = journal.find("\r\n", at) + 2;
+    if (journal[at] == 'S') body += journal.substr(at, end - at);
+    at = end;
+  }
+  WriteBytes(JournalPath(station), body);
+  TestPlatform next_start;
+  next_start.folder = folder.path;
+  next_start.now_ms = 3'600'000;
+  FakeSerialPort next_port{&next_start};
+  Station restarted{next_port, next_start};
+  const fs::path recovered =
+      folder.path / "DATA" / "2026" / "[ALL]2026-12-15 10_30_00 recovered.CSV";
+  const std::string told = RecoverLeftJournals(restarted);
+  EXPECT_EQ(told.substr(0, told.find("\r\nThe first")), RecoveredText(recovered, 20));
+  EXPECT_NE(told.find("named after the time of this recovery."), std::string::npos) << told;
+  EXPECT_EQ(ReadBytes(recovered), SavedCsv(logged, "ALL"));
+}
+
+// A kill during a recovery used to leave its temporary files for good (and one during a save or a
+// settings write its own), and one after the journal went but before the box left a recovered file
+// nobody was told of. The next start sweeps the temporary files of ours (and only those) and tells
+// what the killed one could not.
+TEST_F(DamagedJournalTest, AKillDuringARecoveryIsSweptAndToldAtTheNextStart) {
+  const fs::path year = folder.path / "DATA" / "2026";
+  const std::vector<fs::path> ours = {
+      year / (std::string("[ALL]") + kStamp + " recovered.CSV.0123456789abcdef.tmp"),
+      year / (std::string("[ALL]") + kStamp + " recovered 2.LOG.fedcba9876543210.tmp"),
+      year / (std::string("[CH3]") + kStamp + ".CSV.00000000000000ff.tmp"),
+      folder.path / "Logging.recovered.0123456789abcdef.tmp",
+      folder.path / "MainSetting.Set.0123456789abcdef.tmp",
+      folder.path / "DATA" / "2025" /
+          (std::string("[ALL]") + kStamp + " recovered.CSV.0123456789abcdef.tmp"),
+  };
+  const std::vector<fs::path> others = {
+      year / "notes.CSV.0123456789abcdef.tmp",
+      year / (std::string("[ALL]") + kStamp + " recovered range.CSV.0123456789abcdef.tmp"),
+      year / (std::string("[ALL]") + kStamp + " recovered.CSV.0123456789abcdeg.tmp"),
+      year / "MainSetting.Set.0123456789abcdef.tmp",
+      folder.path / "MainSetting.Set.tmp",
+      folder.path / "notes.txt.0123456789abcdef.tmp",
+  };
+  fs::create_directories(folder.path / "DATA" / "2025");
+  for (const fs::path& path : ours) WriteBytes(path, "S,1,2");
+  for (const fs::path& path : others) WriteBytes(path, "not ours");
+  WriteBytes(JournalPath(station), journal);
+
+  // Killed before its box: only its notice says what became of the journal.
+  std::string told;
+  {
+    TestPlatform killed;
+    killed.folder = folder.path;
+    FakeSerialPort killed_port{&killed};
+    Station first{killed_port, killed};
+    told = RecoverLeftJournals(first);
+  }
+  EXPECT_EQ(told, RecoveredText(Recovered("ALL"), 20));
+  EXPECT_FALSE(fs::exists(JournalPath(station)));
+  for (const fs::path& path : ours) EXPECT_FALSE(fs::exists(path)) << path;
+  for (const fs::path& path : others) EXPECT_EQ(ReadBytes(path), "not ours") << path;
+
+  TestPlatform next_start;
+  next_start.folder = folder.path;
+  FakeSerialPort next_port{&next_start};
+  Station restarted{next_port, next_start};
+  TellOfRecovery(restarted, RecoverLeftJournals(restarted));
+  EXPECT_EQ(next_start.messages, std::vector<std::string>{told});
+  EXPECT_EQ(RecoverLeftJournals(restarted), "") << "told once";
+  EXPECT_EQ(ReadBytes(Recovered("ALL")), SavedCsv(logged, "ALL"));
+}
+
+// A journal of megabytes is read in stretches on several threads; damage anywhere, at a stretch's
+// edge or inside, must cost what it costs in a short one, and a whole journal must come back whole.
+TEST_F(JournalTest, ALongJournalReadInStretchesGivesWhatItHolds) {
+  constexpr int kSamples = 60'000;
+  OpenLoggingRun(station, "ALL");
+  TakeSteadyReadings(station, kSamples);
+  JournalLoggingRun(station);
+  const LoggingBuffer logged = station.Logging;
+  const std::string journal = ReadBytes(JournalPath(station));
+  ASSERT_GT(journal.size(), 4u << 20) << "several stretches";
+  auto line_of = [&](int n) { return journal.find("\r\nS," + std::to_string(n) + ",") + 2; };
+  // Lines around every place where a stretch may end, for any count of stretches up to eight.
+  std::set<int> at_edges;
+  for (int count = 2; count <= 8; ++count) {
+    for (int k = 1; k < count; ++k) {
+      for (int n = kSamples * k / count - 4; n <= kSamples * k / count + 4; ++n) at_edges.insert(n);
+    }
+  }
+  const struct Case {
+    const char* name;
+    std::vector<int> damaged;   // samples whose value is damaged, in order
+    std::vector<int> repeated;  // the seconds whose rows repeat the row before, in order
+  } cases[] = {
+      {"damage where stretches meet",
+       {at_edges.begin(), at_edges.end()},
+       {at_edges.begin(), at_edges.end()}},
+      {"whole", {}, {}},
+      {"one damaged line", {30'000}, {30'000}},
+      {"damage in each stretch",
+       {10, 15'000, 29'999, 30'001, 45'000, 59'998},
+       {10, 15'000, 29'999, 30'001, 45'000, 59'998}},
+      {"a run of damaged lines", {20'000, 20'001, 20'002}, {20'000, 20'001, 20'002}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string damaged = journal;
+    for (int n : c.damaged) damaged[line_of(n) + 2 + std::to_string(n).size() + 1] = 'X';
+    const std::string told = RecoverAtANewStart(damaged);
+
+    EXPECT_EQ(ReadBytes(Recovered("ALL")), SavedCsv(WithRepeats(logged, c.repeated), "ALL"));
+    const std::string events = ReadBytes(EventFilePath(Recovered("ALL")));
+    for (int n : c.repeated) {
+      EXPECT_NE(events.find("Logging.journal: sample " + std::to_string(n) +
+                            " could not be read: values repeated"),
+                std::string::npos)
+          << n;
+    }
+    EXPECT_EQ(fs::exists(JournalPath(station)), false);
+    EXPECT_EQ(told.find("could not be read") == std::string::npos, c.damaged.empty()) << told;
+  }
+
+  // A line that held no sample, after each sample where stretches may meet: no second is lost, and
+  // each line is named at the sample before it, even where it ends a stretch.
+  std::string inserted = journal;
+  for (auto n = at_edges.rbegin(); n != at_edges.rend(); ++n) {
+    inserted.insert(line_of(*n + 1), "E,damaged\r\n");
+  }
+  RecoverAtANewStart(inserted);
+  EXPECT_EQ(ReadBytes(Recovered("ALL")), SavedCsv(logged, "ALL"));
+  const std::string events = ReadBytes(EventFilePath(Recovered("ALL")));
+  int before = 0;
+  for (int n : at_edges) {
+    // The header, then a line per sample, then the lines inserted before this one.
+    const int line = 1 + (n + 1) + ++before;
+    const std::string row = std::to_string(n) + "," + FormatHMS(n) + ",";
+    const std::string note =
+        ",Logging.journal: line " + std::to_string(line) + " could not be read\r\n";
+    const std::size_t at = events.find(note);
+    ASSERT_NE(at, std::string::npos) << note;
+    EXPECT_EQ(events.compare(events.rfind("\r\n", at) + 2, row.size(), row), 0) << note;
+  }
 }
 
 // A recovered file used to replace a file of its name, and a journal that did not read replaced an
@@ -291,7 +512,8 @@ TEST_F(DamagedJournalTest, ARecoveredFileNeverReplacesAnother) {
   WriteBytes(JournalPath(station), journal);
   const fs::path third =
       folder.path / "DATA" / "2026" / (std::string("[ALL]") + kStamp + " recovered 3.CSV");
-  EXPECT_EQ(RecoverLeftJournals(station), RecoveredText(third));
+  TellOfRecovery(station, RecoverLeftJournals(station));
+  EXPECT_EQ(platform.messages, std::vector<std::string>{RecoveredText(third, 20)});
   EXPECT_EQ(ReadBytes(third), SavedCsv(logged, "ALL"));
   EXPECT_EQ(ReadBytes(Recovered("ALL")), "an earlier recovery");
   EXPECT_EQ(ReadBytes(log), "an event file alone");
@@ -300,12 +522,15 @@ TEST_F(DamagedJournalTest, ARecoveredFileNeverReplacesAnother) {
   bad += ".bad";
   WriteBytes(bad, "kept from before");
   WriteBytes(JournalPath(station), "not a journal");
-  EXPECT_EQ(RecoverLeftJournals(station), "");
+  RecoverLeftJournals(station);
   EXPECT_EQ(ReadBytes(bad), "kept from before");
   EXPECT_EQ(ReadBytes(folder.path / "Logging.journal 2.bad"), "not a journal");
 }
 
-TEST_F(JournalTest, AJournalThatNamesNoRunOfOursIsSetAside) {
+// A journal with no sample that reads used to go to .bad with no word to the operator. It still
+// goes there, and the box says where; an empty one, which a kill before the first write leaves,
+// holds nothing and goes.
+TEST_F(JournalTest, AJournalWithNoSampleThatReadsIsSetAsideAndSaidSo) {
   const struct {
     const char* name;
     std::string text;
@@ -313,19 +538,26 @@ TEST_F(JournalTest, AJournalThatNamesNoRunOfOursIsSetAside) {
       {"a path for a name", "KVX-JOURNAL,../../x,2026-12-15 09_30_00\r\nS,0,1\r\n"},
       {"a path for a stamp", "KVX-JOURNAL,CH1,../../../etc/passwd\r\n"},
       {"no header", "S,0,0,0\r\n"},
-      {"empty", ""},
+      {"not a journal", "not a journal"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WriteBytes(JournalPath(station), c.text);
-    EXPECT_EQ(RecoverLeftJournals(station), "");
-    EXPECT_FALSE(fs::exists(JournalPath(station)));
     fs::path aside = JournalPath(station);
     aside += ".bad";
+    const std::string told = RecoverLeftJournals(station);
+    EXPECT_EQ(told, "Logging data of an earlier run was found in " + JournalPath(station).string() +
+                        ", but no sample in it could be read. It is kept as " + aside.string() +
+                        ".");
+    TellOfRecovery(station, told);
+    EXPECT_FALSE(fs::exists(JournalPath(station)));
     EXPECT_EQ(ReadBytes(aside), c.text);
     EXPECT_TRUE(fs::is_empty(folder.path / "DATA" / "2026"));
     fs::remove(aside);
   }
+  WriteBytes(JournalPath(station), "");
+  EXPECT_EQ(RecoverLeftJournals(station), "");
+  EXPECT_FALSE(fs::exists(JournalPath(station)));
 }
 
 TEST_F(JournalTest, ALinkPlantedAsTheJournalIsNeverWrittenThrough) {
@@ -451,7 +683,7 @@ TEST(JournalOnAFullDisk, AFailedKeepLeavesTheJournalUntilItIsRecovered) {
     Station restarted{next_port, next_start};
     const fs::path recovered =
         disk.folder.path / "DATA" / "2026" / ("[" + c.run + "]" + kStamp + " recovered.CSV");
-    EXPECT_EQ(RecoverLeftJournals(restarted), RecoveredText(recovered));
+    EXPECT_EQ(RecoverLeftJournals(restarted), RecoveredText(recovered, 10));
     std::string want = DataLoggingHeader(c.run);
     for (std::size_t n = 0; n < 10; ++n) want += DataLoggingRow(log, c.run, n);
     EXPECT_EQ(ReadBytes(recovered), want);

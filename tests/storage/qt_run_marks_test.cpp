@@ -43,13 +43,17 @@ struct Rig {
     port.Open();
     station.SetMonitorTimersEnabled = [](bool) {};
     station.ArmMonitorRefresh = [] {};
+    // The monitor's last poll before the run starts.
+    port.Receive(Report());
+    ParseAllChannelReport(station);
   }
 
-  // Three channels in slpm; from sample 2 on, channel 2's full scale is 500 instead of 1000.
+  // Three channels in slpm; from sample 1 on, channel 2's full scale is 500 instead of 1000, which
+  // the description tells at its second report, sample 2.
   Bytes Report() const {
     const ReportedChannel channel{.flow = true, .sv = 50, .divisor = 1, .pv = 40};
     ReportedChannel changed = channel;
-    if (station.Logging.SampleCount >= 2) changed.full_scale = 500;
+    if (station.Logging.SampleCount >= 1) changed.full_scale = 500;
     return AllChannelReportOf({channel, changed, channel});
   }
 

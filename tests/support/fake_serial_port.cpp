@@ -21,6 +21,11 @@ int FakeSerialPort::InBufferCount() {
 
 Bytes FakeSerialPort::Input() {
   if (!open_) throw RunTimeError{8018, "Operation valid only when the port is open"};
+  if (fail_input_with != 0) {
+    const int number = fail_input_with;
+    fail_input_with = 0;
+    throw RunTimeError{number, "Read failure"};
+  }
   Bytes out;
   out.swap(waiting);
   return out;

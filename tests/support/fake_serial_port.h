@@ -42,6 +42,8 @@ class FakeSerialPort : public SerialPort {
   // A failure to raise from the next Output once `fail_after_sent` frames went out (0: none).
   int fail_output_with = 0;
   size_t fail_after_sent = 0;
+  // A failure to raise from the next Input (0: none), as an adapter's read error.
+  int fail_input_with = 0;
 
  private:
   TestPlatform* clock_;

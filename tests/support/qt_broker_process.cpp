@@ -43,32 +43,56 @@ bool BrokerProcess::Start(const std::vector<std::string>& config) {
   failure = "mosquitto is not installed";
   return false;
 #else
-  port_ = FreePort();
-  std::ofstream conf(Folder() + "/mosquitto.conf");
-  conf << "listener " << port_ << " 127.0.0.1\n";
-  bool authenticated = false;
-  for (const std::string& line : config) {
-    conf << line << "\n";
-    authenticated = authenticated || line.starts_with("password_file");
+  // A free port may be taken by a test beside this one before mosquitto binds it: then another
+  // port, rather than this test's clients reaching the other test's broker.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    port_ = FreePort();
+    std::ofstream conf(Folder() + "/mosquitto.conf");
+    conf << "listener " << port_ << " 127.0.0.1\n";
+    bool authenticated = false;
+    for (const std::string& line : config) {
+      conf << line << "\n";
+      authenticated = authenticated || line.starts_with("password_file");
+    }
+    if (!authenticated) conf << "allow_anonymous true\n";
+    // Started by root, mosquitto would become the user mosquitto, who cannot read this folder.
+    if (const passwd* user = getpwuid(geteuid())) conf << "user " << user->pw_name << "\n";
+    conf << "persistence true\npersistence_location " << Folder() << "/\n"
+         << "max_queued_messages 0\nlog_dest file " << Folder() << "/broker.log\n";
+    // The defaults, and each subscription, which a subscriber waits for.
+    for (const char* type : {"error", "warning", "notice", "information", "subscribe"}) {
+      conf << "log_type " << type << "\n";
+    }
+    conf.close();
+    if (Launch()) return true;
+    Stop();
   }
-  if (!authenticated) conf << "allow_anonymous true\n";
-  // Started by root, mosquitto would become the user mosquitto, who cannot read this folder.
-  if (const passwd* user = getpwuid(geteuid())) conf << "user " << user->pw_name << "\n";
-  conf << "persistence true\npersistence_location " << Folder() << "/\n"
-       << "max_queued_messages 0\nlog_dest file " << Folder() << "/broker.log\n";
-  // The defaults, and each subscription, which a subscriber waits for.
-  for (const char* type : {"error", "warning", "notice", "information", "subscribe"}) {
-    conf << "log_type " << type << "\n";
-  }
-  conf.close();
-  return Launch();
+  return false;
 #endif
+}
+
+std::size_t BrokerProcess::LogLinesWith(const std::string& text) const {
+  std::ifstream in(Folder() + "/broker.log");
+  std::size_t count = 0;
+  for (std::string line; std::getline(in, line);) {
+    count += line.find(text) != std::string::npos ? 1 : 0;
+  }
+  return count;
 }
 
 bool BrokerProcess::Launch() {
 #ifdef KVX_MOSQUITTO_EXE
+  // Up once its log says it runs, which it says only after binding the port.
+  constexpr const char* kRunning = " running";
+  const std::size_t before = LogLinesWith(kRunning);
   process_.start(KVX_MOSQUITTO_EXE, {"-c", QString::fromStdString(Folder() + "/mosquitto.conf")});
-  if (!process_.waitForStarted(5000) || !WaitFor([&] { return Accepts(port_); }, 5000)) {
+  const bool up =
+      process_.waitForStarted(5000) &&
+      WaitFor(
+          [&] { return process_.state() != QProcess::Running || LogLinesWith(kRunning) > before; },
+          5000) &&
+      process_.state() == QProcess::Running && LogLinesWith(kRunning) > before && Accepts(port_);
+  if (!up) {
     std::ifstream log(Folder() + "/broker.log");
     failure = "mosquitto did not start: " + process_.readAllStandardError().toStdString() +
               std::string(std::istreambuf_iterator<char>(log), {});

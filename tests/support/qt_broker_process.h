@@ -15,7 +15,8 @@ class BrokerProcess {
   BrokerProcess& operator=(const BrokerProcess&) = delete;
   ~BrokerProcess() { Stop(); }
 
-  // Starts it with `config` lines added to its listener; waits until it takes connections.
+  // Starts it with `config` lines added to its listener; waits until it takes connections on a
+  // port of its own.
   bool Start(const std::vector<std::string>& config = {});
   // Stopped as an administrator stops it (SIGTERM: it saves its persistent sessions), and started
   // again on the same port.
@@ -33,6 +34,7 @@ class BrokerProcess {
 
  private:
   bool Launch();
+  std::size_t LogLinesWith(const std::string& text) const;
 
   QTemporaryDir dir_;
   QProcess process_;

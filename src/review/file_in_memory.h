@@ -8,7 +8,7 @@
 
 // A file's bytes read into memory for the run reader. Not mapped: a file cut shorter while it is
 // read (kvx-ctl log starts a file anew under its old name) then only reads shorter.
-struct FileBytes {
+struct FileInMemory {
   struct Free {
     void operator()(char* bytes) const;
   };
@@ -19,8 +19,8 @@ struct FileBytes {
 
 // The first `most` bytes of the file, fewer when it is shorter. Raises the run-time error of a
 // file that cannot be opened or read.
-FileBytes ReadFileStart(const std::filesystem::path& path, std::size_t most);
+FileInMemory ReadFileStart(const std::filesystem::path& path, std::size_t most);
 
 // The whole file, its parts read side by side; a file cut shorter meanwhile gives the bytes
 // before the cut. Raises as ReadFileStart, and std::bad_alloc.
-FileBytes ReadFileSideBySide(const std::filesystem::path& path);
+FileInMemory ReadFileSideBySide(const std::filesystem::path& path);

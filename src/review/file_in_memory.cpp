@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "review/file_bytes.h"
+#include "review/file_in_memory.h"
 
 #include <algorithm>
 #include <atomic>
@@ -65,24 +65,24 @@ char* RoomFor(std::size_t size) {
 
 }  // namespace
 
-void FileBytes::Free::operator()(char* bytes) const {
+void FileInMemory::Free::operator()(char* bytes) const {
   std::free(bytes);
 }
 
-FileBytes ReadFileStart(const std::filesystem::path& path, std::size_t most) {
+FileInMemory ReadFileStart(const std::filesystem::path& path, std::size_t most) {
   const OpenFile file = OpenForReading(path);
   const std::size_t size = std::min(SizeOf(file.get()), most);
-  FileBytes bytes;
+  FileInMemory bytes;
   bytes.data.reset(RoomFor(size));
   if (!bytes.data) throw std::bad_alloc();
   bytes.size = ReadAt(file.get(), 0, bytes.data.get(), size);
   return bytes;
 }
 
-FileBytes ReadFileSideBySide(const std::filesystem::path& path) {
+FileInMemory ReadFileSideBySide(const std::filesystem::path& path) {
   const OpenFile first = OpenForReading(path);
   const std::size_t size = SizeOf(first.get());
-  FileBytes bytes;
+  FileInMemory bytes;
   bytes.data.reset(RoomFor(size));
   if (!bytes.data) throw std::bad_alloc();
   const std::size_t threads = ThreadsFor(size);
