@@ -6,7 +6,7 @@
 #include <new>
 
 #include "common/side_by_side.h"
-#include "review/file_in_memory.h"
+#include "review/file_parts.h"
 #include "review/run_rows.h"
 #include "storage/data_logging_file.h"
 
@@ -35,20 +35,26 @@ std::vector<int> ChannelsOf(const LineAt& header, const std::string& shown) {
                      Quoted(header.text) + ")");
 }
 
-std::optional<RunData> ReadRun(std::string_view bytes, const std::filesystem::path& path,
+// The run of a file whose first `start` bytes are given, `size` in all; the rest is read from
+// `file`, or `start` is all of it.
+std::optional<RunData> ReadRun(std::string_view start, std::size_t size,
+                               const std::filesystem::path* file, const std::filesystem::path& path,
                                const ReadProgress& progress) {
   RunData run;
   run.path = path;
   const std::string shown = path.filename().string();
   run.start = StartOfFileName(shown);
-  if (bytes.empty()) throw RunFileError(shown + ": line 1, column 1: the file is empty");
-  const LineAt header = LineFrom(bytes, 0);
+  if (size == 0) throw RunFileError(shown + ": line 1, column 1: the file is empty");
+  const LineAt header = LineFrom(start, 0);
   run.channels = ChannelsOf(header, shown);
   // A sample number can be no larger than the shortest rows ("0,0:00:00" and ",0" per value,
   // CR LF) the bytes can hold.
-  const std::size_t limit = bytes.size() / (11 + 4 * run.channels.size()) + 1;
+  const std::size_t limit = size / (11 + 4 * run.channels.size()) + 1;
+  const std::size_t rows_at = std::min(header.next, size);
+  const RowSource rows{file == nullptr ? start.substr(rows_at) : std::string_view(), file, rows_at,
+                       size - rows_at};
   try {
-    if (!ReadRows(bytes.substr(header.next), 2, limit, run, progress)) return std::nullopt;
+    if (!ReadRows(rows, 2, limit, run, progress)) return std::nullopt;
   } catch (const std::bad_alloc&) {
     // The columns are taken at their full size at the start, so this is told before any waiting.
     throw RunFileError(shown + ": too many rows for this computer's memory");
@@ -60,7 +66,7 @@ std::optional<RunData> ReadRun(std::string_view bytes, const std::filesystem::pa
   const std::size_t columns = run.channels.size();
   run.sv_blocks.resize(columns);
   run.pv_blocks.resize(columns);
-  const std::size_t threads = std::min(ThreadsFor(bytes.size()), 2 * columns);
+  const std::size_t threads = std::min(ThreadsFor(size), 2 * columns);
   SideBySide(threads, [&](std::size_t n) {
     for (std::size_t c = n; c < 2 * columns; c += threads) {
       if (c < columns) {
@@ -102,22 +108,17 @@ std::optional<LocalTime> StartOfFileName(const std::string& name) {
 std::optional<RunData> ReadRunFile(const std::filesystem::path& path,
                                    const ReadProgress& progress) {
   // The first line decides before the rest is read: a file that is not ours costs a few kB.
-  constexpr std::size_t kStart = 2 * kMaxLineLength;
-  const FileInMemory start = ReadFileStart(path, kStart);
-  if (start.size < kStart) return ReadRun(start.View(), path, progress);
-  ChannelsOf(LineFrom(start.View(), 0), path.filename().string());
-  FileInMemory whole;
-  try {
-    whole = ReadFileSideBySide(path);
-  } catch (const std::bad_alloc&) {
-    throw RunFileError(path.filename().string() + ": too many rows for this computer's memory");
-  }
-  return ReadRun(whole.View(), path, progress);
+  const OpenFile file = OpenForReading(path);
+  const std::size_t size = SizeOf(file.get());
+  std::string start(std::min<std::size_t>(size, 2 * kMaxLineLength), '\0');
+  start.resize(ReadAt(file.get(), 0, start.data(), start.size()));
+  if (start.size() == size) return ReadRun(start, size, nullptr, path, progress);
+  return ReadRun(start, size, &path, path, progress);
 }
 
 std::optional<RunData> ReadRunBytes(std::string_view bytes, const std::filesystem::path& path,
                                     const ReadProgress& progress) {
-  return ReadRun(bytes, path, progress);
+  return ReadRun(bytes, bytes.size(), nullptr, path, progress);
 }
 
 std::string SkippedRowsNote(const RunData& run) {

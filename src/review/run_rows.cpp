@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/side_by_side.h"
+#include "review/file_parts.h"
 #include "review/run_file.h"
 
 namespace {
@@ -230,73 +231,159 @@ Columns ColumnsOf(RunData& run, std::size_t room) {
   return columns;
 }
 
+// A stretch of the rows in hand, from `base`: a view of them in memory, or a file's bytes read.
+struct Window {
+  std::size_t base = 0;
+  std::string_view text;
+  std::vector<char> buffer;
+  std::string kept;  // the start of a line longer than a window
+};
+
+// One thread's way to the rows: a file of its own when they are a file's.
+struct RowReader {
+  const RowSource& source;
+  OpenFile file;
+};
+
+RowReader ReaderOf(const RowSource& source) {
+  return {source, source.file != nullptr ? OpenForReading(*source.file) : OpenFile()};
+}
+
+// The rows' bytes from `at`, at most `most`; fewer at their end, or where the file was cut
+// shorter since.
+void Fill(RowReader& reader, std::size_t at, std::size_t most, Window& window) {
+  const RowSource& source = reader.source;
+  most = std::min(most, source.size - std::min(at, source.size));
+  window.base = at;
+  if (source.file == nullptr) {
+    window.text = source.bytes.substr(std::min(at, source.bytes.size()), most);
+    return;
+  }
+  if (window.buffer.size() < most) window.buffer.resize(most);
+  window.text = {window.buffer.data(),
+                 ReadAt(reader.file.get(), source.offset + at, window.buffer.data(), most)};
+}
+
+// The line from `at` as LineFrom gives it of the rows; its text lies in `window`.
+LineAt LineOf(RowReader& reader, std::size_t at, Window& window) {
+  if (reader.source.file == nullptr) return LineFrom(reader.source.bytes, at);
+  constexpr std::size_t kLook = 2 * kMaxLineLength;
+  Fill(reader, at, kLook, window);
+  LineAt line = LineFrom(window.text, 0);
+  line.next += at;
+  if (line.ended || window.text.size() < kLook) return line;
+  // Longer than a look: its end is looked for further on, its start kept.
+  window.kept.assign(line.text);
+  Window further;
+  for (std::size_t scan = at + window.text.size();; scan += further.text.size()) {
+    Fill(reader, scan, 1 << 16, further);
+    const std::size_t end = further.text.find('\n');
+    if (end != std::string_view::npos || further.text.empty()) {
+      line.ended = end != std::string_view::npos;
+      line.next = line.ended ? scan + end + 1 : scan;
+      break;
+    }
+  }
+  line.text = window.kept;
+  if (line.ended && line.text.back() == '\r') line.text.remove_suffix(1);
+  return line;
+}
+
 // The rows of a part straight into `columns`; a sample past their room is only counted.
 // `stepped` hears of each stretch of 64 kB read (the window hands its events over between them)
 // and returns false to stop.
-void ReadPart(std::string_view rows, Part& part, const Columns& columns, std::size_t limit,
+void ReadPart(const RowSource& source, Part& part, const Columns& columns, std::size_t limit,
               const std::function<bool(std::size_t from, std::size_t to)>& stepped) {
+  constexpr std::size_t kWindow = 1 << 20;
   constexpr std::size_t kStep = 64 << 10;
   const std::size_t channels = columns.sv.size();
   std::vector<std::string_view> found(2 + 2 * channels);
   std::vector<double> values(2 * channels);
-  const char* const end = rows.data() + rows.size();
-  std::size_t at = part.begin;
-  while (at < part.end) {
-    const std::size_t from = at;
-    const std::size_t step_end = std::min(part.end, at + kStep);
-    while (at < step_end) {
-      const char* p = rows.data() + at;
-      std::size_t sample = 0;
-      Verdict verdict;
-      std::size_t next;
-      if (ReadPlainRow(p, end, values.size(), limit, sample, values.data())) {
-        next = static_cast<std::size_t>(p - rows.data());
-        if (static_cast<int64_t>(sample) <= part.last) verdict = {Fault::Repeats, 1, 0, sample, {}};
-      } else {
-        const LineAt line = LineFrom(rows, at);
-        verdict = Judge(line, static_cast<std::size_t>(part.last + 1), limit, found, values.data());
-        sample = verdict.sample;
-        next = line.next;
+  RowReader reader = ReaderOf(source);
+  Window window;
+  Window long_line;
+  auto take = [&](const Verdict& verdict, std::size_t at) {
+    if (verdict.fault != Fault::None) {
+      if (part.skip_line == kNone) {
+        part.skip_line = part.lines;
+        part.skip_at = at;
+        part.last_before_skip = part.last;
       }
-      if (verdict.fault != Fault::None) {
-        if (part.skip_line == kNone) {
-          part.skip_line = part.lines;
-          part.skip_at = at;
-          part.last_before_skip = part.last;
+    } else {
+      const std::size_t sample = verdict.sample;
+      if (sample < columns.room) {
+        // Parts whose samples overlap are read again one after another; until then, two
+        // threads may write one place.
+        for (std::size_t c = 0; c < channels; ++c) {
+          std::atomic_ref(columns.sv[c][sample]).store(values[2 * c], std::memory_order_relaxed);
+          std::atomic_ref(columns.pv[c][sample])
+              .store(values[2 * c + 1], std::memory_order_relaxed);
         }
       } else {
-        if (sample < columns.room) {
-          // Parts whose samples overlap are read again one after another; until then, two
-          // threads may write one place.
-          for (std::size_t c = 0; c < channels; ++c) {
-            std::atomic_ref(columns.sv[c][sample]).store(values[2 * c], std::memory_order_relaxed);
-            std::atomic_ref(columns.pv[c][sample])
-                .store(values[2 * c + 1], std::memory_order_relaxed);
-          }
-        } else {
-          part.beyond_room = true;
-        }
-        if (part.first < 0) part.first = static_cast<int64_t>(sample);
-        part.last = static_cast<int64_t>(sample);
-        ++part.read;
+        part.beyond_room = true;
       }
-      ++part.lines;
-      at = next;
+      if (part.first < 0) part.first = static_cast<int64_t>(sample);
+      part.last = static_cast<int64_t>(sample);
+      ++part.read;
     }
-    if (!stepped(from, at)) return;
+    ++part.lines;
+  };
+  for (std::size_t at = part.begin; at < part.end;) {
+    const std::size_t wanted = std::min(kWindow, part.end - at);
+    Fill(reader, at, wanted, window);
+    if (window.text.empty()) return;  // the file was cut shorter
+    // Whole lines only: the part ends at a line's start, or the window where a line ends.
+    std::size_t usable = window.text.size();
+    if (usable == wanted && at + usable < part.end) {
+      const std::size_t last_end = window.text.rfind('\n');
+      if (last_end == std::string_view::npos) {
+        const LineAt line = LineOf(reader, at, long_line);
+        take(Judge(line, static_cast<std::size_t>(part.last + 1), limit, found, values.data()), at);
+        if (!stepped(at, line.next)) return;
+        at = line.next;
+        continue;
+      }
+      usable = last_end + 1;
+    }
+    const std::string_view rows = window.text.substr(0, usable);
+    const char* const end = rows.data() + rows.size();
+    for (std::size_t local = 0; local < usable;) {
+      const std::size_t from = local;
+      const std::size_t step_end = std::min(usable, local + kStep);
+      while (local < step_end) {
+        const char* p = rows.data() + local;
+        std::size_t sample = 0;
+        std::size_t next;
+        if (ReadPlainRow(p, end, values.size(), limit, sample, values.data())) {
+          next = static_cast<std::size_t>(p - rows.data());
+          take(static_cast<int64_t>(sample) <= part.last ? Verdict{Fault::Repeats, 1, 0, sample, {}}
+                                                         : Verdict{Fault::None, 0, 0, sample, {}},
+               at + local);
+        } else {
+          const LineAt line = LineFrom(rows, local);
+          take(Judge(line, static_cast<std::size_t>(part.last + 1), limit, found, values.data()),
+               at + local);
+          next = line.next;
+        }
+        local = next;
+      }
+      if (!stepped(at + from, at + local)) return;
+    }
+    // A window cut short by the file's end is its last.
+    if (window.text.size() < wanted) return;
+    at += usable;
   }
 }
 
 // `count` parts of about the same size, each of whole lines.
-std::vector<Part> PartsOf(std::string_view rows, std::size_t count) {
+std::vector<Part> PartsOf(RowReader& reader, std::size_t count) {
+  const std::size_t size = reader.source.size;
   std::vector<Part> parts;
+  Window window;
   std::size_t begin = 0;
-  for (std::size_t n = 1; n <= count && begin < rows.size(); ++n) {
-    std::size_t end = n == count ? rows.size() : std::max(begin, rows.size() / count * n);
-    if (end < rows.size()) {
-      const std::size_t line_end = rows.find('\n', end);
-      end = line_end == kNone ? rows.size() : line_end + 1;
-    }
+  for (std::size_t n = 1; n <= count && begin < size; ++n) {
+    std::size_t end = n == count ? size : std::max(begin, size / count * n);
+    if (end < size) end = std::min(size, LineOf(reader, end, window).next);
     parts.push_back({begin, end});
     begin = end;
   }
@@ -305,13 +392,20 @@ std::vector<Part> PartsOf(std::string_view rows, std::size_t count) {
 
 // The columns' room: one past the sample of the last row that reads, among the last lines. A
 // file whose samples go past it is read again (see ReadRows).
-std::size_t RoomFromTheEnd(std::string_view rows, std::size_t limit, std::size_t fields) {
+std::size_t RoomFromTheEnd(RowReader& reader, std::size_t limit, std::size_t fields) {
   constexpr int kLinesLooked = 64;
+  constexpr std::size_t kTail = 256 << 10;
+  const std::size_t size = reader.source.size;
+  Window tail;
+  Fill(reader, size - std::min(size, kTail), kTail, tail);
+  const std::string_view rows = tail.text;
   std::vector<std::string_view> found(fields);
   std::vector<double> values(fields - 2);
   std::size_t end = rows.size();
   for (int n = 0; n < kLinesLooked && end > 0; ++n) {
     const std::size_t before = end >= 2 ? rows.rfind('\n', end - 2) : kNone;
+    // The first line of a tail that starts within the rows may be cut at its front.
+    if (before == kNone && tail.base > 0) break;
     const std::size_t start = before == kNone ? 0 : before + 1;
     const Verdict verdict = Judge(LineFrom(rows, start), 0, limit, found, values.data());
     if (verdict.fault == Fault::None) return verdict.sample + 1;
@@ -342,12 +436,13 @@ std::string Quoted(std::string_view text) {
   return "\"" + shown + (text.size() > kShown ? "...\"" : "\"");
 }
 
-bool ReadRows(std::string_view rows, std::size_t first_line, std::size_t limit, RunData& run,
+bool ReadRows(const RowSource& rows, std::size_t first_line, std::size_t limit, RunData& run,
               const ReadProgress& progress) {
   const std::size_t channels = run.channels.size();
   const std::size_t fields = 2 + 2 * channels;
-  std::size_t room = RoomFromTheEnd(rows, limit, fields);
-  const std::size_t threads = ThreadsFor(rows.size());
+  RowReader reader = ReaderOf(rows);
+  std::size_t room = RoomFromTheEnd(reader, limit, fields);
+  const std::size_t threads = ThreadsFor(rows.size);
   // Each column is allocated and first touched on a thread of its own: a week's columns are
   // tens of thousands of pages for the system to hand out.
   run.sv.assign(channels, {});
@@ -357,14 +452,14 @@ bool ReadRows(std::string_view rows, std::size_t first_line, std::size_t limit, 
       (c < channels ? run.sv[c] : run.pv[c - channels]).assign(room, kMissing);
     }
   });
-  std::vector<Part> parts = PartsOf(rows, threads);
+  std::vector<Part> parts = PartsOf(reader, threads);
   const Columns columns = ColumnsOf(run, room);
   std::atomic<std::size_t> done{0};
   std::atomic<bool> stop{false};
   SideBySide(parts.size(), [&](std::size_t n) {
     ReadPart(rows, parts[n], columns, limit, [&](std::size_t from, std::size_t to) {
       const std::size_t now = done += to - from;
-      if (n == 0 && progress && !progress(static_cast<double>(now) / rows.size())) stop = true;
+      if (n == 0 && progress && !progress(static_cast<double>(now) / rows.size)) stop = true;
       return !stop;
     });
   });
@@ -388,7 +483,7 @@ bool ReadRows(std::string_view rows, std::size_t first_line, std::size_t limit, 
       run.sv[c].assign(std::max(room, samples), kMissing);
       run.pv[c].assign(std::max(room, samples), kMissing);
     }
-    parts = {Part{0, rows.size()}};
+    parts = {Part{0, rows.size}};
     ReadPart(rows, parts[0], ColumnsOf(run, std::max(room, samples)), limit,
              [](std::size_t, std::size_t) { return true; });
   }
@@ -413,8 +508,9 @@ bool ReadRows(std::string_view rows, std::size_t first_line, std::size_t limit, 
       std::vector<std::string_view> found(fields);
       std::vector<double> values(fields - 2);
       const auto next = static_cast<std::size_t>(std::max(top_before, part.last_before_skip) + 1);
+      Window window;
       const Verdict verdict =
-          Judge(LineFrom(rows, part.skip_at), next, limit, found, values.data());
+          Judge(LineOf(reader, part.skip_at, window), next, limit, found, values.data());
       run.first_skipped = "line " + std::to_string(line + part.skip_line) + ", column " +
                           std::to_string(verdict.column) + ": " + Why(verdict, fields);
       break;

@@ -244,6 +244,9 @@ TEST(RunFile, ALongFileReadsAsItsRowsOneAfterAnother) {
   const std::string half = std::to_string(kRows / 2 + 2);
   std::string long_line = Rows(kRows / 3, kRows / 3 + 1);
   long_line.insert(long_line.size() - 2, 5000, ' ');
+  // Longer than the reader's window of a file.
+  std::string longest_line = Rows(kRows / 2, kRows / 2 + 1);
+  longest_line.insert(longest_line.size() - 2, 3 << 20, ' ');
   const std::vector<LongFile> cases = {
       {"plain", all, kRows, 0, ""},
       {"LF line ends", Rows(0, kRows, 0, "\n"), kRows, 0, ""},
@@ -267,33 +270,46 @@ TEST(RunFile, ALongFileReadsAsItsRowsOneAfterAnother) {
        "line " + half + ", column 2: 1 columns where 4 belong; 1 second has no row", 0, kRows / 2},
       {"a line past the longest, its end cut off",
        Rows(0, kRows / 3) + long_line + Rows(kRows / 3 + 1, kRows), kRows, 0, ""},
+      {"a line of megabytes, its end cut off",
+       Rows(0, kRows / 2) + longest_line + Rows(kRows / 2 + 1, kRows), kRows, 0, ""},
+      {"a line of megabytes that is no row",
+       Rows(0, kRows / 2) + std::string(3 << 20, 'x') + "\r\n" + Rows(kRows / 2 + 1, kRows), kRows,
+       1, "line " + half + ", column 2: 1 columns where 4 belong", 0, kRows / 2},
   };
+  TempFolder folder;
+  const fs::path path = folder.path / "[CH2]2026-12-15 09_30_00.CSV";
   for (const LongFile& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string bytes = kHead + c.rows;
-    std::optional<RunData> run = ReadRunBytes(bytes, "[CH2]2026-12-15 09_30_00.CSV");
-    ASSERT_TRUE(run);
-    EXPECT_EQ(run->channels, std::vector<int>{1});
-    ASSERT_EQ(run->Samples(), c.samples);
-    ASSERT_EQ(run->sv[0].size(), c.samples);
-    EXPECT_EQ(run->skipped_rows, c.skipped);
-    if (!c.note.empty()) {
-      EXPECT_NE(SkippedRowsNote(*run).find(c.note), std::string::npos) << SkippedRowsNote(*run);
-    } else {
-      EXPECT_EQ(SkippedRowsNote(*run), "");
-    }
-    std::size_t wrong = 0;
-    for (std::size_t n = 0; n < c.samples; ++n) {
-      if ((c.gap > 0 && n % c.gap == c.gap - 1) || n == c.lost) {
-        wrong += !std::isnan(run->pv[0][n]) || !std::isnan(run->sv[0][n]);
-        continue;
+    WriteBytes(path, bytes);
+    // From memory, and from the file a window at a time.
+    for (bool from_file : {false, true}) {
+      SCOPED_TRACE(from_file ? "file" : "bytes");
+      std::optional<RunData> run = from_file ? ReadRunFile(path) : ReadRunBytes(bytes, path);
+      ASSERT_TRUE(run);
+      EXPECT_EQ(run->channels, std::vector<int>{1});
+      ASSERT_EQ(run->Samples(), c.samples);
+      ASSERT_EQ(run->sv[0].size(), c.samples);
+      EXPECT_EQ(run->skipped_rows, c.skipped);
+      if (!c.note.empty()) {
+        EXPECT_NE(SkippedRowsNote(*run).find(c.note), std::string::npos) << SkippedRowsNote(*run);
+      } else {
+        EXPECT_EQ(SkippedRowsNote(*run), "");
       }
-      wrong += run->pv[0][n] != static_cast<double>(n) / 8 ||
-               std::abs(run->sv[0][n] - static_cast<double>(n) / 4) > 1e-6 * static_cast<double>(n);
+      std::size_t wrong = 0;
+      for (std::size_t n = 0; n < c.samples; ++n) {
+        if ((c.gap > 0 && n % c.gap == c.gap - 1) || n == c.lost) {
+          wrong += !std::isnan(run->pv[0][n]) || !std::isnan(run->sv[0][n]);
+          continue;
+        }
+        wrong +=
+            run->pv[0][n] != static_cast<double>(n) / 8 ||
+            std::abs(run->sv[0][n] - static_cast<double>(n) / 4) > 1e-6 * static_cast<double>(n);
+      }
+      EXPECT_EQ(wrong, 0u);
+      ASSERT_EQ(run->pv_blocks.size(), 1u);
+      EXPECT_EQ(run->pv_blocks[0].max.back(), run->pv[0].back());
     }
-    EXPECT_EQ(wrong, 0u);
-    ASSERT_EQ(run->pv_blocks.size(), 1u);
-    EXPECT_EQ(run->pv_blocks[0].max.back(), run->pv[0].back());
   }
 }
 
