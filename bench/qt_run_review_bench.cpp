@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // kvx-review with a week of all-channel samples: opening the file against a raw read of the same
-// bytes, one redraw at 1920 pixels zoomed out and in, and the memory the open run takes against
-// the doubles of its samples.
+// bytes, one redraw at 1920 pixels zoomed out and in (and of a month), and the memory the open run
+// takes against the doubles of its samples.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -22,9 +23,19 @@
 namespace {
 
 constexpr int kWeek = 604'800;
+constexpr int kMonth = 30 * 86'400;
 
-// A week of samples as a station logs them: set values held for minutes, present values
-// jittering around them at the channels' resolutions.
+// Samples as a station logs them: set values held for minutes, present values jittering around
+// them at the channels' resolutions.
+constexpr double kScales[8] = {10, 100, 1000, 1, 1, 100, 1000, 1};
+double SetValueAt(int n, int c) {
+  static constexpr double kSetValues[8] = {100, 50.5, 2.5, 0, 1000, 12.25, 0.75, 5000};
+  return kSetValues[c] * ((n / 600) % 2 == 0 ? 1 : 0.5);
+}
+double PresentValueAt(int n, int c) {
+  return std::round(SetValueAt(n, c) * kScales[c] + std::sin(n * 0.37 + c) * 40) / kScales[c];
+}
+
 struct WeekFile {
   TempFolder folder;
   std::filesystem::path path = folder.path / "[ALL]2026-12-15 09_30_00.CSV";
@@ -34,14 +45,10 @@ struct WeekFile {
     LoggingBuffer log;
     log.PvSamples.resize(kWeek);
     log.SvSamples.resize(kWeek);
-    static constexpr double kSetValues[8] = {100, 50.5, 2.5, 0, 1000, 12.25, 0.75, 5000};
-    static constexpr double kScales[8] = {10, 100, 1000, 1, 1, 100, 1000, 1};
     for (int n = 0; n < kWeek; ++n) {
       for (int c = 0; c < 8; ++c) {
-        const double sv = kSetValues[c] * ((n / 600) % 2 == 0 ? 1 : 0.5);
-        log.SvSamples[n][c] = sv;
-        log.PvSamples[n][c] =
-            std::round(sv * kScales[c] + std::sin(n * 0.37 + c) * 40) / kScales[c];
+        log.SvSamples[n][c] = SetValueAt(n, c);
+        log.PvSamples[n][c] = PresentValueAt(n, c);
       }
     }
     log.SampleCount = kWeek;
@@ -67,6 +74,26 @@ struct WeekFile {
 WeekFile& Week() {
   static WeekFile week;
   return week;
+}
+
+// A month of the same samples, made in memory: the redraw reads only the columns.
+const RunData& Month() {
+  static const RunData month = [] {
+    RunData run;
+    run.channels = {0, 1, 2, 3, 4, 5, 6, 7};
+    run.sv.assign(8, std::vector<double>(kMonth));
+    run.pv.assign(8, std::vector<double>(kMonth));
+    for (int c = 0; c < 8; ++c) {
+      for (int n = 0; n < kMonth; ++n) {
+        run.sv[c][n] = SetValueAt(n, c);
+        run.pv[c][n] = PresentValueAt(n, c);
+      }
+      run.sv_blocks.push_back(BlocksOf(run.sv[c]));
+      run.pv_blocks.push_back(BlocksOf(run.pv[c]));
+    }
+    return run;
+  }();
+  return month;
 }
 
 long StatusKb(const char* field) {
@@ -105,7 +132,9 @@ void BM_OpenAWeekOfAllChannels(benchmark::State& state) {
     std::optional<RunData> run = ReadRunFile(week.path);
     state.PauseTiming();
     const double doubles = static_cast<double>(run->Samples()) * 16 * sizeof(double);
-    peak_ratio = (StatusKb("VmHWM:") - before) * 1024.0 / doubles;
+    // The largest of the rounds: a later one may find memory the last one gave back to the
+    // allocator still resident.
+    peak_ratio = std::max(peak_ratio, (StatusKb("VmHWM:") - before) * 1024.0 / doubles);
     benchmark::DoNotOptimize(run);
     run.reset();
     state.ResumeTiming();
@@ -119,7 +148,7 @@ void BM_OpenAWeekOfAllChannels(benchmark::State& state) {
 BENCHMARK(BM_OpenAWeekOfAllChannels)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // One redraw 1920 pixels wide: every channel's SV and PV; arg 0 the whole week, else that many
-// samples in the middle of it.
+// samples in the middle of it. The view stays, as it does while the cursor or a selection moves.
 void BM_RedrawAt1920(benchmark::State& state) {
   static const RunData run = *ReadRunFile(Week().path);
   PlotView view;
@@ -138,6 +167,38 @@ void BM_RedrawAt1920(benchmark::State& state) {
       state.range(0) > 0 ? static_cast<double>(state.range(0)) : static_cast<double>(kWeek);
 }
 BENCHMARK(BM_RedrawAt1920)->Arg(0)->Arg(100'000)->Arg(1'000)->Unit(benchmark::kMillisecond);
+
+// The same of a whole month (2,592,000 samples), against BM_RedrawAt1920/0 and /1000.
+void BM_RedrawAt1920Month(benchmark::State& state) {
+  PlotView view;
+  view.width = 1920;
+  view.height = 1080;
+  FitAll(view, Month());
+  for (auto _ : state) {
+    QImage image = PlotImage(Month(), RunEvents{}, view);
+    benchmark::DoNotOptimize(image.bits());
+  }
+  state.counters["samples_shown"] = kMonth;
+}
+BENCHMARK(BM_RedrawAt1920Month)->Unit(benchmark::kMillisecond);
+
+// A redraw while the whole run is panned a pixel at a time, so every redraw reads its samples
+// anew: arg 0 the week, 1 the month.
+void BM_RedrawAt1920WhilePanning(benchmark::State& state) {
+  static const RunData week = *ReadRunFile(Week().path);
+  const RunData& run = state.range(0) == 0 ? week : Month();
+  PlotView view;
+  view.width = 1920;
+  view.height = 1080;
+  FitAll(view, run);
+  for (auto _ : state) {
+    PanBy(view, 1);
+    QImage image = PlotImage(run, RunEvents{}, view);
+    benchmark::DoNotOptimize(image.bits());
+  }
+  state.counters["samples_shown"] = static_cast<double>(run.Samples());
+}
+BENCHMARK(BM_RedrawAt1920WhilePanning)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The same with the layers a report adds: the description read from the event file, local time
 // with its dates, the heading and the legend, on the light theme; arg 1 the value scale: shared,
@@ -203,19 +264,32 @@ void BM_OpenAWeekWithItsEventFile(benchmark::State& state) {
 BENCHMARK(BM_OpenAWeekWithItsEventFile)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The share of a redraw that reads the samples: the 16 lines of the whole week decimated to
-// 1820 pixel columns through their blocks, nothing drawn.
+// 1820 pixel columns through their blocks, nothing drawn, each time a view a hair to the left so
+// nothing kept serves. Arg 0 warm (the samples of the last round still in the processor's
+// caches, as they are little), 1 cold (the caches filled with other bytes first, as after a
+// pause or a long drawing).
 void BM_DecimateAWeekOf16Lines(benchmark::State& state) {
   static const RunData run = *ReadRunFile(Week().path);
   const double per_pixel = kWeek / 1820.0;
+  std::vector<char> other(256 << 20, 1);
+  double left = 0;
   for (auto _ : state) {
+    if (state.range(0) == 1) {
+      state.PauseTiming();
+      for (std::size_t n = 0; n < other.size(); n += 64) other[n] = static_cast<char>(other[n] + 1);
+      benchmark::ClobberMemory();
+      state.ResumeTiming();
+    }
+    left -= 1e-6;
     std::size_t columns = 0;
     for (std::size_t c = 0; c < run.channels.size(); ++c) {
-      columns += DecimateToColumns(run.pv[c], 0, per_pixel, 1820, &run.pv_blocks[c]).size();
-      columns += DecimateToColumns(run.sv[c], 0, per_pixel, 1820, &run.sv_blocks[c]).size();
+      columns += DecimateToColumns(run.pv[c], left, per_pixel, 1820, &run.pv_blocks[c]).size();
+      columns += DecimateToColumns(run.sv[c], left, per_pixel, 1820, &run.sv_blocks[c]).size();
     }
     benchmark::DoNotOptimize(columns);
   }
 }
-BENCHMARK(BM_DecimateAWeekOf16Lines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecimateAWeekOf16Lines)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecimateAWeekOf16Lines)->Arg(1)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -89,7 +90,11 @@ int main(int argc, char** argv) {
     // Pictures are drawn without a display, the same on a desktop as on a server.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    return RunCtlPlot(request, std::cout, std::cerr);
+    const int status = RunCtlPlot(request, std::cout, std::cerr);
+    // The picture is written and closed: everything else goes back to the system with the
+    // process at once, nothing freed piece by piece.
+    std::cout.flush();
+    std::_Exit(status);
   }
   QCoreApplication app(argc, argv);
   switch (request.action) {

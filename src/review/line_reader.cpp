@@ -15,24 +15,6 @@ namespace {
 
 constexpr std::uintmax_t kPartSize = 1 << 20;
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-File OpenForReading(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) throw FileError(EISDIR, true);
-#ifdef _WIN32
-  // Paths are wide there: the narrow fopen would take them in the ANSI code page.
-  File file(_wfopen(path.c_str(), L"rb"));
-#else
-  File file(std::fopen(path.c_str(), "rb"));
-#endif
-  if (!file) throw FileError(errno, true);
-  return file;
-}
-
 std::uintmax_t SizeOf(const std::filesystem::path& path) {
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
@@ -47,9 +29,22 @@ std::vector<char> PartFor(std::uintmax_t size) {
 
 }  // namespace
 
+OpenFile OpenForReading(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw FileError(EISDIR, true);
+#ifdef _WIN32
+  // Paths are wide there: the narrow fopen would take them in the ANSI code page.
+  OpenFile file(_wfopen(path.c_str(), L"rb"));
+#else
+  OpenFile file(std::fopen(path.c_str(), "rb"));
+#endif
+  if (!file) throw FileError(errno, true);
+  return file;
+}
+
 bool ReadLines(const std::filesystem::path& path, const LineVisitor& visit,
                const ReadProgress& progress) {
-  File file = OpenForReading(path);
+  OpenFile file = OpenForReading(path);
   const std::uintmax_t bytes = SizeOf(path);
   const double size = static_cast<double>(std::max<std::uintmax_t>(bytes, 1));
   std::vector<char> part = PartFor(bytes);
@@ -94,15 +89,4 @@ bool ReadLines(const std::filesystem::path& path, const LineVisitor& visit,
   }
   if (!carry.empty() || carry_cut) return hand(carry, false);
   return true;
-}
-
-std::size_t CountLineEnds(const std::filesystem::path& path) {
-  File file = OpenForReading(path);
-  std::vector<char> part = PartFor(SizeOf(path));
-  std::size_t count = 0;
-  while (const std::size_t got = std::fread(part.data(), 1, part.size(), file.get())) {
-    count += static_cast<std::size_t>(std::count(part.data(), part.data() + got, '\n'));
-  }
-  if (std::ferror(file.get())) throw FileError(EIO, true);
-  return count;
 }

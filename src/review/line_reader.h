@@ -3,8 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 // A saved run is read in parts of a fixed size, never whole: a week of samples or a gigabyte of
@@ -18,6 +20,14 @@ using LineVisitor = std::function<bool(std::string_view line, std::size_t number
 // No line the station writes comes near this; anything longer is not one of its lines.
 inline constexpr std::size_t kMaxLineLength = 4096;
 
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
+// The file opened for reading bytes. Raises the run-time error of a file that cannot be opened
+// or is a folder.
+OpenFile OpenForReading(const std::filesystem::path& path);
+
 // Called after each part with the share of the file read so far (0 to 1); false stops reading.
 using ReadProgress = std::function<bool(double share)>;
 
@@ -25,6 +35,3 @@ using ReadProgress = std::function<bool(double share)>;
 // `visit` or `progress`. Raises the run-time error of a file that cannot be opened or read.
 bool ReadLines(const std::filesystem::path& path, const LineVisitor& visit,
                const ReadProgress& progress = {});
-
-// How many line ends the file holds, counted in the same parts.
-std::size_t CountLineEnds(const std::filesystem::path& path);

@@ -2,6 +2,7 @@
 #include "review/qt_painter_canvas.h"
 
 #include <QColor>
+#include <QImage>
 #include <QPaintEngine>
 #include <QPen>
 #include <algorithm>
@@ -12,7 +13,64 @@ QColor ColourOf(Rgb c) {
   return QColor(c.r, c.g, c.b);
 }
 
+// Boxes one pixel wide, in the order of their columns, written straight into the pixels: a
+// painter fills each of their rows as a span of its own. Sixteen neighbouring columns go row by
+// row, each row's sixteen pixels at once (each kept or painted as its box says): a zoomed-out
+// curve is mostly a band of such columns, and going down each column alone touches a new cache
+// line at every pixel.
+void FillBoxes(QImage& image, const std::vector<QRect>& boxes, QRgb pixel) {
+  constexpr int kLanes = 16;
+  const int width = image.width();
+  const int height = image.height();
+  uchar* bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
+  auto row = [&](int y) { return reinterpret_cast<QRgb*>(bits + y * stride); };
+  for (std::size_t i = 0; i < boxes.size();) {
+    const int x0 = boxes[i].left();
+    int tops[kLanes];
+    int bottoms[kLanes];
+    std::fill(tops, tops + kLanes, height);
+    std::fill(bottoms, bottoms + kLanes, -1);
+    int low = height;
+    int high = -1;
+    std::size_t j = i;
+    for (; j < boxes.size(); ++j) {
+      const int x = boxes[j].left();
+      if (x >= x0 + kLanes || (j > i && x <= boxes[j - 1].left())) break;
+      tops[x - x0] = std::max(boxes[j].top(), 0);
+      bottoms[x - x0] = std::min(boxes[j].bottom(), height - 1);
+      low = std::min(low, tops[x - x0]);
+      high = std::max(high, bottoms[x - x0]);
+    }
+    if (x0 < 0 || x0 + kLanes > width) {
+      for (int k = 0; k < kLanes; ++k) {
+        if (x0 + k < 0 || x0 + k >= width) continue;
+        for (int y = tops[k]; y <= bottoms[k]; ++y) row(y)[x0 + k] = pixel;
+      }
+    } else {
+      for (int y = low; y <= high; ++y) {
+        QRgb* line = row(y) + x0;
+        for (int k = 0; k < kLanes; ++k) {
+          line[k] = y >= tops[k] && y <= bottoms[k] ? pixel : line[k];
+        }
+      }
+    }
+    i = j;
+  }
+}
+
 }  // namespace
+
+QImage* QtPainterCanvas::PlainImage() const {
+  QPaintDevice* device = painter_.device();
+  if (device == nullptr || device->devType() != QInternal::Image) return nullptr;
+  auto* image = static_cast<QImage*>(device);
+  const bool plain = image->format() == QImage::Format_RGB32 && !painter_.hasClipping() &&
+                     painter_.transform().isIdentity() &&
+                     painter_.compositionMode() == QPainter::CompositionMode_SourceOver &&
+                     painter_.opacity() == 1.0;
+  return plain ? image : nullptr;
+}
 
 void QtPainterCanvas::Clear(Rgb back) {
   painter_.fillRect(0, 0, width_, height_, ColourOf(back));
@@ -51,7 +109,9 @@ void QtPainterCanvas::Lines(std::span<const Segment> lines, Rgb colour) {
       lines_.emplace_back(s.x1, s.y1, s.x2, s.y2);
     }
   }
-  if (!boxes_.empty()) {
+  if (QImage* image = PlainImage(); image != nullptr && !boxes_.empty()) {
+    FillBoxes(*image, boxes_, qRgb(colour.r, colour.g, colour.b));
+  } else if (!boxes_.empty()) {
     painter_.setPen(Qt::NoPen);
     pen_.reset();
     painter_.setBrush(ColourOf(colour));

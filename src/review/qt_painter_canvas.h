@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QImage>
 #include <QLine>
 #include <QPainter>
 #include <QPoint>
@@ -28,6 +29,9 @@ class QtPainterCanvas : public Canvas {
 
  private:
   void Pen(Rgb colour);
+  // The image the painter paints on, when its pixels may be written directly: RGB32, no clip,
+  // no transform, painted over opaquely.
+  QImage* PlainImage() const;
 
   QPainter& painter_;
   // A pen is set only when its colour changes: a curve is thousands of strokes of one colour.

@@ -8,10 +8,72 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSvgGenerator>
+#include <array>
+#include <cstdint>
 
 #include "review/qt_painter_canvas.h"
 
 namespace {
+
+uint32_t Crc32(const QByteArray& bytes) {
+  static const std::array<uint32_t, 256> kTable = [] {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t n = 0; n < 256; ++n) {
+      uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+      table[n] = c;
+    }
+    return table;
+  }();
+  uint32_t crc = 0xffffffffu;
+  for (char b : bytes) crc = kTable[(crc ^ static_cast<uint8_t>(b)) & 0xff] ^ (crc >> 8);
+  return crc ^ 0xffffffffu;
+}
+
+void AppendBigEndian(QByteArray& bytes, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) bytes.append(static_cast<char>(value >> shift));
+}
+
+void AppendChunk(QByteArray& png, const char* type, const QByteArray& data) {
+  AppendBigEndian(png, static_cast<uint32_t>(data.size()));
+  const QByteArray typed = QByteArray(type, 4) + data;
+  png += typed;
+  AppendBigEndian(png, Crc32(typed));
+}
+
+// The picture as an 8-bit RGB PNG. Each row is filtered by the row above ("up": the plot's flat
+// background and its grid become runs of zeros) and deflated at the fastest level: choosing a
+// filter per row and compressing harder took three times as long for a file a third smaller.
+QByteArray PngOf(const QImage& picture) {
+  const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+  const int width = image.width();
+  const int height = image.height();
+  QByteArray rows;
+  rows.resize(static_cast<qsizetype>(height) * (1 + 3 * static_cast<qsizetype>(width)));
+  char* out = rows.data();
+  for (int y = 0; y < height; ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    const auto* above = y > 0 ? reinterpret_cast<const QRgb*>(image.constScanLine(y - 1)) : nullptr;
+    *out++ = 2;  // up
+    for (int x = 0; x < width; ++x) {
+      const QRgb pixel = line[x];
+      const QRgb up = above ? above[x] : 0;
+      *out++ = static_cast<char>(qRed(pixel) - qRed(up));
+      *out++ = static_cast<char>(qGreen(pixel) - qGreen(up));
+      *out++ = static_cast<char>(qBlue(pixel) - qBlue(up));
+    }
+  }
+  QByteArray header;
+  AppendBigEndian(header, static_cast<uint32_t>(width));
+  AppendBigEndian(header, static_cast<uint32_t>(height));
+  header.append("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, no interlace
+  QByteArray png("\x89PNG\r\n\x1a\n", 8);
+  AppendChunk(png, "IHDR", header);
+  // qCompress puts the length before the zlib stream the PNG holds.
+  AppendChunk(png, "IDAT", qCompress(rows, 1).mid(4));
+  AppendChunk(png, "IEND", {});
+  return png;
+}
 
 void Paint(QPainter& painter, const RunData& run, const RunEvents& events, const PlotView& view,
            const PlotOverlay* overlay) {
@@ -47,7 +109,9 @@ std::string WritePlotFile(const std::filesystem::path& path, const RunData& run,
   const QString file = QString::fromStdString(path.string());
   const QString extension = Extension(path);
   if (extension == ".png") {
-    if (!PlotImage(run, events, view, overlay).save(file, "PNG")) {
+    const QByteArray png = PngOf(PlotImage(run, events, view, overlay));
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(png) != png.size() || !out.flush()) {
       return path.string() + ": the PNG could not be written";
     }
     return "";

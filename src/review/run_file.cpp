@@ -2,81 +2,15 @@
 #include "review/run_file.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstdint>
-#include <limits>
+#include <functional>
 #include <new>
 
-#include "common/run_time_error.h"
+#include "common/side_by_side.h"
+#include "review/file_parts.h"
+#include "review/run_rows.h"
 #include "storage/data_logging_file.h"
 
 namespace {
-
-constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
-
-std::string Quoted(std::string_view text) {
-  constexpr std::size_t kShown = 24;
-  std::string shown;
-  for (char c : text.substr(0, kShown)) {
-    // Bytes outside printable ASCII are shown as '?', so the message itself stays readable.
-    shown += (c >= 0x20 && c < 0x7f) ? c : '?';
-  }
-  return "\"" + shown + (text.size() > kShown ? "...\"" : "\"");
-}
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
-// The station writes most values as short decimals ("12.5", "-0.25", "1000"). Up to 15 digits
-// make an exact integer and 10^k is exact too, so one division rounds exactly as from_chars
-// would; anything else (exponents, longer numbers) goes through from_chars.
-bool ReadShortDecimal(std::string_view text, double& value) {
-  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  std::size_t i = 0;
-  const bool negative = !text.empty() && text[0] == '-';
-  if (negative) ++i;
-  uint64_t mantissa = 0;
-  int digits = 0;
-  int decimals = -1;  // none before a point
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c >= '0' && c <= '9') {
-      if (++digits > 15) return false;
-      mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
-      if (decimals >= 0) ++decimals;
-    } else if (c == '.' && decimals < 0) {
-      decimals = 0;
-    } else {
-      return false;
-    }
-  }
-  if (digits == 0) return false;
-  value = static_cast<double>(mantissa) / kPowers[std::max(decimals, 0)];
-  if (negative) value = -value;
-  return true;
-}
-
-bool ReadDouble(std::string_view text, double& value) {
-  if (ReadShortDecimal(text, value)) return true;
-  text = Trimmed(text);
-  if (text.empty()) return false;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  return ec == std::errc() && ptr == end && std::isfinite(value);
-}
-
-bool ReadCount(std::string_view text, std::size_t& value) {
-  text = Trimmed(text);
-  if (text.empty()) return false;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  return ec == std::errc() && ptr == end;
-}
 
 // The channel of a "[CHn]" file name; a single-channel file named otherwise is shown as CH1.
 int ChannelOfFileName(const std::string& name) {
@@ -93,75 +27,57 @@ std::string HeaderText(std::string_view name) {
   return header;
 }
 
-class RowReader {
- public:
-  RowReader(RunData& run, std::size_t room, std::size_t limit) : run_(run), limit_(limit) {
-    const std::size_t columns = run.channels.size();
-    run.sv.assign(columns, {});
-    run.pv.assign(columns, {});
-    for (std::size_t c = 0; c < columns; ++c) {
-      run.sv[c].reserve(room);
-      run.pv[c].reserve(room);
-    }
-    fields_.resize(2 + 2 * columns);
-    values_.resize(2 * columns);
-  }
+// The channels of the file's first line, or the refusal of a file that is not ours.
+std::vector<int> ChannelsOf(const LineAt& header, const std::string& shown) {
+  if (header.text == HeaderText("ALL")) return {0, 1, 2, 3, 4, 5, 6, 7};
+  if (header.text == HeaderText("CH1")) return {ChannelOfFileName(shown)};
+  throw RunFileError(shown + ": line 1, column 1: not a KVX logging file (its first line is " +
+                     Quoted(header.text) + ")");
+}
 
-  void Read(std::string_view line, std::size_t number, bool ended) {
-    if (!ended) return Skip(number, 1, "the last row is cut short (no line end)");
-    if (line.empty()) return Skip(number, 1, "empty row");
-    std::size_t count = 0;
-    for (std::size_t start = 0;; ++count) {
-      const std::size_t comma = line.find(',', start);
-      if (count < fields_.size()) fields_[count] = line.substr(start, comma - start);
-      if (comma == std::string_view::npos) break;
-      start = comma + 1;
-    }
-    ++count;
-    if (count != fields_.size()) {
-      return Skip(
-          number, std::min(count, fields_.size()) + 1,
-          std::to_string(count) + " columns where " + std::to_string(fields_.size()) + " belong");
-    }
-    std::size_t sample = 0;
-    if (!ReadCount(fields_[0], sample)) {
-      return Skip(number, 1, Quoted(fields_[0]) + " is not a sample number");
-    }
-    const std::size_t next = run_.Samples();
-    if (sample < next) return Skip(number, 1, "sample " + std::to_string(sample) + " repeats");
-    if (sample >= limit_) {
-      return Skip(number, 1, "sample " + std::to_string(sample) + " is beyond the file's rows");
-    }
-    for (std::size_t v = 0; v < values_.size(); ++v) {
-      if (!ReadDouble(fields_[2 + v], values_[v])) {
-        return Skip(number, 3 + v, Quoted(fields_[2 + v]) + " is not a number");
+// The run of a file whose first `start` bytes are given, `size` in all; the rest is read from
+// `file`, or `start` is all of it.
+std::optional<RunData> ReadRun(std::string_view start, std::size_t size,
+                               const std::filesystem::path* file, const std::filesystem::path& path,
+                               const ReadProgress& progress) {
+  RunData run;
+  run.path = path;
+  const std::string shown = path.filename().string();
+  run.start = StartOfFileName(shown);
+  if (size == 0) throw RunFileError(shown + ": line 1, column 1: the file is empty");
+  const LineAt header = LineFrom(start, 0);
+  run.channels = ChannelsOf(header, shown);
+  // A sample number can be no larger than the shortest rows ("0,0:00:00" and ",0" per value,
+  // CR LF) the bytes can hold.
+  const std::size_t limit = size / (11 + 4 * run.channels.size()) + 1;
+  const std::size_t rows_at = std::min(header.next, size);
+  const RowSource rows{file == nullptr ? start.substr(rows_at) : std::string_view(), file, rows_at,
+                       size - rows_at};
+  try {
+    if (!ReadRows(rows, 2, limit, run, progress)) return std::nullopt;
+  } catch (const std::bad_alloc&) {
+    // The columns are taken at their full size at the start, so this is told before any waiting.
+    throw RunFileError(shown + ": too many rows for this computer's memory");
+  }
+  if (run.Samples() == 0) {
+    throw RunFileError(shown + ": no row could be read" +
+                       (run.first_skipped.empty() ? "" : "; " + run.first_skipped));
+  }
+  const std::size_t columns = run.channels.size();
+  run.sv_blocks.resize(columns);
+  run.pv_blocks.resize(columns);
+  const std::size_t threads = std::min(ThreadsFor(size), 2 * columns);
+  SideBySide(threads, [&](std::size_t n) {
+    for (std::size_t c = n; c < 2 * columns; c += threads) {
+      if (c < columns) {
+        run.sv_blocks[c] = BlocksOf(run.sv[c]);
+      } else {
+        run.pv_blocks[c - columns] = BlocksOf(run.pv[c - columns]);
       }
     }
-    run_.empty_samples += sample - next;
-    for (std::size_t c = 0; c < run_.channels.size(); ++c) {
-      // Rows that were skipped keep their seconds, empty.
-      if (sample > next) {
-        run_.sv[c].resize(sample, kMissing);
-        run_.pv[c].resize(sample, kMissing);
-      }
-      run_.sv[c].push_back(values_[2 * c]);
-      run_.pv[c].push_back(values_[2 * c + 1]);
-    }
-  }
-
- private:
-  void Skip(std::size_t line, std::size_t column, const std::string& why) {
-    if (run_.skipped_rows++ == 0) {
-      run_.first_skipped =
-          "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + why;
-    }
-  }
-
-  RunData& run_;
-  std::size_t limit_;
-  std::vector<std::string_view> fields_;
-  std::vector<double> values_;
-};
+  });
+  return run;
+}
 
 }  // namespace
 
@@ -191,64 +107,18 @@ std::optional<LocalTime> StartOfFileName(const std::string& name) {
 
 std::optional<RunData> ReadRunFile(const std::filesystem::path& path,
                                    const ReadProgress& progress) {
-  RunData run;
-  run.path = path;
-  const std::string file_name = path.filename().string();
-  run.start = StartOfFileName(file_name);
-  const std::string shown = path.filename().string();
+  // The first line decides before the rest is read: a file that is not ours costs a few kB.
+  const OpenFile file = OpenForReading(path);
+  const std::size_t size = SizeOf(file.get());
+  std::string start(std::min<std::size_t>(size, 2 * kMaxLineLength), '\0');
+  start.resize(ReadAt(file.get(), 0, start.data(), start.size()));
+  if (start.size() == size) return ReadRun(start, size, nullptr, path, progress);
+  return ReadRun(start, size, &path, path, progress);
+}
 
-  bool header_read = false;
-  std::optional<RowReader> rows;
-  bool whole = false;
-  try {
-    whole = ReadLines(
-        path,
-        [&](std::string_view line, std::size_t number, bool ended) {
-          if (number > 1) {
-            rows->Read(line, number, ended);
-            return true;
-          }
-          if (line == HeaderText("ALL")) {
-            run.channels = {0, 1, 2, 3, 4, 5, 6, 7};
-          } else if (line == HeaderText("CH1")) {
-            run.channels = {ChannelOfFileName(file_name)};
-          } else {
-            throw RunFileError(shown +
-                               ": line 1, column 1: not a KVX logging file (its first line is " +
-                               Quoted(line) + ")");
-          }
-          header_read = true;
-          // The rows are counted first, so each column is allocated once at its final size. A
-          // sample number can be no larger than the shortest rows ("0,0:00:00" and ",0" per
-          // value, CR LF) the bytes can hold; a file whose numbers jump makes its columns grow.
-          std::error_code ec;
-          const std::uintmax_t bytes = std::filesystem::file_size(path, ec);
-          const std::size_t shortest = 11 + 4 * run.channels.size();
-          const std::size_t limit = ec ? 0 : bytes / shortest + 1;
-          rows.emplace(run, std::min<std::size_t>(CountLineEnds(path), limit), limit);
-          return true;
-        },
-        progress);
-  } catch (const std::bad_alloc&) {
-    // The columns are taken at their full size at the start, so this is told before any waiting.
-    throw RunFileError(shown + ": too many rows for this computer's memory");
-  }
-  if (!whole) return std::nullopt;
-  if (!header_read) throw RunFileError(shown + ": line 1, column 1: the file is empty");
-  if (run.Samples() == 0) {
-    throw RunFileError(shown + ": no row could be read" +
-                       (run.first_skipped.empty() ? "" : "; " + run.first_skipped));
-  }
-  for (std::size_t c = 0; c < run.channels.size(); ++c) {
-    // Capacity beyond the rows (rows skipped at the end) is given back.
-    if (run.pv[c].capacity() > run.pv[c].size() + run.pv[c].size() / 8) {
-      run.pv[c].shrink_to_fit();
-      run.sv[c].shrink_to_fit();
-    }
-    run.sv_blocks.push_back(BlocksOf(run.sv[c]));
-    run.pv_blocks.push_back(BlocksOf(run.pv[c]));
-  }
-  return run;
+std::optional<RunData> ReadRunBytes(std::string_view bytes, const std::filesystem::path& path,
+                                    const ReadProgress& progress) {
+  return ReadRun(bytes, bytes.size(), nullptr, path, progress);
 }
 
 std::string SkippedRowsNote(const RunData& run) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "review/line_reader.h"
@@ -44,6 +45,10 @@ struct RunFileError : std::runtime_error {
 // cannot be read.
 std::optional<RunData> ReadRunFile(const std::filesystem::path& path,
                                    const ReadProgress& progress = {});
+// The same of a file's bytes already in memory; `path` is the name they are shown under, and the
+// channel and start of the run come from it as from a file's.
+std::optional<RunData> ReadRunBytes(std::string_view bytes, const std::filesystem::path& path,
+                                    const ReadProgress& progress = {});
 
 // The start of the run from a file name holding "YYYY-MM-DD HH_MM_SS" after its "[name]".
 std::optional<LocalTime> StartOfFileName(const std::string& file_name);

@@ -461,20 +461,13 @@ void FitValues(const RunData& run, const PlotView& view, const std::vector<Colum
   high = -INFINITY;
   for (const ColumnPart& part : parts) {
     const std::size_t c = part.column;
-    for (const std::vector<double>* values : {&run.pv[c], &run.sv[c]}) {
-      if (values == &run.sv[c] && !view.sv_shown) continue;
-      const auto end = std::min<int64_t>(part.last + 1, static_cast<int64_t>(values->size()));
-      for (int64_t n = std::max<int64_t>(part.first, 0); n < end; ++n) {
-        const double v = (*values)[n];
-        if (std::isnan(v)) continue;
-        if (std::abs(v) > kValueAxisLimit) {
-          ++off_axis;
-          continue;
-        }
-        low = std::min(low, v);
-        high = std::max(high, v);
-      }
-    }
+    const auto first = static_cast<std::size_t>(std::max<int64_t>(part.first, 0));
+    const auto end = static_cast<std::size_t>(std::max<int64_t>(part.last + 1, 0));
+    WidenToSamplesWithin(run.pv[c], c < run.pv_blocks.size() ? &run.pv_blocks[c] : nullptr, first,
+                         end, kValueAxisLimit, low, high, off_axis);
+    if (!view.sv_shown) continue;
+    WidenToSamplesWithin(run.sv[c], c < run.sv_blocks.size() ? &run.sv_blocks[c] : nullptr, first,
+                         end, kValueAxisLimit, low, high, off_axis);
   }
   if (low > high) low = 0, high = 100;
   if (high - low < 1e-9) low -= 1, high += 1;

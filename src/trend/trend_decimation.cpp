@@ -40,29 +40,9 @@ void FetchBlockOf(std::span<const double> samples, std::size_t n) {
   for (std::size_t k = 0; k < kBlockSamples; k += kPerCacheLine) __builtin_prefetch(block + k);
 }
 
-}  // namespace
-
-SampleBlocks BlocksOf(std::span<const double> samples) {
-  SampleBlocks blocks;
-  const std::size_t count = (samples.size() + kBlockSamples - 1) / kBlockSamples;
-  blocks.min.reserve(count);
-  blocks.max.reserve(count);
-  for (std::size_t start = 0; start < samples.size(); start += kBlockSamples) {
-    const std::size_t end = std::min(start + kBlockSamples, samples.size());
-    std::size_t a = start;
-    while (a < end && std::isnan(samples[a])) ++a;
-    double low = a < end ? samples[a] : NAN;
-    double high = low;
-    if (a < end) Widen(samples, a + 1, end, low, high);
-    blocks.min.push_back(low);
-    blocks.max.push_back(high);
-  }
-  return blocks;
-}
-
-std::vector<PixelColumn> DecimateToColumns(std::span<const double> samples, double left,
-                                           double per_pixel, int width,
-                                           const SampleBlocks* blocks) {
+// The columns read from the samples (through `blocks`, when given).
+std::vector<PixelColumn> Decimate(std::span<const double> samples, double left, double per_pixel,
+                                  int width, const SampleBlocks* blocks) {
   std::vector<PixelColumn> columns;
   if (samples.empty() || width <= 0 || !(per_pixel > 0)) return columns;
   const double count = static_cast<double>(samples.size());
@@ -103,4 +83,76 @@ std::vector<PixelColumn> DecimateToColumns(std::span<const double> samples, doub
     columns.push_back(column);
   }
   return columns;
+}
+
+}  // namespace
+
+SampleBlocks BlocksOf(std::span<const double> samples) {
+  SampleBlocks blocks;
+  const std::size_t count = (samples.size() + kBlockSamples - 1) / kBlockSamples;
+  blocks.min.reserve(count);
+  blocks.max.reserve(count);
+  for (std::size_t start = 0; start < samples.size(); start += kBlockSamples) {
+    const std::size_t end = std::min(start + kBlockSamples, samples.size());
+    std::size_t a = start;
+    while (a < end && std::isnan(samples[a])) ++a;
+    double low = a < end ? samples[a] : NAN;
+    double high = low;
+    if (a < end) Widen(samples, a + 1, end, low, high);
+    blocks.min.push_back(low);
+    blocks.max.push_back(high);
+  }
+  return blocks;
+}
+
+void WidenToSamplesWithin(std::span<const double> samples, const SampleBlocks* blocks,
+                          std::size_t first, std::size_t end, double limit, double& low,
+                          double& high, std::size_t& beyond) {
+  end = std::min(end, samples.size());
+  const std::size_t count = (samples.size() + kBlockSamples - 1) / kBlockSamples;
+  const bool whole =
+      blocks != nullptr && blocks->min.size() == count && blocks->max.size() == count;
+  for (std::size_t n = first; n < end;) {
+    const std::size_t b = n / kBlockSamples;
+    const std::size_t block_end = std::min(samples.size(), (b + 1) * kBlockSamples);
+    if (whole && n == b * kBlockSamples && block_end <= end && blocks->min[b] >= -limit &&
+        blocks->max[b] <= limit) {
+      low = std::min(low, blocks->min[b]);
+      high = std::max(high, blocks->max[b]);
+      n = block_end;
+      continue;
+    }
+    for (const std::size_t stop = std::min(end, block_end); n < stop; ++n) {
+      const double v = samples[n];
+      if (std::isnan(v)) continue;
+      if (std::abs(v) > limit) {
+        ++beyond;
+        continue;
+      }
+      low = std::min(low, v);
+      high = std::max(high, v);
+    }
+  }
+}
+
+std::vector<PixelColumn> DecimateToColumns(std::span<const double> samples, double left,
+                                           double per_pixel, int width,
+                                           const SampleBlocks* blocks) {
+  if (blocks == nullptr) return Decimate(samples, left, per_pixel, width, nullptr);
+  ColumnMemo& memo = blocks->memo;
+  const std::lock_guard lock(memo.mutex);
+  for (ColumnMemo::Entry& entry : memo.entries) {
+    if (entry.samples != samples.data() || entry.count != samples.size() || entry.left != left ||
+        entry.per_pixel != per_pixel || entry.width != width) {
+      continue;
+    }
+    if (!entry.kept) {
+      entry.columns = Decimate(samples, left, per_pixel, width, blocks);
+      entry.kept = true;
+    }
+    return entry.columns;
+  }
+  memo.newest = 1 - memo.newest;
+  memo.entries[memo.newest] = {samples.data(), samples.size(), left, per_pixel, width, false, {}};
+  return Decimate(samples, left, per_pixel, width, blocks);
 }

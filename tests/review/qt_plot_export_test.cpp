@@ -73,6 +73,9 @@ TEST(PlotExport, PngSvgAndPdfFilesOpen) {
   ASSERT_EQ(WritePlotFile(png, *run, events, view), "");
   QImage image(QString::fromStdString(png.string()));
   EXPECT_EQ(image.size(), QSize(900, 450));
+  // The file holds the picture's every pixel.
+  const QImage drawn = PlotImage(*run, events, view);
+  EXPECT_EQ(image.convertToFormat(QImage::Format_RGB32), drawn);
 
   const std::filesystem::path svg = saved.folder.path / "run.svg";
   ASSERT_EQ(WritePlotFile(svg, *run, events, view), "");

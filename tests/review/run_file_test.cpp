@@ -6,6 +6,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <random>
 
 #include "common/number_text.h"
@@ -207,6 +208,131 @@ TEST(RunFile, StartComesFromTheStampInTheName) {
   EXPECT_FALSE(StartOfFileName("[ALL]2026-13-15 09_30_00.CSV"));
   EXPECT_FALSE(StartOfFileName("[ALL]2026-12-15 09:30:00.CSV"));
   EXPECT_FALSE(StartOfFileName("run.csv"));
+}
+
+// Rows of a single-channel file: SV n / 4, PV n / 8 (short decimals) and the SV of every 997th
+// row written with an exponent, so those go the long way; with `gap`, each gap-th row left out.
+std::string Rows(std::size_t from, std::size_t to, std::size_t gap = 0, const char* end = "\r\n") {
+  std::string rows;
+  for (std::size_t n = from; n < to; ++n) {
+    if (gap > 0 && n % gap == gap - 1) continue;
+    char sv[32];
+    std::snprintf(sv, sizeof sv, n % 997 == 0 ? "%.6e" : "%.10g", static_cast<double>(n) / 4);
+    char pv[32];
+    std::snprintf(pv, sizeof pv, "%.10g", static_cast<double>(n) / 8);
+    rows += std::to_string(n) + ",0:00:00," + sv + "," + pv + end;
+  }
+  return rows;
+}
+
+struct LongFile {
+  const char* what;
+  std::string rows;
+  std::size_t samples;
+  std::size_t skipped;
+  std::string note;             // in SkippedRowsNote
+  std::size_t gap = 0;          // each gap-th sample missing
+  std::size_t lost = SIZE_MAX;  // a sample missing
+};
+
+// Megabytes of rows are read in parts side by side; whatever the parts, the run is the one
+// reading them one after another gives.
+TEST(RunFile, ALongFileReadsAsItsRowsOneAfterAnother) {
+  constexpr std::size_t kRows = 200'000;
+  const std::string all = Rows(0, kRows);
+  const std::string line = std::to_string(kRows + 2);
+  const std::string half = std::to_string(kRows / 2 + 2);
+  std::string long_line = Rows(kRows / 3, kRows / 3 + 1);
+  long_line.insert(long_line.size() - 2, 5000, ' ');
+  // Longer than the reader's window of a file.
+  std::string longest_line = Rows(kRows / 2, kRows / 2 + 1);
+  longest_line.insert(longest_line.size() - 2, 3 << 20, ' ');
+  const std::vector<LongFile> cases = {
+      {"plain", all, kRows, 0, ""},
+      {"LF line ends", Rows(0, kRows, 0, "\n"), kRows, 0, ""},
+      {"the rows again", all + all, kRows, kRows, "line " + line + ", column 1: sample 0 repeats"},
+      {"bad values in rows that repeat",
+       all +
+           [] {
+             std::string bad;
+             for (std::size_t n = 0; n < kRows / 2; ++n) bad += "5,0:00:05,x,y\r\n";
+             return bad;
+           }(),
+       kRows, kRows / 2, "line " + line + ", column 1: sample 5 repeats"},
+      {"the last row goes back", all + "3,0:00:03,1,2\r\n", kRows, 1,
+       "line " + line + ", column 1: sample 3 repeats"},
+      {"the last row cut short", all + "200000,0:0", kRows, 1,
+       "line " + line + ", column 1: the last row is cut short"},
+      {"a second in ten without a row", Rows(0, kRows, 10), kRows - 1, 0,
+       std::to_string(kRows / 10 - 1) + " seconds have no row", 10},
+      {"a row of one column in the middle",
+       Rows(0, kRows / 2) + "abc\r\n" + Rows(kRows / 2 + 1, kRows), kRows, 1,
+       "line " + half + ", column 2: 1 columns where 4 belong; 1 second has no row", 0, kRows / 2},
+      {"a line past the longest, its end cut off",
+       Rows(0, kRows / 3) + long_line + Rows(kRows / 3 + 1, kRows), kRows, 0, ""},
+      {"a line of megabytes, its end cut off",
+       Rows(0, kRows / 2) + longest_line + Rows(kRows / 2 + 1, kRows), kRows, 0, ""},
+      {"a line of megabytes that is no row",
+       Rows(0, kRows / 2) + std::string(3 << 20, 'x') + "\r\n" + Rows(kRows / 2 + 1, kRows), kRows,
+       1, "line " + half + ", column 2: 1 columns where 4 belong", 0, kRows / 2},
+  };
+  TempFolder folder;
+  const fs::path path = folder.path / "[CH2]2026-12-15 09_30_00.CSV";
+  for (const LongFile& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string bytes = kHead + c.rows;
+    WriteBytes(path, bytes);
+    // From memory, and from the file a window at a time.
+    for (bool from_file : {false, true}) {
+      SCOPED_TRACE(from_file ? "file" : "bytes");
+      std::optional<RunData> run = from_file ? ReadRunFile(path) : ReadRunBytes(bytes, path);
+      ASSERT_TRUE(run);
+      EXPECT_EQ(run->channels, std::vector<int>{1});
+      ASSERT_EQ(run->Samples(), c.samples);
+      ASSERT_EQ(run->sv[0].size(), c.samples);
+      EXPECT_EQ(run->skipped_rows, c.skipped);
+      if (!c.note.empty()) {
+        EXPECT_NE(SkippedRowsNote(*run).find(c.note), std::string::npos) << SkippedRowsNote(*run);
+      } else {
+        EXPECT_EQ(SkippedRowsNote(*run), "");
+      }
+      std::size_t wrong = 0;
+      for (std::size_t n = 0; n < c.samples; ++n) {
+        if ((c.gap > 0 && n % c.gap == c.gap - 1) || n == c.lost) {
+          wrong += !std::isnan(run->pv[0][n]) || !std::isnan(run->sv[0][n]);
+          continue;
+        }
+        wrong +=
+            run->pv[0][n] != static_cast<double>(n) / 8 ||
+            std::abs(run->sv[0][n] - static_cast<double>(n) / 4) > 1e-6 * static_cast<double>(n);
+      }
+      EXPECT_EQ(wrong, 0u);
+      ASSERT_EQ(run->pv_blocks.size(), 1u);
+      EXPECT_EQ(run->pv_blocks[0].max.back(), run->pv[0].back());
+    }
+  }
+}
+
+TEST(RunFile, BytesReadAsTheFileOfThoseBytes) {
+  TempFolder folder;
+  const fs::path path = folder.path / "[CH5]2026-12-15 09_30_00.CSV";
+  // Megabytes, so the file is read in parts side by side.
+  const std::string bytes = kHead + Rows(0, 5000) + "x\r\n" + Rows(5001, 200'000);
+  WriteBytes(path, bytes);
+  std::optional<RunData> from_file = ReadRunFile(path);
+  std::optional<RunData> from_bytes = ReadRunBytes(bytes, path);
+  ASSERT_TRUE(from_file && from_bytes);
+  EXPECT_EQ(from_bytes->channels, std::vector<int>{4});
+  EXPECT_EQ(from_bytes->start.has_value(), from_file->start.has_value());
+  EXPECT_EQ(from_bytes->first_skipped, from_file->first_skipped);
+  EXPECT_EQ(from_bytes->empty_samples, 1u);
+  ASSERT_EQ(from_bytes->Samples(), 200'000u);
+  ASSERT_EQ(from_file->Samples(), 200'000u);
+  for (std::size_t n = 0; n < 200'000; ++n) {
+    ASSERT_EQ(std::bit_cast<uint64_t>(from_bytes->pv[0][n]),
+              std::bit_cast<uint64_t>(from_file->pv[0][n]));
+  }
+  EXPECT_THROW(ReadRunBytes("", path), RunFileError);
 }
 
 }  // namespace
