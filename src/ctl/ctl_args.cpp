@@ -70,7 +70,8 @@ const char* const kCtlUsage =
     "  --program FILE  the timer programs of run\n"
     "  --channels LIST the channels whose programs run (plot: are drawn), e.g. 1,2,4;\n"
     "                  default: every channel present at the start (plot: in the file)\n"
-    "  --from S, --to S  plot: the seconds after the start shown, default the whole run\n"
+    "  --from S, --to S  plot: the seconds after the start shown, default the whole run;\n"
+    "                  export: the times of the range\n"
     "  --size WxH      plot: the picture in pixels, default 1200x600 (a PDF: an A4 page,\n"
     "                  landscape)\n"
     "  --axis A        plot: shared (one value axis, default), percent (each channel in\n"
@@ -86,7 +87,8 @@ const char* const kCtlUsage =
     "  --station-id ID log and run: the station's name in the topics, default the host name\n"
     "                  (with --folder DIR: the host name, \"-\" and the folder's name)\n"
     "  --broker URL    watch: the broker to listen to\n"
-    "  --station ID    watch: only this station\n"
+    "  --station ID    watch: only this station; export: the station exported\n"
+    "  --database CONNINFO  export: the historian's PostgreSQL connection string\n"
     "\n"
     "COMMAND: SAFE_ON SAFE_OFF SUM_PLAY SUM_STOP SUM_RESET FLOW_ON FLOW_OFF SV_SET FV_SET\n"
     "         SV_FLOW_SET UNIT_SET REQUEST_ALL_DATA REQUEST_CH_DATA (the CTRL_ prefix is "
@@ -218,6 +220,8 @@ constexpr std::string_view kFrameOptions =
 constexpr std::string_view kPlotOptions =
     "--from, --to, --size, --axis, --time, --theme and --title belong to plot";
 constexpr std::string_view kPublishOptions = "--publish and --station-id belong to log and run";
+constexpr std::string_view kExportOptions =
+    "export needs --database CONNINFO, --station ID, --from TIME, --to TIME and --out FILE.CSV";
 constexpr std::string_view kWatchOptions =
     "--broker and --station belong to watch, which needs --broker URL";
 
@@ -268,7 +272,8 @@ const OptionRule kOptions[] = {
      [](CtlRequest& r, const std::string& o, const std::string& v) {
        r.seconds = Number(o, v, 1, 2147483647);
      }},
-    {"--out", true, kOnLogs | Bit(Action::Plot), "--out belongs to log, run and plot",
+    {"--out", true, kOnLogs | Bit(Action::Plot) | Bit(Action::Export),
+     "--out belongs to log, run, plot and export",
      [](CtlRequest& r, const std::string&, const std::string& v) { r.out = v; }},
     {"--alarms", true, kOnLogs, "--alarms belongs to log and run",
      [](CtlRequest& r, const std::string&, const std::string& v) { r.alarms = v; }},
@@ -277,13 +282,21 @@ const OptionRule kOptions[] = {
     {"--channels", true, Bit(Action::Run) | Bit(Action::Plot),
      "--program and --channels belong to run (--channels to plot too)",
      [](CtlRequest& r, const std::string&, const std::string& v) { r.channels = ChannelList(v); }},
-    {"--from", true, Bit(Action::Plot), kPlotOptions,
+    {"--from", true, Bit(Action::Plot) | Bit(Action::Export), kPlotOptions,
      [](CtlRequest& r, const std::string& o, const std::string& v) {
-       r.from = Number(o, v, 0, 2147483647);
+       if (r.action == Action::Export) {
+         r.from_time = v;
+       } else {
+         r.from = Number(o, v, 0, 2147483647);
+       }
      }},
-    {"--to", true, Bit(Action::Plot), kPlotOptions,
+    {"--to", true, Bit(Action::Plot) | Bit(Action::Export), kPlotOptions,
      [](CtlRequest& r, const std::string& o, const std::string& v) {
-       r.to = Number(o, v, 0, 2147483647);
+       if (r.action == Action::Export) {
+         r.to_time = v;
+       } else {
+         r.to = Number(o, v, 0, 2147483647);
+       }
      }},
     {"--size", true, Bit(Action::Plot), kPlotOptions,
      [](CtlRequest& r, const std::string&, const std::string& size) {
@@ -318,8 +331,10 @@ const OptionRule kOptions[] = {
      [](CtlRequest& r, const std::string&, const std::string& v) { r.station_id = v; }},
     {"--broker", true, Bit(Action::Watch), kWatchOptions,
      [](CtlRequest& r, const std::string&, const std::string& v) { r.broker = v; }},
-    {"--station", true, Bit(Action::Watch), kWatchOptions,
+    {"--station", true, Bit(Action::Watch) | Bit(Action::Export), kWatchOptions,
      [](CtlRequest& r, const std::string&, const std::string& v) { r.station = v; }},
+    {"--database", true, Bit(Action::Export), kExportOptions,
+     [](CtlRequest& r, const std::string&, const std::string& v) { r.database = v; }},
 };
 
 const OptionRule* RuleOf(const std::string& name) {
@@ -336,9 +351,9 @@ struct GivenOption {
 
 Action ActionByName(const std::string& name) {
   constexpr std::pair<std::string_view, Action> kActions[] = {
-      {"frame", Action::Frame}, {"read", Action::Read}, {"send", Action::Send},
-      {"log", Action::Log},     {"run", Action::Run},   {"plot", Action::Plot},
-      {"watch", Action::Watch},
+      {"frame", Action::Frame}, {"read", Action::Read},     {"send", Action::Send},
+      {"log", Action::Log},     {"run", Action::Run},       {"plot", Action::Plot},
+      {"watch", Action::Watch}, {"export", Action::Export},
   };
   for (const auto& [text, action] : kActions) {
     if (name == text) return action;
@@ -391,7 +406,8 @@ CtlParse ParseCtlArgs(const std::vector<std::string>& args) {
     }
 
     if (positional.empty()) {
-      throw Failure{"no action given (frame, read, send, log, run, plot or watch); see --help"};
+      throw Failure{
+          "no action given (frame, read, send, log, run, plot, watch or export); see --help"};
     }
     const std::string action = positional[0];
     r.action = ActionByName(action);
@@ -412,6 +428,14 @@ CtlParse ParseCtlArgs(const std::vector<std::string>& args) {
     }
     if (watch) {
       if (positional.size() > 1) throw Failure{"unexpected \"" + positional[1] + "\""};
+      return {r, ""};
+    }
+    if (r.action == Action::Export) {
+      if (positional.size() > 1) throw Failure{"unexpected \"" + positional[1] + "\""};
+      if (r.database.empty() || r.station.empty() || r.from_time.empty() || r.to_time.empty() ||
+          r.out.empty()) {
+        throw Failure{std::string(kExportOptions)};
+      }
       return {r, ""};
     }
     if (r.model < 0) throw Failure{"--model 0 or 1 is required"};

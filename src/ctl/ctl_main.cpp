@@ -16,6 +16,7 @@
 #include "ctl/cli_platform.h"
 #include "ctl/ctl_args.h"
 #include "ctl/ctl_run.h"
+#include "ctl/pg_export.h"
 #include "ctl/qt_ctl_plot.h"
 #include "protocol/qt_serial_port.h"
 #include "publish/mqtt_publishing.h"
@@ -98,7 +99,8 @@ int main(int argc, char** argv) {
       break;
   }
 
-  if (request.action == CtlRequest::Action::Log || request.action == CtlRequest::Action::Run) {
+  if (request.action == CtlRequest::Action::Log || request.action == CtlRequest::Action::Run ||
+      request.action == CtlRequest::Action::Export) {
     const std::string refusal = StationFileRefusal(request.out);
     if (!refusal.empty()) {
       std::cerr << "kvx-ctl: --out " << refusal << "\n";
@@ -115,6 +117,9 @@ int main(int argc, char** argv) {
       std::cerr << "kvx-ctl: --folder: " << refusal << "\n";
       return kCtlRefused;
     }
+  }
+  if (request.action == CtlRequest::Action::Export) {
+    return RunCtlExport(request, std::cout, std::cerr);
   }
   if (request.action == CtlRequest::Action::Watch) {
     return WatchBroker(request.broker, request.station,

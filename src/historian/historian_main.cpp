@@ -3,11 +3,11 @@
 #include <QTimer>
 #include <atomic>
 #include <csignal>
-#include <ctime>
 #include <iostream>
 #include <mutex>
 
 #include "historian/historian_args.h"
+#include "historian/local_clock.h"
 #include "historian/mqtt_intake.h"
 #include "historian/pg_writer.h"
 #include "historian/qt_dashboard.h"
@@ -25,24 +25,6 @@ void Log(const std::string& line) {
   static std::mutex mutex;
   std::lock_guard lock(mutex);
   std::cerr << "kvx-historian: " << line << std::endl;
-}
-
-// The historian's own local time, for stations that send times without their offset.
-std::optional<int64_t> LocalToUtcHere(const LocalTime& t) {
-  std::tm tm{};
-  tm.tm_year = t.year - 1900;
-  tm.tm_mon = t.month - 1;
-  tm.tm_mday = t.day;
-  tm.tm_hour = t.hour;
-  tm.tm_min = t.minute;
-  tm.tm_sec = t.second;
-  tm.tm_isdst = -1;
-  const std::time_t utc = std::mktime(&tm);
-  // mktime moves a time the clock skips; such a time is refused, not guessed.
-  if (utc == static_cast<std::time_t>(-1) || tm.tm_hour != t.hour || tm.tm_min != t.minute) {
-    return std::nullopt;
-  }
-  return static_cast<int64_t>(utc);
 }
 
 std::string SpoolFolder(const HistorianArgs& a) {

@@ -5,6 +5,10 @@
 
 #include <QThread>
 #include <cstdio>
+#include <filesystem>
+
+#include "review/run_events.h"
+#include "review/run_file.h"
 
 #include "support/qt_historian_process.h"
 #include "support/qt_wait_for.h"
@@ -156,4 +160,61 @@ TEST_F(HistorianTest, ADatabaseAwayLosesNothing) {
   ASSERT_TRUE(WaitForNumber(CountOf("d"), kEach * kRounds, 30000)) << historian.Log();
   EXPECT_EQ(Number(SumOf("d")), Triangle(kEach * kRounds));
   EXPECT_TRUE(historian.LogHas("database unreachable"));
+}
+
+TEST_F(HistorianTest, ExportGivesBackEveryLoggedSecondWithItsValues) {
+#ifdef KVX_CTL_EXE
+  std::vector<Message> messages = {
+      {"kvx/e/events", R"({"time":"2026-12-15T16:00:00+01:00","sample":0,)"
+                       R"("text":"run model=KVX-1000 version=3.1.1 port=COM3"})"},
+      {"kvx/e/events", R"({"time":"2026-12-15T16:00:05+01:00","sample":5,"text":"SV_SET CH2 7"})"}};
+  constexpr int kSeconds = 90;
+  for (int i = 0; i < kSeconds; ++i) {
+    if (i == 40) continue;  // a second the station did not report
+    char time[64];
+    std::snprintf(time, sizeof time, "2026-12-15T16:%02d:%02d+01:00", i / 60, i % 60);
+    messages.push_back(Reading("e", 1, time, i));
+    messages.push_back({"kvx/e/ch2/state", StateJson(time, 2, 7, 1000 + i)});
+  }
+  ASSERT_TRUE(PublishAll(broker, messages));
+  ASSERT_TRUE(WaitForNumber(CountOf("e"), 2 * (kSeconds - 1), 10000)) << historian.Log();
+
+  QTemporaryDir out;
+  const std::string csv = out.path().toStdString() + "/[ALL]2026-12-15 16_00_00.CSV";
+  QProcess ctl;
+  ctl.setProcessChannelMode(QProcess::MergedChannels);
+  ctl.start(KVX_CTL_EXE, {"export", "--database", QString::fromStdString(db.Conninfo()),
+                          "--station", "e", "--from", "2026-12-15T15:00:00Z", "--to",
+                          "2026-12-15T16:59:59+01:00", "--out", QString::fromStdString(csv)});
+  ASSERT_TRUE(ctl.waitForFinished(20000));
+  ASSERT_EQ(ctl.exitCode(), 0) << ctl.readAll().toStdString();
+
+  const std::optional<RunData> run = ReadRunFile(csv);
+  ASSERT_TRUE(run);
+  ASSERT_EQ(run->Samples(), static_cast<std::size_t>(kSeconds));
+  const int ch1 = run->ColumnOf(0), ch2 = run->ColumnOf(1);
+  for (int i = 0; i < kSeconds; ++i) {
+    const int value = i == 40 ? 39 : i;  // the missing second repeats the last values
+    EXPECT_EQ(run->pv[ch1][i], value) << i;
+    EXPECT_EQ(run->pv[ch2][i], 1000 + value) << i;
+    EXPECT_EQ(run->sv[ch2][i], 7) << i;
+  }
+  const RunEvents events = ReadRunEvents(csv, kSeconds - 1);
+  EXPECT_EQ(events.meta.model, "KVX-1000");
+  ASSERT_EQ(events.no_report.size(), 1u);
+  EXPECT_EQ(events.no_report[0], (SampleSpan{40, 40}));
+  ASSERT_EQ(events.commands.size(), 1u);
+  EXPECT_EQ(events.commands[0].sample, 5);
+
+  // A range with nothing in it is told, and writes nothing.
+  const std::string none = out.path().toStdString() + "/none.CSV";
+  ctl.start(KVX_CTL_EXE, {"export", "--database", QString::fromStdString(db.Conninfo()),
+                          "--station", "e", "--from", "2027-01-01T00:00:00Z", "--to",
+                          "2027-01-02T00:00:00Z", "--out", QString::fromStdString(none)});
+  ASSERT_TRUE(ctl.waitForFinished(20000));
+  EXPECT_EQ(ctl.exitCode(), 1);
+  EXPECT_FALSE(std::filesystem::exists(none));
+#else
+  GTEST_SKIP() << "kvx-ctl is not built";
+#endif
 }
