@@ -127,7 +127,8 @@ bool QtDashboard::handleRequest(const QHttpServerRequest& request, QTcpSocket* s
                           "default-src 'self'; script-src 'unsafe-inline'; style-src "
                           "'unsafe-inline'; connect-src 'self' ws: wss:");
     if (status == 405) responder.writeHeader("Allow", "GET, HEAD");
-    if (!head) responder.writeBody(body);
+    // An empty body still ends the headers; HEAD gets them alone.
+    responder.writeBody(head ? QByteArray() : body);
   };
   if (method != QHttpServerRequest::Method::Get && !head) {
     reply(ErrorJson("the dashboard is read-only: GET and HEAD only"), "application/json", 405);

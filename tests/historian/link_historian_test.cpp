@@ -10,6 +10,7 @@
 #include "review/run_events.h"
 #include "review/run_file.h"
 
+#include "support/qt_broker_process.h"
 #include "support/qt_historian_process.h"
 #include "support/qt_wait_for.h"
 
@@ -217,4 +218,55 @@ TEST_F(HistorianTest, ExportGivesBackEveryLoggedSecondWithItsValues) {
 #else
   GTEST_SKIP() << "kvx-ctl is not built";
 #endif
+}
+
+namespace {
+
+// The status line and body curl gets for `method` on `path`.
+std::string Http(int port, const std::string& method, const std::string& path) {
+  QProcess curl;
+  // HEAD by -I: with -X HEAD curl would wait for the body the length announces.
+  QStringList args{"-s", "-i"};
+  args << (method == "HEAD" ? QStringList{"-I"}
+                            : QStringList{"-X", QString::fromStdString(method)});
+  args << QString::fromStdString("http://127.0.0.1:" + std::to_string(port) + path);
+  curl.start("curl", args);
+  curl.waitForFinished(10000);
+  return curl.readAllStandardOutput().toStdString();
+}
+
+}  // namespace
+
+TEST_F(HistorianTest, TheDashboardShowsStationsAndRefusesAnyChange) {
+  historian.Stop();
+  const int port = FreePort();
+  ASSERT_TRUE(StartHistorian({"--http", std::to_string(port)})) << historian.Log();
+  ASSERT_TRUE(historian.LogHas("dashboard on http://127.0.0.1:" + std::to_string(port)));
+  const std::string odd = "<img src=x onerror=alert(1)>";
+  ASSERT_TRUE(PublishAll(broker, {Reading(odd, 2, "2026-12-15T16:30:01+01:00", 12.5),
+                                  {"kvx/" + odd + "/status",
+                                   R"({"state":"online","model":"KVX-200","port":"COM4"})"}}));
+  ASSERT_TRUE(WaitFor(
+      [&] { return Http(port, "GET", "/api/stations").find("COM4") != std::string::npos; }, 10000))
+      << Http(port, "GET", "/api/stations") << historian.Log();
+  const std::string stations = Http(port, "GET", "/api/stations");
+  EXPECT_NE(stations.find("\"station\":\"<img src=x onerror=alert(1)>\""), std::string::npos)
+      << stations;
+  EXPECT_NE(stations.find("\"pv\":12.5"), std::string::npos) << stations;
+  EXPECT_NE(Http(port, "GET", "/").find("textContent"), std::string::npos);
+  EXPECT_EQ(Http(port, "GET", "/").find("innerHTML"), std::string::npos);
+  const std::string readings = Http(port, "GET",
+                                    "/api/"
+                                    "readings?station=%3Cimg%20src%3Dx%20onerror%3Dalert(1)%3E&"
+                                    "channel=2&from=2026-12-15T15:00:00Z"
+                                    "&to=2026-12-15T16:00:00Z");
+  EXPECT_NE(readings.find("[1797348601,12.5,50]"), std::string::npos) << readings;
+  for (const char* method : {"POST", "PUT", "DELETE", "PATCH"}) {
+    for (const char* path : {"/", "/api/stations", "/api/readings"}) {
+      EXPECT_TRUE(Http(port, method, path).starts_with("HTTP/1.1 405")) << method << " " << path;
+    }
+  }
+  EXPECT_TRUE(Http(port, "HEAD", "/").starts_with("HTTP/1.1 200"));
+  EXPECT_TRUE(Http(port, "GET", "/api/readings?station=x").starts_with("HTTP/1.1 400"));
+  EXPECT_TRUE(Http(port, "GET", "/nothing").starts_with("HTTP/1.1 404"));
 }
