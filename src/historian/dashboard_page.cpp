@@ -26,6 +26,7 @@ tr.stale td { color: #999; }
 .alarms { margin-top: 4px; font-size: 12px; }
 .alarms div { color: #c62828; }
 .alarms div.unacknowledged { font-weight: bold; background: #ffebee; }
+.event { font-size: 12px; color: #555; margin-top: 4px; white-space: pre-wrap; overflow-wrap: anywhere; }
 #trend { display: none; background: #fff; margin: 0 12px 12px; padding: 8px; border: 1px solid #cfd6e0; border-radius: 6px; }
 #trend canvas { width: 100%; height: 320px; }
 #trend button { margin-right: 4px; }
@@ -91,6 +92,9 @@ function draw(s) {
     alarms.appendChild(line);
   }
   card.appendChild(alarms);
+  if (s.event) {
+    card.appendChild(el("div", "event", new Date(s.event.time * 1000).toLocaleTimeString() + " " + s.event.text));
+  }
   card.addEventListener("click", () => showTrend(s.station));
   return card;
 }

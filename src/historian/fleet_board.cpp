@@ -35,6 +35,11 @@ void FleetBoard::Take(const WriteBatch& batch) {
     }
     s.changed = version_;
   }
+  for (const EventRow& r : batch.events) {
+    Station& s = stations_[r.station];
+    if (!s.last_event || s.last_event->time <= r.time) s.last_event = r;
+    s.changed = version_;
+  }
   for (const AlarmsRow& r : batch.alarms) {
     Station& s = stations_[r.station];
     s.alarms = r.alarms;
@@ -71,7 +76,11 @@ std::string FleetBoard::StationJson(const std::string& id, const Station& s) {
             ",\"acknowledged\":" + Bool(a.acknowledged) + "}";
     separator = ",";
   }
-  return json + "]}";
+  json += "],\"event\":";
+  json += s.last_event ? "{\"time\":" + std::to_string(s.last_event->time) +
+                             ",\"text\":" + JsonString(s.last_event->text) + "}"
+                       : "null";
+  return json + "}";
 }
 
 std::string FleetBoard::Json(uint64_t since, int64_t now_ms) const {

@@ -11,9 +11,9 @@
 
 #include "historian/write_batch.h"
 
-// What the dashboard shows of every station heard: its status, each channel's last reading and
-// its active alarms. Filled from the committed batches, so what it shows is what the database
-// holds; read by the web side from another thread.
+// What the dashboard shows of every station heard: its status, each channel's last reading, its
+// active alarms and its last event. Filled from the committed batches, so what it shows is what the
+// database holds; read by the web side from another thread.
 class FleetBoard {
  public:
   void Take(const WriteBatch& batch);
@@ -31,6 +31,7 @@ class FleetBoard {
     std::string model, port, version;
     std::array<Channel, 8> channels;
     std::vector<ActiveAlarm> alarms;
+    std::optional<EventRow> last_event;
     uint64_t changed = 0;
   };
   static std::string StationJson(const std::string& id, const Station& s);

@@ -6,6 +6,7 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QTcpSocket>
+#include <QUrl>
 #include <QUrlQuery>
 #include <QWebSocket>
 #include <chrono>
@@ -60,6 +61,15 @@ void QtDashboard::TakeSockets() {
   while (hasPendingWebSocketConnections()) {
     std::unique_ptr<QWebSocket> socket = nextPendingWebSocketConnection();
     if (!socket) continue;
+    // A page of another site must not read the fleet through the visitor's browser: a browser's
+    // WebSocket knows no same-origin rule, so the origin is checked here.
+    const QUrl origin(socket->origin());
+    const QUrl target = socket->requestUrl();
+    if (!socket->origin().isEmpty() &&
+        (origin.host() != target.host() || origin.port(80) != target.port(80))) {
+      socket->close(QWebSocketProtocol::CloseCodePolicyViolated, "another site's page");
+      continue;
+    }
     // Whatever a browser sends here is ignored: the dashboard only tells.
     socket->sendTextMessage(QString::fromStdString(board_.Json(0, NowMs())));
     QWebSocket* raw = socket.get();
@@ -114,6 +124,9 @@ QByteArray QtDashboard::Readings(const QHttpServerRequest& request, int& status)
 }
 
 bool QtDashboard::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+  // A WebSocket upgrade claimed without an answer: the server then hands the connection over to
+  // newWebSocketConnection.
+  if (request.url().path() == "/live" && !request.value("upgrade").isEmpty()) return true;
   QHttpServerResponder responder = makeResponder(request, socket);
   const auto method = request.method();
   const bool head = method == QHttpServerRequest::Method::Head;

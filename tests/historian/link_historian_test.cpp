@@ -28,10 +28,6 @@ std::vector<Message> Seconds(const std::string& station, int first, int count) {
   return out;
 }
 
-std::string CountOf(const std::string& station) {
-  return "SELECT count(*) FROM readings WHERE station = '" + station + "'";
-}
-
 // Each second once and with its own value: sum of pv over 0..n-1 and the count.
 std::string SumOf(const std::string& station) {
   return "SELECT coalesce(sum(pv), -1)::bigint FROM readings WHERE station = '" + station + "'";

@@ -118,6 +118,10 @@ long long HistorianTest::Number(const std::string& sql) {
   }
 }
 
+std::string HistorianTest::CountOf(const std::string& station) {
+  return "SELECT count(*) FROM readings WHERE station = '" + station + "'";
+}
+
 bool HistorianTest::WaitForNumber(const std::string& sql, long long want, int ms) {
   return WaitFor([&] { return Number(sql) == want; }, ms);
 }
