@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "historian/spool_records.h"
 #include "review/run_events.h"
 #include "review/run_file.h"
 
@@ -131,8 +132,12 @@ TEST_F(HistorianTest, AKilledHistorianLosesNothing) {
   // With the database away these are spooled, acknowledged to the broker and not yet written.
   db.Stop();
   ASSERT_TRUE(PublishAll(broker, Seconds("k", kStored, kSpooled)));
-  ASSERT_TRUE(WaitFor([&] { return broker.Subscriptions("kvx/#") > 0; }, 1000));
-  QThread::msleep(500);  // the spool takes them; nothing to wait on from outside
+  // Killed once the spool holds every record of them.
+  std::size_t spooled = 0;
+  for (const auto& [topic, payload] : Seconds("k", 0, kStored + kSpooled)) {
+    spooled += SpoolRecord(0, topic, payload).size();
+  }
+  ASSERT_TRUE(WaitFor([&] { return SpoolBytes() == spooled; }, 10000)) << SpoolBytes();
   historian.Kill();
   // And these wait at the broker for the session.
   ASSERT_TRUE(PublishAll(broker, Seconds("k", kStored + kSpooled, kQueued)));

@@ -4,6 +4,7 @@
 #include <mosquitto.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "support/qt_wait_for.h"
@@ -116,6 +117,16 @@ long long HistorianTest::Number(const std::string& sql) {
   } catch (const PgFailure&) {
     return -1;
   }
+}
+
+std::size_t HistorianTest::SpoolBytes() const {
+  std::size_t bytes = 0;
+  std::error_code ec;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(spool.path().toStdString() + "/spool", ec)) {
+    if (entry.path().extension() == ".spool") bytes += entry.file_size(ec);
+  }
+  return bytes;
 }
 
 std::string HistorianTest::CountOf(const std::string& station) {

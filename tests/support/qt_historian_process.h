@@ -49,6 +49,8 @@ class HistorianTest : public ::testing::Test {
   bool StartHistorian(const std::vector<std::string>& extra = {});
   // The single number `sql` gives, -1 when the database does not answer.
   long long Number(const std::string& sql);
+  // The bytes the historian's spool holds.
+  std::size_t SpoolBytes() const;
   // "SELECT count(*)" of the readings of `station`.
   static std::string CountOf(const std::string& station);
   // Waits until `sql` gives `want`; true when it did within `ms`.
