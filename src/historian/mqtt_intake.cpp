@@ -18,6 +18,12 @@ constexpr int kKeepAliveSeconds = 10;
 // The session never expires at the broker: a historian away for a week still finds its messages,
 // as far as the broker's queue limits allow.
 constexpr uint32_t kSessionNeverExpires = 0xFFFFFFFFu;
+// Messages the broker may have on their way to us unacknowledged: the library's 20 hold a fab's
+// 8,000 a second to what 20 round trips allow.
+constexpr int kReceiveMaximum = 1000;
+// The spool is flushed to disk this often, not after each message: a flush costs a disk's round
+// trip, and a killed process loses nothing written without one.
+constexpr std::chrono::milliseconds kFlushEvery{50};
 
 int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -36,6 +42,7 @@ MqttIntake::MqttIntake(IntakeSettings settings, Spool& spool)
   mosquitto_lib_init();
   mosq_ = mosquitto_new(settings_.client_id.c_str(), false, this);
   mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+  mosquitto_int_option(mosq_, MOSQ_OPT_RECEIVE_MAXIMUM, kReceiveMaximum);
   if (!settings_.username.empty()) {
     mosquitto_username_pw_set(mosq_, settings_.username.c_str(),
                               settings_.password.empty() ? nullptr : settings_.password.c_str());
@@ -103,6 +110,7 @@ void MqttIntake::Run() {
   auto pause = std::chrono::milliseconds(500);
   bool open = false;
   std::string problem;
+  auto last_flush = std::chrono::steady_clock::now();
   while (!stopping_) {
     if (!open) {
       mosquitto_property* props = nullptr;
@@ -132,7 +140,10 @@ void MqttIntake::Run() {
       pause = std::chrono::milliseconds(500);
     }
     const int rc = mosquitto_loop(mosq_, 100, 1);
-    spool_.Sync();
+    if (const auto now = std::chrono::steady_clock::now(); now - last_flush >= kFlushEvery) {
+      spool_.Sync();
+      last_flush = now;
+    }
     if (rc != MOSQ_ERR_SUCCESS) {
       if (connected_)
         settings_.log("broker connection lost: " + std::string(mosquitto_strerror(rc)));

@@ -30,8 +30,8 @@ struct IntakeSettings {
 
 // The historian's side of the broker, on a thread of its own: an MQTT v5 session that outlives
 // every disconnect (clean start off, no expiry), subscribed to kvx/# with QoS 1. Each message is
-// appended to the spool before its callback returns; the spool is flushed to disk after every
-// round of the network loop. A payload past kLargestPayload is refused, logged and never kept.
+// appended to the spool before its callback returns; the spool is flushed to disk every 50 ms. A
+// payload past kLargestPayload is refused, logged and never kept.
 class MqttIntake {
  public:
   MqttIntake(IntakeSettings settings, Spool& spool);
