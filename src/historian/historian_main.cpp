@@ -102,6 +102,23 @@ int main(int argc, char** argv) {
     if (g_stop) app.quit();
   });
   watch.start(100);
+  // The counts in the log once a minute, while anything moves.
+  QTimer counts;
+  std::string last_counts;
+  QObject::connect(&counts, &QTimer::timeout, [&] {
+    const HistoryCounts n = writer.Counts();
+    const std::string line =
+        "heard " + std::to_string(intake.Received()) + " messages (" +
+        std::to_string(intake.Refused()) + " refused unkept); stored " +
+        std::to_string(n.readings) + " readings, " + std::to_string(n.events) + " events, " +
+        std::to_string(n.statuses) + " statuses, " + std::to_string(n.alarms) +
+        " alarm lists; refused " + std::to_string(n.bad) + "; " + std::to_string(n.offset_missing) +
+        " without a UTC offset; broker " + (intake.Connected() ? "connected" : "away") +
+        ", database " + (n.database_open ? "connected" : "away");
+    if (line != last_counts) Log(line);
+    last_counts = line;
+  });
+  counts.start(60000);
   app.exec();
   Log("stopping");
   intake.Stop();

@@ -101,9 +101,7 @@ void MqttIntake::Take(const char* topic, const void* payload, int length) {
     ++refused_;
     if (spool_failure_ != e.what()) settings_.log(std::string(e.what()) + "; messages are lost");
     spool_failure_ = e.what();
-    return;
   }
-  settings_.spooled();
 }
 
 void MqttIntake::Run() {

@@ -24,8 +24,6 @@ struct IntakeSettings {
   // Several historians sharing one load subscribe to $share/<group>/kvx/#.
   std::string share_group;
   std::function<void(const std::string&)> log;
-  // Told on the intake's thread after each message spooled.
-  std::function<void()> spooled = [] {};
 };
 
 // The historian's side of the broker, on a thread of its own: an MQTT v5 session that outlives
