@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
   // The counts in the log once a minute, while anything moves.
   QTimer counts;
   std::string last_counts;
-  QObject::connect(&counts, &QTimer::timeout, [&] {
+  auto log_counts = [&](bool always) {
     const HistoryCounts n = writer.Counts();
     const std::string line =
         "heard " + std::to_string(intake.Received()) + " messages (" +
@@ -115,13 +115,15 @@ int main(int argc, char** argv) {
         " alarm lists; refused " + std::to_string(n.bad) + "; " + std::to_string(n.offset_missing) +
         " without a UTC offset; broker " + (intake.Connected() ? "connected" : "away") +
         ", database " + (n.database_open ? "connected" : "away");
-    if (line != last_counts) Log(line);
+    if (always || line != last_counts) Log(line);
     last_counts = line;
-  });
+  };
+  QObject::connect(&counts, &QTimer::timeout, [&] { log_counts(false); });
   counts.start(60000);
   app.exec();
   Log("stopping");
   intake.Stop();
   writer.Stop();
+  log_counts(true);
   return 0;
 }
