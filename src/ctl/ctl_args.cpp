@@ -223,7 +223,8 @@ constexpr std::string_view kPublishOptions = "--publish and --station-id belong 
 constexpr std::string_view kExportOptions =
     "export needs --database CONNINFO, --station ID, --from TIME, --to TIME and --out FILE.CSV";
 constexpr std::string_view kWatchOptions =
-    "--broker and --station belong to watch, which needs --broker URL";
+    "--broker and --station belong to watch, which needs --broker URL (--station to export "
+    "too)";
 
 const OptionRule kOptions[] = {
     {"--model", true, Bit(Action::Frame) | kOnPort,

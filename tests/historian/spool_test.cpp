@@ -42,7 +42,6 @@ TEST(Spool, ReopenedItKeepsWhatWasAppendedAndCutsAHalfRecord) {
 
 TEST(Spool, ACommitIsKeptAcrossAReopen) {
   TempFolder folder;
-  SpoolPosition after_first;
   {
     Spool spool(folder.path);
     spool.Append(1, "kvx/a/1", "x");
