@@ -124,9 +124,11 @@ async function showTrend(id) {
   const from = to - range;
   const series = [];
   for (const c of (s ? s.channels : [])) {
-    const q = new URLSearchParams({station: id, channel: String(c.channel),
-      from: new Date(from * 1000).toISOString(), to: new Date(to * 1000).toISOString()});
-    const r = await fetch("/api/readings?" + q.toString());
+    // encodeURIComponent, not URLSearchParams: its "+" for a blank would not read back as one.
+    const q = "station=" + encodeURIComponent(id) + "&channel=" + c.channel +
+      "&from=" + encodeURIComponent(new Date(from * 1000).toISOString()) +
+      "&to=" + encodeURIComponent(new Date(to * 1000).toISOString());
+    const r = await fetch("/api/readings?" + q);
     if (r.ok) series.push(await r.json());
   }
   if (chosen === id) plot(series, from, to);

@@ -79,7 +79,13 @@ std::optional<MessageInstant> ReadMessageTime(std::string_view text, const Local
                      (text[10] == 'T' || text[10] == ' ') && Digits(text, 11, 2, t.hour) &&
                      text[13] == ':' && Digits(text, 14, 2, t.minute) && text[16] == ':' &&
                      Digits(text, 17, 2, t.second);
-  const std::string_view zone = shape ? text.substr(19) : std::string_view{};
+  std::string_view zone = shape ? text.substr(19) : std::string_view{};
+  // A fraction of the second (a browser's "….123Z") is cut off: rows are kept by the second.
+  if (zone.starts_with(".")) {
+    std::size_t digits = 1;
+    while (digits < zone.size() && zone[digits] >= '0' && zone[digits] <= '9') ++digits;
+    zone = digits > 1 ? zone.substr(digits) : "?";
+  }
   int offset_hours = 0, offset_minutes = 0;
   const bool zone_shape =
       zone.empty() || zone == "Z" ||

@@ -22,7 +22,8 @@ struct MessageInstant {
 };
 
 // "2026-12-15T16:30:01", "2026-12-15T16:30:01+01:00", "…-05:00" or "…Z" (a blank may stand for
-// the "T"); none with the reason in `refusal` for any other text or a date that is no date.
+// the "T", a fraction of the second is cut off); none with the reason in `refusal` for any other
+// text or a date that is no date.
 std::optional<MessageInstant> ReadMessageTime(std::string_view text, const LocalToUtc& local,
                                               std::string& refusal);
 

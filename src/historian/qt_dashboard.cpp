@@ -90,15 +90,18 @@ void QtDashboard::Push() {
 
 QByteArray QtDashboard::Readings(const QHttpServerRequest& request, int& status) {
   const QUrlQuery query = request.query();
-  const std::string station = query.queryItemValue("station", QUrl::FullyDecoded).toStdString();
+  auto item = [&](const char* key) {
+    return query.queryItemValue(key, QUrl::FullyDecoded).toStdString();
+  };
+  const std::string station = item("station");
   bool channel_ok = false;
-  const int channel = query.queryItemValue("channel").toInt(&channel_ok);
+  const int channel = QString::fromStdString(item("channel")).toInt(&channel_ok);
   std::string refusal;
   const LocalToUtc utc_only = [](const LocalTime& t) -> std::optional<int64_t> {
     return UtcSeconds(t);
   };
-  const auto from = ReadMessageTime(query.queryItemValue("from").toStdString(), utc_only, refusal);
-  const auto to = ReadMessageTime(query.queryItemValue("to").toStdString(), utc_only, refusal);
+  const auto from = ReadMessageTime(item("from"), utc_only, refusal);
+  const auto to = ReadMessageTime(item("to"), utc_only, refusal);
   status = 400;
   if (station.empty() || !channel_ok || channel < 1 || channel > 8 || !from || !to) {
     return ErrorJson(

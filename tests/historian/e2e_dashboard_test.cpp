@@ -3,6 +3,7 @@
 // database.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QElapsedTimer>
 
 #include "publish/publish_messages.h"
@@ -64,6 +65,33 @@ TEST_F(DashboardTest, ShowsStationsAndTheirValuesAndANewStationLive) {
   // The last will turns the station offline on the page.
   ASSERT_TRUE(PublishAll(broker, {{"kvx/bay4/status", R"({"state":"offline"})"}}));
   EXPECT_TRUE(WaitFor([&] { return Texts(".station .state").starts_with("offline"); }, 5000));
+}
+
+TEST_F(DashboardTest, AClickShowsAStationsTrendOfTheLastHour) {
+  // Readings of the last minute, so they fall in the hour the trend shows.
+  std::vector<Message> readings;
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  for (int s = 60; s > 0; --s) {
+    const std::string time = now.addSecs(-s).toString("yyyy-MM-ddTHH:mm:ssZ").toStdString();
+    readings.push_back(Reading("bay 6", 1, time, 10 + s % 7));
+  }
+  ASSERT_TRUE(PublishAll(broker, readings));
+  ASSERT_TRUE(WaitForNumber(CountOf("bay 6"), 60, 10000)) << historian.Log();
+  ASSERT_TRUE(browser.Open(Url())) << browser.failure;
+  ASSERT_TRUE(WaitFor([&] { return Texts(".station .id") == "bay 6"; }, 10000));
+  ASSERT_TRUE(browser.Run("document.querySelector('.station').click(); return 1;"));
+  ASSERT_TRUE(WaitFor([&] { return Texts("#trend-title") == "bay 6 "; }, 5000));
+  // The line is drawn: blue pixels (channel 1's colour) stand on the canvas.
+  const auto drawn = [&] {
+    const auto blue = browser.Run(
+        "const c = document.getElementById('trend-canvas');"
+        "const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;"
+        "let n = 0; for (let i = 0; i < d.length; i += 4) {"
+        "  if (d[i + 3] > 0 && d[i + 2] > d[i] + 60) ++n; }"
+        "return n;");
+    return blue && blue->number > 20;
+  };
+  EXPECT_TRUE(WaitFor(drawn, 5000));
 }
 
 TEST_F(DashboardTest, StationIdsEventsAndAlarmsMadeOfHtmlRunNoScript) {

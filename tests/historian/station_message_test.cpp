@@ -26,6 +26,9 @@ TEST(MessageTime, ReadsWithAndWithoutOffset) {
       {"2026-12-15 16:30:01+01:00", k153001, true},
       {"2026-12-15T16:30:01", k153001, false},  // the historian's local time
       {"2026-12-31T23:59:59+00:00", 1798761599, true},
+      {"2026-12-15T15:30:01.987Z", k153001, true},  // a browser's toISOString()
+      {"2026-12-15T16:30:01.5+01:00", k153001, true},
+      {"2026-12-15T15:30:01.Z", std::nullopt, false},
       {"2028-02-29T00:00:00Z", 1835395200, true},
       {"2026-02-29T00:00:00Z", std::nullopt, false},
       {"2026-12-15T24:00:00Z", std::nullopt, false},
