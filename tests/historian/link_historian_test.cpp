@@ -113,6 +113,11 @@ TEST_F(HistorianTest, HostilePayloadsAreRefusedAndLoggedWithTheirTopic) {
                    std::string("'<img src=x onerror=alert(1)>''; DROP TABLE readings;--\"é'")),
             1);
   for (const auto& c : kCases) EXPECT_TRUE(historian.LogHas(c.logged)) << c.logged;
+  // And counted: the gigantic one before it was kept, the others as they were read.
+  historian.Stop();
+  EXPECT_TRUE(historian.LogHas("messages (1 refused unkept); stored 2 readings"))
+      << historian.Log();
+  EXPECT_TRUE(historian.LogHas("; refused 10;")) << historian.Log();
 }
 
 TEST_F(HistorianTest, ABrokerRestartLosesNothing) {
