@@ -70,7 +70,7 @@ class Reader {
         if (at_ >= json_.size() || json_[at_] != '"') Fail("a member name expected");
         std::string key = String();
         Expect(':');
-        value.members.emplace_back(std::move(key), Value(depth + 1));
+        value.members.push_back(JsonMember{std::move(key), Value(depth + 1)});
       } while (Take(','));
       Expect('}');
     } else if (c == '[') {

@@ -4,8 +4,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
+
+struct JsonMember;
 
 // A JSON value as the stations' messages hold them. Strings are valid UTF-8 without NUL, so any
 // text read here can go to the database and the browser as it is.
@@ -16,10 +17,15 @@ struct JsonValue {
   double number = 0;
   std::string text;
   std::vector<JsonValue> items;
-  std::vector<std::pair<std::string, JsonValue>> members;
+  std::vector<JsonMember> members;
 
   // The member named `key` of an object, nullptr when missing or when this is no object.
   const JsonValue* Member(std::string_view key) const;
+};
+
+struct JsonMember {
+  std::string name;
+  JsonValue value;
 };
 
 // The value of `json`, or none with the reason in `refusal`: not JSON, nested deeper than a
