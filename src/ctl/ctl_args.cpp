@@ -97,7 +97,8 @@ const char* const kCtlUsage =
     "                  (plot, stats: in the file)\n"
     "  --from S, --to S  plot, stats and cut: the range, in seconds (samples) after the\n"
     "                  start, both included; --from alone runs to the end, --to alone from\n"
-    "                  the start, neither is the whole run\n"
+    "                  the start, neither is the whole run; export: the times of the\n"
+    "                  range\n"
     "  --size WxH      plot: the picture in pixels, default 1200x600 (a PDF: an A4 page,\n"
     "                  landscape)\n"
     "  --axis A        plot: shared (one value axis, default), percent (each channel in\n"
@@ -114,7 +115,8 @@ const char* const kCtlUsage =
     "  --station-id ID log and run: the station's name in the topics, default the host name\n"
     "                  (with --folder DIR: the host name, \"-\" and the folder's name)\n"
     "  --broker URL    watch: the broker to listen to\n"
-    "  --station ID    watch: only this station\n"
+    "  --station ID    watch: only this station; export: the station exported\n"
+    "  --database CONNINFO  export: the historian's PostgreSQL connection string\n"
     "\n"
     "COMMAND: SAFE_ON SAFE_OFF SUM_PLAY SUM_STOP SUM_RESET FLOW_ON FLOW_OFF SV_SET FV_SET\n"
     "         SV_FLOW_SET UNIT_SET REQUEST_ALL_DATA REQUEST_CH_DATA (the CTRL_ prefix is "
@@ -246,11 +248,14 @@ constexpr std::string_view kFrameOptions =
     "--scale and --unit-code belong to frame; send takes the channel's own from its poll";
 constexpr std::string_view kPlotOptions =
     "--size, --axis, --time, --theme and --title belong to plot";
-constexpr std::string_view kRangeOptions = "--from and --to belong to plot, stats and cut";
+constexpr std::string_view kRangeOptions = "--from and --to belong to plot, stats, cut and export";
 constexpr unsigned kOnRuns = Bit(Action::Plot) | Bit(Action::Stats) | Bit(Action::Cut);
 constexpr std::string_view kPublishOptions = "--publish and --station-id belong to log and run";
+constexpr std::string_view kExportOptions =
+    "export needs --database CONNINFO, --station ID, --from TIME, --to TIME and --out FILE.CSV";
 constexpr std::string_view kWatchOptions =
-    "--broker and --station belong to watch, which needs --broker URL";
+    "--broker and --station belong to watch, which needs --broker URL (--station to export "
+    "too)";
 
 const OptionRule kOptions[] = {
     {"--model", true, Bit(Action::Frame) | kOnPort,
@@ -300,8 +305,8 @@ const OptionRule kOptions[] = {
      [](CtlRequest& r, const std::string& o, const std::string& v) {
        r.seconds = Number(o, v, 1, 2147483647);
      }},
-    {"--out", true, kOnLogs | Bit(Action::Plot) | Bit(Action::Cut),
-     "--out belongs to log, run, plot and cut",
+    {"--out", true, kOnLogs | Bit(Action::Plot) | Bit(Action::Cut) | Bit(Action::Export),
+     "--out belongs to log, run, plot, cut and export",
      [](CtlRequest& r, const std::string&, const std::string& v) { r.out = v; }},
     {"--alarms", true, kOnLogs, "--alarms belongs to log and run",
      [](CtlRequest& r, const std::string&, const std::string& v) { r.alarms = v; }},
@@ -312,13 +317,21 @@ const OptionRule kOptions[] = {
     {"--channels", true, Bit(Action::Run) | Bit(Action::Plot) | Bit(Action::Stats),
      "--program and --channels belong to run (--channels to plot and stats too)",
      [](CtlRequest& r, const std::string&, const std::string& v) { r.channels = ChannelList(v); }},
-    {"--from", true, kOnRuns, kRangeOptions,
+    {"--from", true, kOnRuns | Bit(Action::Export), kRangeOptions,
      [](CtlRequest& r, const std::string& o, const std::string& v) {
-       r.from = Number(o, v, 0, 2147483647);
+       if (r.action == Action::Export) {
+         r.from_time = v;
+       } else {
+         r.from = Number(o, v, 0, 2147483647);
+       }
      }},
-    {"--to", true, kOnRuns, kRangeOptions,
+    {"--to", true, kOnRuns | Bit(Action::Export), kRangeOptions,
      [](CtlRequest& r, const std::string& o, const std::string& v) {
-       r.to = Number(o, v, 0, 2147483647);
+       if (r.action == Action::Export) {
+         r.to_time = v;
+       } else {
+         r.to = Number(o, v, 0, 2147483647);
+       }
      }},
     {"--size", true, Bit(Action::Plot), kPlotOptions,
      [](CtlRequest& r, const std::string&, const std::string& size) {
@@ -359,8 +372,10 @@ const OptionRule kOptions[] = {
      [](CtlRequest& r, const std::string&, const std::string& v) { r.station_id = v; }},
     {"--broker", true, Bit(Action::Watch), kWatchOptions,
      [](CtlRequest& r, const std::string&, const std::string& v) { r.broker = v; }},
-    {"--station", true, Bit(Action::Watch), kWatchOptions,
+    {"--station", true, Bit(Action::Watch) | Bit(Action::Export), kWatchOptions,
      [](CtlRequest& r, const std::string&, const std::string& v) { r.station = v; }},
+    {"--database", true, Bit(Action::Export), kExportOptions,
+     [](CtlRequest& r, const std::string&, const std::string& v) { r.database = v; }},
 };
 
 const OptionRule* RuleOf(const std::string& name) {
@@ -377,9 +392,10 @@ struct GivenOption {
 
 Action ActionByName(const std::string& name) {
   constexpr std::pair<std::string_view, Action> kActions[] = {
-      {"frame", Action::Frame}, {"read", Action::Read},   {"send", Action::Send},
-      {"log", Action::Log},     {"run", Action::Run},     {"plot", Action::Plot},
-      {"watch", Action::Watch}, {"stats", Action::Stats}, {"cut", Action::Cut},
+      {"frame", Action::Frame},   {"read", Action::Read},   {"send", Action::Send},
+      {"log", Action::Log},       {"run", Action::Run},     {"plot", Action::Plot},
+      {"watch", Action::Watch},   {"stats", Action::Stats}, {"cut", Action::Cut},
+      {"export", Action::Export},
   };
   for (const auto& [text, action] : kActions) {
     if (name == text) return action;
@@ -433,7 +449,8 @@ CtlParse ParseCtlArgs(const std::vector<std::string>& args) {
 
     if (positional.empty()) {
       throw Failure{
-          "no action given (frame, read, send, log, run, plot, stats, cut or watch); see --help"};
+          "no action given (frame, read, send, log, run, plot, stats, cut, watch or export); see "
+          "--help"};
     }
     const std::string action = positional[0];
     r.action = ActionByName(action);
@@ -460,6 +477,14 @@ CtlParse ParseCtlArgs(const std::vector<std::string>& args) {
     }
     if (watch) {
       if (positional.size() > 1) throw Failure{"unexpected \"" + positional[1] + "\""};
+      return {r, ""};
+    }
+    if (r.action == Action::Export) {
+      if (positional.size() > 1) throw Failure{"unexpected \"" + positional[1] + "\""};
+      if (r.database.empty() || r.station.empty() || r.from_time.empty() || r.to_time.empty() ||
+          r.out.empty()) {
+        throw Failure{std::string(kExportOptions)};
+      }
       return {r, ""};
     }
     if (r.model < 0) throw Failure{"--model 0 or 1 is required"};

@@ -12,7 +12,7 @@
 
 // What one kvx-ctl invocation asks for, checked before any port is opened.
 struct CtlRequest {
-  enum class Action { Help, Frame, Read, Send, Log, Run, Plot, Watch, Stats, Cut };
+  enum class Action { Help, Frame, Read, Send, Log, Run, Plot, Watch, Stats, Cut, Export };
   enum class Format { Table, Csv, Json };
 
   Action action = Action::Help;
@@ -52,9 +52,13 @@ struct CtlRequest {
   // both override Publish.Set in the current folder.
   std::string publish;
   std::string station_id;
-  // watch: the broker to listen to, and the one station to show (all when empty).
+  // watch: the broker to listen to, and the one station to show (all when empty); export: the
+  // station whose readings are written.
   std::string broker;
   std::string station;
+  // export: the historian's database and the range, ISO 8601 times.
+  std::string database;
+  std::string from_time, to_time;
 };
 
 // The request, or the one-line reason it is refused.

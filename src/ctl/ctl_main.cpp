@@ -19,6 +19,7 @@
 #include "ctl/ctl_args.h"
 #include "ctl/ctl_run.h"
 #include "ctl/kept_files.h"
+#include "ctl/pg_export.h"
 #include "ctl/qt_ctl_plot.h"
 #include "ctl/saved_run_actions.h"
 #include "ctl/told_line.h"
@@ -111,7 +112,8 @@ int main(int argc, char** argv) {
       break;
   }
 
-  if (request.action == CtlRequest::Action::Log || request.action == CtlRequest::Action::Run) {
+  if (request.action == CtlRequest::Action::Log || request.action == CtlRequest::Action::Run ||
+      request.action == CtlRequest::Action::Export) {
     std::string refusal = StationFileRefusal(request.out);
     if (refusal.empty()) refusal = RunFilesKeptRefusal(request.out);
     if (!refusal.empty()) {
@@ -129,6 +131,9 @@ int main(int argc, char** argv) {
       TellLine(std::cerr, "--folder: " + refusal);
       return kCtlRefused;
     }
+  }
+  if (request.action == CtlRequest::Action::Export) {
+    return RunCtlExport(request, std::cout, std::cerr);
   }
   if (request.action == CtlRequest::Action::Watch) {
     return WatchBroker(request.broker, request.station,

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "alarms/alarm_evaluation.h"
 #include "station/system_clock.h"
@@ -14,8 +15,8 @@ constexpr int64_t kSecondsPerDay = 86400;
 
 // The local time's offset at one instant.
 int OffsetAt(int64_t instant) {
-  return static_cast<int>(AlarmClockSeconds(LocalTimeAt(static_cast<std::time_t>(instant))) -
-                          instant);
+  const std::optional<LocalTime> local = LocalOf(instant);
+  return local ? static_cast<int>(AlarmClockSeconds(*local) - instant) : 0;
 }
 
 }  // namespace

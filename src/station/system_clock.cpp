@@ -4,15 +4,30 @@
 #include <ctime>
 
 LocalTime SystemLocalTime() {
-  return LocalTimeAt(std::time(nullptr));
+  return LocalOf(static_cast<int64_t>(std::time(nullptr))).value_or(LocalTime{});
 }
 
-LocalTime LocalTimeAt(std::time_t t) {
+std::optional<int64_t> InstantOf(const LocalTime& t) {
+  std::tm tm{};
+  tm.tm_year = t.year - 1900;
+  tm.tm_mon = t.month - 1;
+  tm.tm_mday = t.day;
+  tm.tm_hour = t.hour;
+  tm.tm_min = t.minute;
+  tm.tm_sec = t.second;
+  tm.tm_isdst = -1;
+  const std::time_t instant = std::mktime(&tm);
+  if (instant == static_cast<std::time_t>(-1)) return std::nullopt;
+  return static_cast<int64_t>(instant);
+}
+
+std::optional<LocalTime> LocalOf(int64_t instant) {
+  const std::time_t t = static_cast<std::time_t>(instant);
   std::tm tm{};
 #ifdef _WIN32
-  localtime_s(&tm, &t);
+  if (localtime_s(&tm, &t) != 0) return std::nullopt;
 #else
-  localtime_r(&t, &tm);
+  if (localtime_r(&t, &tm) == nullptr) return std::nullopt;
 #endif
-  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+  return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }

@@ -62,7 +62,7 @@ TEST(CtlArgs, RefusesBadInvocationsWithOneLine) {
       {"stats", "stats needs the CSV file"},
       {"stats a.CSV --from 6 --to 5", "--from must not be after --to"},
       {"cut a.CSV --from 1", "cut needs --out"},
-      {"stats a.CSV --out x.CSV", "--out belongs to log, run, plot and cut"},
+      {"stats a.CSV --out x.CSV", "--out belongs to log, run, plot, cut and export"},
       {"stats a.CSV --json", "--json belongs to read"},
       {"cut a.CSV --out b.CSV --channels 1", "belong to run"},
       {"cut a.CSV --out b.CSV --theme dark", "belong to plot"},
@@ -83,6 +83,11 @@ TEST(CtlArgs, RefusesBadInvocationsWithOneLine) {
       {"--port 1 --model 1 log --seconds 5 --out a --publish", "--publish needs a value"},
       {"watch", "needs --broker URL"},
       {"watch --broker mqtt://h extra", "unexpected"},
+      {"export --station s --from a --to b --out o.csv", "export needs --database CONNINFO"},
+      {"export --database d --from a --to b --out o.csv", "export needs --database CONNINFO"},
+      {"export --database d --station s --from a --to b --out o.csv extra", "unexpected"},
+      {"--port 1 --model 1 read --database d", "export needs --database CONNINFO"},
+      {"export --database d --station s --from a --to b --out o.csv --port 1", "belong to read"},
       {"--port 1 --model 1 read --broker mqtt://h", "belong to watch"},
       {"--port 1 --model 1 log --seconds 5 --out a --station s", "belong to watch"},
   };
@@ -130,7 +135,7 @@ TEST(CtlArgs, NothingOutsideTheProtocolIsTaken) {
       {"plot a.CSV --out a.png --model 1", "--model belongs to frame"},
       {"watch --broker mqtt://h --port 1", "--port, --device and --baud belong to read"},
       {"--port 1 --model 1 read --seconds 5", "--seconds belongs to log and run"},
-      {"--port 1 --model 1 read --out a.csv", "--out belongs to log, run, plot and cut"},
+      {"--port 1 --model 1 read --out a.csv", "--out belongs to log, run, plot, cut and export"},
       {"plot a.CSV --out a.png --from 5", ""},
       {"plot a.CSV --out a.png --to 5", ""},
       {"stats a.CSV --to 5 --csv --channels 2", ""},
@@ -282,6 +287,21 @@ TEST(CtlArgs, WholeNumbersAreStrictToo) {
   }
   std::vector<std::string> blank = {"frame", "--model", " 1", "SAFE_ON", "1"};
   EXPECT_FALSE(ParseCtlArgs(blank).request.has_value());
+}
+
+TEST(CtlArgs, ExportTakesItsTimesAsText) {
+  // --from and --to are seconds for plot and ISO 8601 times for export.
+  const CtlParse p = ParseCtlArgs(
+      Words("export --database dbname=kvx --station bay4 --from 2026-12-15T22:00:00 --to "
+            "2026-12-16T06:00:00+01:00 --out night.csv"));
+  ASSERT_TRUE(p.request) << p.error;
+  EXPECT_EQ(p.request->action, CtlRequest::Action::Export);
+  EXPECT_EQ(p.request->database, "dbname=kvx");
+  EXPECT_EQ(p.request->station, "bay4");
+  EXPECT_EQ(p.request->from_time, "2026-12-15T22:00:00");
+  EXPECT_EQ(p.request->to_time, "2026-12-16T06:00:00+01:00");
+  EXPECT_FALSE(p.request->from.has_value());
+  EXPECT_EQ(p.request->out, "night.csv");
 }
 
 TEST(CtlArgs, PublishAndWatchTakeTheirBrokers) {

@@ -44,7 +44,8 @@ std::vector<std::string> Entries(const fs::path& folder) {
   return names;
 }
 
-const std::vector<std::string> kPrograms = {"kvx-ctl", "kvx-review", "kvx-sim", "kvx-station"};
+const std::vector<std::string> kPrograms = {"kvx-ctl", "kvx-historian", "kvx-review", "kvx-sim",
+                                            "kvx-station"};
 
 // The build installed into a fresh prefix, as a packager installs it.
 class InstallTest : public ::testing::Test {
@@ -67,6 +68,11 @@ TEST_F(InstallTest, PutsProgramsMenuEntryIconsAndMetainfoInTheirStandardPlaces) 
               fs::perms::none)
         << program;
   }
+
+  // The historian runs as a service of the package.
+  const std::string unit = ReadBytes(prefix / "lib/systemd/system/kvx-historian.service");
+  EXPECT_NE(unit.find("\nExecStart=/usr/bin/kvx-historian "), std::string::npos) << unit;
+  EXPECT_NE(unit.find("\nStateDirectory=kvx-historian\n"), std::string::npos) << unit;
 
   const fs::path share = prefix / "share";
   const std::string entry = ReadBytes(share / "applications/kvx-station.desktop");

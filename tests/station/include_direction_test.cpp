@@ -17,10 +17,10 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::map<std::string, int> kRank = {
-    {"common", 0},   {"station", 1},  {"values", 2},    {"protocol", 3},      {"sim", 4},
-    {"storage", 5},  {"polling", 6},  {"ui_layout", 7}, {"trend", 8},         {"alarms", 9},
-    {"widgets", 10}, {"monitor", 11}, {"publish", 12},  {"channel_view", 13}, {"history_view", 14},
-    {"review", 15},  {"app", 16},     {"ctl", 17},
+    {"common", 0},   {"station", 1},  {"values", 2},     {"protocol", 3},      {"sim", 4},
+    {"storage", 5},  {"polling", 6},  {"ui_layout", 7},  {"trend", 8},         {"alarms", 9},
+    {"widgets", 10}, {"monitor", 11}, {"publish", 12},   {"channel_view", 13}, {"history_view", 14},
+    {"review", 15},  {"app", 16},     {"historian", 17}, {"ctl", 18},
 };
 
 const std::set<std::string> kWindowRooms = {"monitor", "channel_view", "history_view"};

@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "station/platform.h"
+
+// This machine's local time zone, for times given without their UTC offset: the UTC seconds of a
+// local time (none for one the clock skips), and the local time of UTC seconds.
+std::optional<int64_t> LocalToUtcHere(const LocalTime& t);
+LocalTime LocalTimeOfUtc(int64_t utc);

@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: MIT
+#include "historian/message_time.h"
+
+#include <cstdio>
+
+namespace {
+
+bool Digits(std::string_view text, std::size_t at, std::size_t count, int& value) {
+  if (at + count > text.size()) return false;
+  value = 0;
+  for (std::size_t i = at; i < at + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    value = value * 10 + (text[i] - '0');
+  }
+  return true;
+}
+
+bool IsLeap(int year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeap(year) ? 29 : kDays[month - 1];
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date (Howard Hinnant's days_from_civil).
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const auto yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+}  // namespace
+
+int64_t UtcSeconds(const LocalTime& t) {
+  return DaysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day)) *
+             86400 +
+         t.hour * 3600 + t.minute * 60 + t.second;
+}
+
+LocalTime UtcCalendar(int64_t utc) {
+  int64_t days = utc >= 0 ? utc / 86400 : (utc - 86399) / 86400;
+  const int64_t rest = utc - days * 86400;
+  days += 719468;
+  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(days - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+  LocalTime t;
+  t.year = static_cast<int>(static_cast<int64_t>(yoe) + era * 400 + (m <= 2));
+  t.month = static_cast<int>(m);
+  t.day = static_cast<int>(d);
+  t.hour = static_cast<int>(rest / 3600);
+  t.minute = static_cast<int>(rest / 60 % 60);
+  t.second = static_cast<int>(rest % 60);
+  return t;
+}
+
+std::string UtcText(int64_t utc) {
+  const LocalTime t = UtcCalendar(utc);
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d+00", t.year, t.month, t.day,
+                t.hour, t.minute, t.second);
+  return text;
+}
+
+std::optional<MessageInstant> ReadMessageTime(std::string_view text, const LocalToUtc& local,
+                                              std::string& refusal) {
+  LocalTime t;
+  const bool shape = text.size() >= 19 && Digits(text, 0, 4, t.year) && text[4] == '-' &&
+                     Digits(text, 5, 2, t.month) && text[7] == '-' && Digits(text, 8, 2, t.day) &&
+                     (text[10] == 'T' || text[10] == ' ') && Digits(text, 11, 2, t.hour) &&
+                     text[13] == ':' && Digits(text, 14, 2, t.minute) && text[16] == ':' &&
+                     Digits(text, 17, 2, t.second);
+  std::string_view zone = shape ? text.substr(19) : std::string_view{};
+  // A fraction of the second (a browser's "….123Z") is cut off: rows are kept by the second.
+  if (zone.starts_with(".")) {
+    std::size_t digits = 1;
+    while (digits < zone.size() && zone[digits] >= '0' && zone[digits] <= '9') ++digits;
+    zone = digits > 1 ? zone.substr(digits) : "?";
+  }
+  int offset_hours = 0, offset_minutes = 0;
+  const bool zone_shape =
+      zone.empty() || zone == "Z" ||
+      (zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && Digits(zone, 1, 2, offset_hours) &&
+       zone[3] == ':' && Digits(zone, 4, 2, offset_minutes) && offset_hours <= 18 &&
+       offset_minutes < 60);
+  if (!shape || !zone_shape) {
+    refusal = "the time is no ISO 8601 date and time (2026-12-15T16:30:01, with or without +01:00)";
+    return std::nullopt;
+  }
+  if (t.year < 1970 || t.month < 1 || t.month > 12 || t.day < 1 ||
+      t.day > DaysInMonth(t.year, t.month) || t.hour > 23 || t.minute > 59 || t.second > 59) {
+    refusal = "the time " + std::string(text.substr(0, 19)) + " is no date";
+    return std::nullopt;
+  }
+  MessageInstant instant;
+  if (zone.empty()) {
+    const std::optional<int64_t> utc = local(t);
+    if (!utc) {
+      refusal = "the local time " + std::string(text) + " does not exist here";
+      return std::nullopt;
+    }
+    instant.utc = *utc;
+    return instant;
+  }
+  const int offset = (offset_hours * 60 + offset_minutes) * 60;
+  instant.utc = UtcSeconds(t) - (zone[0] == '-' ? -offset : offset);
+  instant.offset_given = true;
+  return instant;
+}

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "station/platform.h"
+
+// Seconds since 1970-01-01 00:00:00 UTC of a local time, none when the local clock never shows it
+// (skipped by a change to daylight saving time). The historian answers with its time zone, tests
+// with a fixed offset.
+using LocalToUtc = std::function<std::optional<int64_t>(const LocalTime&)>;
+
+// A time of a message, in UTC; `offset_given` false when the text carried no UTC offset and was
+// read as the historian's local time.
+struct MessageInstant {
+  int64_t utc = 0;
+  bool offset_given = false;
+};
+
+// "2026-12-15T16:30:01", "2026-12-15T16:30:01+01:00", "…-05:00" or "…Z" (a blank may stand for
+// the "T", a fraction of the second is cut off); none with the reason in `refusal` for any other
+// text or a date that is no date.
+std::optional<MessageInstant> ReadMessageTime(std::string_view text, const LocalToUtc& local,
+                                              std::string& refusal);
+
+// Seconds since 1970 of a calendar date and time read as UTC.
+int64_t UtcSeconds(const LocalTime& t);
+// The calendar date and time in UTC of `utc`.
+LocalTime UtcCalendar(int64_t utc);
+
+// "2026-12-15 15:30:01+00", as PostgreSQL reads a timestamptz.
+std::string UtcText(int64_t utc);

@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: MIT
+#include "historian/mqtt_intake.h"
+
+#include <mosquitto.h>
+#include <mqtt_protocol.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+
+#include "historian/station_message.h"
+#include "publish/mqtt_client.h"
+
+namespace {
+
+constexpr int kKeepAliveSeconds = 10;
+// The session never expires at the broker: a historian away for a week still finds its messages,
+// as far as the broker's queue limits allow.
+constexpr uint32_t kSessionNeverExpires = 0xFFFFFFFFu;
+// Messages the broker may have on their way to us unacknowledged: the library's 20 hold a fab's
+// 8,000 a second to what 20 round trips allow.
+constexpr int kReceiveMaximum = 1000;
+// The spool is flushed to disk this often, not after each message: a flush costs a disk's round
+// trip, and a killed process loses nothing written without one.
+constexpr std::chrono::milliseconds kFlushEvery{50};
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+std::string MqttIntake::Filter(const std::string& share_group) {
+  return share_group.empty() ? "kvx/#" : "$share/" + share_group + "/kvx/#";
+}
+
+MqttIntake::MqttIntake(IntakeSettings settings, Spool& spool)
+    : settings_(std::move(settings)), spool_(spool) {
+  mosquitto_lib_init();
+  mosq_ = mosquitto_new(settings_.client_id.c_str(), false, this);
+  mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+  mosquitto_int_option(mosq_, MOSQ_OPT_RECEIVE_MAXIMUM, kReceiveMaximum);
+  if (!settings_.username.empty()) {
+    mosquitto_username_pw_set(mosq_, settings_.username.c_str(),
+                              settings_.password.empty() ? nullptr : settings_.password.c_str());
+  }
+  if (settings_.broker.tls) SetUpTls(mosq_, settings_.ca_file);
+  mosquitto_connect_v5_callback_set(mosq_, &MqttIntake::OnConnect);
+  mosquitto_message_v5_callback_set(mosq_, &MqttIntake::OnMessage);
+  thread_ = std::thread([this] { Run(); });
+}
+
+MqttIntake::~MqttIntake() {
+  Stop();
+  mosquitto_destroy(mosq_);
+}
+
+void MqttIntake::Stop() {
+  stopping_ = true;
+  if (thread_.joinable()) thread_.join();
+}
+
+void MqttIntake::OnConnect(mosquitto* mosq, void* self, int rc, int, const mqtt5__property*) {
+  auto* intake = static_cast<MqttIntake*>(self);
+  if (rc != 0) {
+    intake->settings_.log(std::string("the broker refused the connection: ") +
+                          mosquitto_reason_string(rc));
+    return;
+  }
+  intake->connected_ = true;
+  intake->settings_.log("connected to " + BrokerAddress(intake->settings_.broker) + " as " +
+                        intake->settings_.client_id);
+  // Subscribed again at every connect: the session keeps it, and asking again costs nothing.
+  mosquitto_subscribe_v5(mosq, nullptr, Filter(intake->settings_.share_group).c_str(), 1, 0,
+                         nullptr);
+}
+
+void MqttIntake::OnMessage(mosquitto*, void* self, const mosquitto_message* m,
+                           const mqtt5__property*) {
+  static_cast<MqttIntake*>(self)->Take(m->topic, m->payload, m->payloadlen);
+}
+
+void MqttIntake::Take(const char* topic, const void* payload, int length) {
+  ++received_;
+  const auto size = static_cast<std::size_t>(length);
+  if (size > kLargestPayload) {
+    ++refused_;
+    settings_.log("refused a message on " + LogSafe(topic) + ": a payload of " +
+                  std::to_string(size) + " bytes, past the " + std::to_string(kLargestPayload) +
+                  " a station sends");
+    return;
+  }
+  try {
+    spool_.Append(NowMs(), topic, std::string_view(static_cast<const char*>(payload), size));
+    if (!spool_failure_.empty()) settings_.log("the spool takes messages again");
+    spool_failure_.clear();
+  } catch (const std::runtime_error& e) {
+    ++refused_;
+    if (spool_failure_ != e.what()) settings_.log(std::string(e.what()) + "; messages are lost");
+    spool_failure_ = e.what();
+  }
+}
+
+void MqttIntake::Run() {
+  auto pause = std::chrono::milliseconds(500);
+  bool open = false;
+  std::string problem;
+  auto last_flush = std::chrono::steady_clock::now();
+  while (!stopping_) {
+    if (!open) {
+      mosquitto_property* props = nullptr;
+      mosquitto_property_add_int32(&props, MQTT_PROP_SESSION_EXPIRY_INTERVAL, kSessionNeverExpires);
+      // Connected afresh each time, not reconnected: the library would leave the session's expiry
+      // out of a reconnect, and the broker would end the session at the next disconnect.
+      const int rc =
+          mosquitto_connect_bind_v5(mosq_, settings_.broker.host.c_str(), settings_.broker.port,
+                                    kKeepAliveSeconds, nullptr, props);
+      mosquitto_property_free_all(&props);
+      open = rc == MOSQ_ERR_SUCCESS;
+      if (!open) {
+        const std::string why =
+            rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc);
+        if (why != problem) {
+          settings_.log("broker " + BrokerAddress(settings_.broker) + " unreachable: " + why);
+          problem = why;
+        }
+        for (auto until = std::chrono::steady_clock::now() + pause;
+             !stopping_ && std::chrono::steady_clock::now() < until;) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        pause = std::min(pause * 2, std::chrono::milliseconds(5000));
+        continue;
+      }
+      problem.clear();
+      pause = std::chrono::milliseconds(500);
+    }
+    const int rc = mosquitto_loop(mosq_, 100, 1);
+    if (const auto now = std::chrono::steady_clock::now(); now - last_flush >= kFlushEvery) {
+      spool_.Sync();
+      last_flush = now;
+    }
+    if (rc != MOSQ_ERR_SUCCESS) {
+      if (connected_)
+        settings_.log("broker connection lost: " + std::string(mosquitto_strerror(rc)));
+      connected_ = false;
+      mosquitto_disconnect(mosq_);
+      open = false;
+    }
+  }
+  if (open) {
+    mosquitto_disconnect(mosq_);
+    mosquitto_loop(mosq_, 50, 1);
+  }
+  spool_.Sync();
+}

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+#include "historian/spool.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Topics(Spool& spool, SpoolPosition& from) {
+  std::size_t damaged = 0;
+  std::vector<std::string> topics;
+  for (const SpooledMessage& m : spool.Read(from, 1000, damaged)) topics.push_back(m.topic);
+  return topics;
+}
+
+TEST(Spool, ReopenedItKeepsWhatWasAppendedAndCutsAHalfRecord) {
+  TempFolder folder;
+  {
+    Spool spool(folder.path);
+    spool.Append(1, "kvx/a/events", "one");
+    spool.Append(2, "kvx/a/events", "two");
+  }
+  const fs::path segment = folder.path / "0000000000000001.spool";
+  {
+    // A crash in the middle of a write leaves half a record.
+    const std::string half = SpoolRecord(3, "kvx/a/events", "three").substr(0, 10);
+    std::ofstream(segment, std::ios::app | std::ios::binary) << half;
+  }
+  Spool spool(folder.path);
+  spool.Append(4, "kvx/a/four", "four");
+  SpoolPosition from = spool.Committed();
+  EXPECT_EQ(Topics(spool, from),
+            (std::vector<std::string>{"kvx/a/events", "kvx/a/events", "kvx/a/four"}));
+  EXPECT_TRUE(Topics(spool, from).empty());
+}
+
+TEST(Spool, ACommitIsKeptAcrossAReopen) {
+  TempFolder folder;
+  {
+    Spool spool(folder.path);
+    spool.Append(1, "kvx/a/1", "x");
+    spool.Append(2, "kvx/a/2", "y");
+    SpoolPosition from = spool.Committed();
+    std::size_t damaged = 0;
+    ASSERT_EQ(spool.Read(from, 1, damaged).size(), 1u);
+    spool.Commit(from);
+  }
+  Spool spool(folder.path);
+  SpoolPosition from = spool.Committed();
+  EXPECT_EQ(Topics(spool, from), std::vector<std::string>{"kvx/a/2"});
+}
+
+TEST(SpoolRecords, ADamagedRecordIsNeverReadAsAMessage) {
+  std::string record = SpoolRecord(7, "kvx/a/events", "payload");
+  SpooledMessage m;
+  std::size_t used = 0;
+  ASSERT_EQ(TakeSpoolRecord(record, m, used), SpoolTake::Whole);
+  EXPECT_EQ(used, record.size());
+  EXPECT_EQ(m.received, 7);
+  EXPECT_EQ(m.payload, "payload");
+  EXPECT_EQ(TakeSpoolRecord(record.substr(0, record.size() - 1), m, used), SpoolTake::Short);
+  record[record.size() - 2] ^= 1;
+  EXPECT_EQ(TakeSpoolRecord(record, m, used), SpoolTake::Broken);
+  EXPECT_EQ(TakeSpoolRecord(std::string(8, '\xff'), m, used), SpoolTake::Broken);
+}
+
+}  // namespace
