@@ -728,10 +728,10 @@ constexpr std::array<std::string_view, 8> kReplacedFiles = {
     kAlarmsFileName,   kPortsFileName,     "Publish.Set",
     "Ramps.Set",       kNoticeName};
 
-// A temporary file of ours that a kill left behind: "… recovered.CSV.0123456789abcdef.tmp" beside
-// a logging file or its event file, or one beside a file of the program folder (`program`) that
-// the station replaces. Only one station works in a folder, no other program replaces its files,
-// and none of its writes is under way when it recovers.
+}  // namespace
+
+// Only one station works in a folder, no other program replaces its files, and none of its writes
+// is under way when it recovers.
 bool IsLeftTemporary(std::string_view name, bool program) {
   constexpr std::size_t kSuffix = 1 + 16 + 4;  // ".0123456789abcdef.tmp"
   if (name.size() <= kSuffix || !name.ends_with(".tmp") || name[name.size() - kSuffix] != '.') {
@@ -747,6 +747,8 @@ bool IsLeftTemporary(std::string_view name, bool program) {
          (program &&
           std::find(kReplacedFiles.begin(), kReplacedFiles.end(), target) != kReplacedFiles.end());
 }
+
+namespace {
 
 void SweepLeftTemporaries(const fs::path& folder, bool program) {
   std::error_code ec;
