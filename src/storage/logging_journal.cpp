@@ -640,6 +640,12 @@ std::string RecoverJournal(Station& station, const fs::path& path, bool set_asid
   } catch (const RunTimeError& error) {
     AppendLabel1Line(station, path.filename().string() + " " + ShortErrMessage(error));
   }
+  // A write cut short after the header: no sample nor event to keep.
+  if (content && content->HeadRead() && content->log.SampleCount == 0 && content->events.empty() &&
+      content->unreadable == 0) {
+    fs::remove(path, ec);
+    return "";
+  }
   if (!content || (content->log.SampleCount == 0 && !content->HeadRead())) {
     // Not ours to read; kept aside so it neither blocks nor repeats at every start.
     const fs::path bad = BadPath(path);

@@ -298,6 +298,21 @@ TEST_F(DamagedJournalTest, ALineCutShortAtTheEndIsNoDamage) {
   EXPECT_FALSE(fs::exists(JournalPath(station)));
 }
 
+// A write cut short after the first line left a header with no sample nor event: there is nothing
+// to recover, and a recovered file of one made-up row of zeros said it held 1 sample.
+TEST_F(DamagedJournalTest, AJournalCutAfterItsFirstLineHoldsNothingToRecover) {
+  const std::string head = journal.substr(0, journal.find("\r\n") + 2);
+  for (const std::string& text : {head, head + "S,0,50,0."}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(RecoverAtANewStart(text), "");
+    EXPECT_TRUE(fs::is_empty(folder.path / "DATA" / "2026"));
+    EXPECT_FALSE(fs::exists(JournalPath(station)));
+    fs::path bad = JournalPath(station);
+    bad += ".bad";
+    EXPECT_FALSE(fs::exists(bad));
+  }
+}
+
 // A first line that did not read used to send the whole journal to .bad in silence, its samples
 // with it. Now every sample that reads comes back: a run named by no header of ours goes to the
 // all-channel file (the journal holds all eight channels), named after its first event; a name from
