@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QTimer>
+#include <csignal>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -103,6 +106,64 @@ TEST_P(PortCloseTest, EveryPresentChannelEndsWithItsSafeOff) {
   }
   EXPECT_TRUE(platform.messages.empty()) << platform.messages.front();
 }
+
+// The cable pulled during the port button's close, and back before its end: the rest of the SAFE
+// OFF frames go out, and the channels the controller never got are told in one box. Each used to
+// bring a "[CTRL_SAFE_OFF] Port Closed" box of its own, saying nothing of what stayed in SAFE.
+class PullDuringCloseTest : public ::testing::TestWithParam<int16_t> {};
+
+TEST_P(PullDuringCloseTest, WhatTheControllerNeverGotIsToldOnce) {
+  const int16_t model = GetParam();
+  SimProcess sim;
+  ASSERT_TRUE(sim.Start(model, 1, {"--channels", "1,2,3,4,5,6,7,8"})) << sim.failure;
+  ClosingPlatform platform(sim.Folder());
+  QtSerialPort port(sim.Folder());
+  Station station(port, platform);
+  std::unique_ptr<Frm_Channel_Monitor> monitor;
+  Frm_Main form(station);
+  form.ShowMonitor = [&] {
+    if (!monitor)
+      monitor = std::make_unique<Frm_Channel_Monitor>(station, form.Combo2->currentText());
+    monitor->show();
+  };
+  form.Form_Load();
+  form.show();
+  form.Combo1->setEditText("1");
+  form.Combo2->setCurrentIndex(model);
+  form.BT_Click(0);
+  ASSERT_TRUE(WaitFor([&] { return station.Channels[7].Present; }, 10000));
+  ASSERT_TRUE(platform.messages.empty()) << platform.messages.front();
+
+  const auto signal = [&](int number) { ::kill(static_cast<pid_t>(sim.Pid()), number); };
+  QTimer::singleShot(1200, [&] { signal(SIGUSR1); });
+  QTimer::singleShot(2400, [&] { signal(SIGUSR2); });
+  form.BT_Click(0);
+  EXPECT_EQ(form.BT[0]->text(), "Port Open");
+  EXPECT_FALSE(port.PortOpen());
+
+  std::set<int> reached;
+  for (const std::string& line : sim.LogLinesWith("CTRL_SAFE_OFF")) {
+    reached.insert(line[line.find("CTRL_SAFE_OFF CH") + 16] - '0');
+  }
+  std::string missed;
+  for (int ch = 1; ch <= 8; ++ch) {
+    if (!reached.contains(ch)) missed += (missed.empty() ? "" : ", ") + std::to_string(ch);
+  }
+  ASSERT_FALSE(missed.empty()) << "the pull came after the close";
+  ASSERT_LT(reached.size(), 7u) << "the controller was not back before the close ended";
+  std::vector<std::string> told;
+  for (const std::string& message : platform.messages) {
+    if (!message.starts_with("Controller lost since ")) told.push_back(message);
+  }
+  EXPECT_EQ(told, std::vector<std::string>{"The controller on COM1 was lost during the close: "
+                                           "channels " +
+                                           missed +
+                                           " got no SAFE OFF and may stay in SAFE until the port "
+                                           "is opened and closed again."});
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFamilies, PullDuringCloseTest, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param == 1 ? "Kvx1000" : "Kvx200"; });
 
 std::string CaseName(const ::testing::TestParamInfo<std::tuple<int16_t, Way>>& info) {
   static const char* const kWays[] = {"PortButton", "MainWindowClose", "MonitorClose"};
