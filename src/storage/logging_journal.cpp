@@ -965,8 +965,13 @@ std::string RecoverLeftJournals(Station& station) {
   } catch (const RunTimeError& error) {
     AppendLabel1Line(station, notice.filename().string() + " " + ShortErrMessage(error));
   }
+  const std::string between = std::string(kCrLf) + std::string(kCrLf);
+  // A recovery a kill cut short before its file was whole is done again under the same words:
+  // told once.
   auto joined = [&](const std::string& text) {
-    return told.empty() ? text : told + std::string(kCrLf) + std::string(kCrLf) + text;
+    if (told.empty()) return text;
+    const std::string all = between + told + between;
+    return all.find(between + text + between) != std::string::npos ? told : told + between + text;
   };
   for (const fs::path& path : left) {
     const std::string text = RecoverJournal(station, path, path == main, [&](const std::string& t) {

@@ -446,6 +446,28 @@ TEST_F(DamagedJournalTest, AKillDuringARecoveryIsSweptAndToldAtTheNextStart) {
 
 // A journal of megabytes is read in stretches on several threads; damage anywhere, at a stretch's
 // edge or inside, must cost what it costs in a short one, and a whole journal must come back whole.
+// A kill while the recovered file was still a temporary one left the notice of it and the journal:
+// the next start recovered it again and its box told the one file twice, as if there were two.
+TEST_F(DamagedJournalTest, ARecoveryDoneAgainAfterAKillIsToldOnce) {
+  const std::string earlier = "Logging data of an earlier run was found in another place.";
+  const std::string again = RecoveredText(Recovered("ALL"), 20);
+  for (const std::string& notice : {again, earlier + "\r\n\r\n" + again}) {
+    SCOPED_TRACE(notice);
+    WriteBytes(JournalPath(station), journal);
+    WriteBytes(folder.path / "Logging.recovered", notice);
+    TestPlatform next_start;
+    next_start.folder = folder.path;
+    FakeSerialPort next_port{&next_start};
+    Station restarted{next_port, next_start};
+    const std::string told = RecoverLeftJournals(restarted);
+    EXPECT_EQ(told, notice);
+    EXPECT_EQ(ReadBytes(Recovered("ALL")), SavedCsv(logged, "ALL"));
+    TellOfRecovery(restarted, told);
+    fs::remove(Recovered("ALL"));
+    fs::remove(EventFilePath(Recovered("ALL")));
+  }
+}
+
 TEST_F(JournalTest, ALongJournalReadInStretchesGivesWhatItHolds) {
   constexpr int kSamples = 60'000;
   OpenLoggingRun(station, "ALL");
