@@ -69,6 +69,11 @@ struct JournalTest : ::testing::Test {
       if (e.path().filename().string().starts_with("Logging")) fs::remove(e.path());
     }
     WriteBytes(JournalPath(station), text);
+    return RecoverAtTheNextStart();
+  }
+
+  // A station started anew on the folder as it is: what its recovery told.
+  std::string RecoverAtTheNextStart() {
     TestPlatform next_start;
     next_start.folder = folder.path;
     FakeSerialPort next_port{&next_start};
@@ -455,14 +460,8 @@ TEST_F(DamagedJournalTest, ARecoveryDoneAgainAfterAKillIsToldOnce) {
     SCOPED_TRACE(notice);
     WriteBytes(JournalPath(station), journal);
     WriteBytes(folder.path / "Logging.recovered", notice);
-    TestPlatform next_start;
-    next_start.folder = folder.path;
-    FakeSerialPort next_port{&next_start};
-    Station restarted{next_port, next_start};
-    const std::string told = RecoverLeftJournals(restarted);
-    EXPECT_EQ(told, notice);
+    EXPECT_EQ(RecoverAtTheNextStart(), notice);
     EXPECT_EQ(ReadBytes(Recovered("ALL")), SavedCsv(logged, "ALL"));
-    TellOfRecovery(restarted, told);
     fs::remove(Recovered("ALL"));
     fs::remove(EventFilePath(Recovered("ALL")));
   }
