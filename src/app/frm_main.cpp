@@ -15,6 +15,7 @@
 #include "common/number_text.h"
 #include "common/run_time_error.h"
 #include "polling/family_check.h"
+#include "protocol/close_safe_off.h"
 #include "protocol/frames.h"
 #include "protocol/port_watch.h"
 #include "protocol/serial_settings.h"
@@ -362,29 +363,17 @@ bool Frm_Main::SendSafeOn(int16_t first) {
   return true;
 }
 
-// SAFE OFF to all eight channels as the open sent SAFE ON; a SAFE ON still waiting is dropped, and
-// nothing else goes out until the port is closed. A controller lost meanwhile gets the rest once it
-// is back within the close; the channels it never got are told once, not in a box each.
+// SAFE OFF to all eight channels as the open sent SAFE ON, the window kept alive between the paced
+// frames; a SAFE ON still waiting is dropped, and nothing else goes out until the port is closed.
 void Frm_Main::SendSafeOff() {
   safe_on_from_.reset();
   station_.SafeSequence = true;
-  std::string missed;
-  for (int16_t channel = 0; channel < kChannels; ++channel) {
-    SendResult result = SendControlCommand(station_, Command::SAFE_OFF, channel, {});
-    if (result == SendResult::PortFailed && !station_.MSComm1.PortOpen()) {
-      missed += (missed.empty() ? "" : ", ") + std::to_string(channel + 1);
-    } else {
-      ShowUnsent(station_, std::move(result));
-    }
-    station_.platform.DoEvents();
-    station_.platform.Sleep(kSafePauseMs);
-  }
-  if (!missed.empty()) {
-    station_.platform.ShowMessage(
-        "The controller on COM" + std::to_string(station_.MSComm1.CommPort()) +
-        " was lost during the close: channels " + missed +
-        " got no SAFE OFF and may stay in SAFE until the port is opened and closed again.");
-  }
+  SendCloseSafeOffs(
+      station_, [](int16_t) { return true; },
+      [this] {
+        station_.platform.DoEvents();
+        station_.platform.Sleep(kSafePauseMs);
+      });
 }
 
 // The SAFE ON the lost controller kept waiting, once the port takes commands again.

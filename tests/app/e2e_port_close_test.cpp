@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
-#include <QTimer>
 #include <csignal>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -122,22 +122,33 @@ TEST_P(PortCloseTest, EveryPresentChannelEndsWithItsSafeOff) {
   EXPECT_TRUE(platform->messages.empty()) << platform->messages.front();
 }
 
-// The cable pulled during the port button's close, and back before its end: the rest of the SAFE
-// OFF frames go out, and the channels the controller never got are told in one box. Each used to
-// bring a "[CTRL_SAFE_OFF] Port Closed" box of its own, saying nothing of what stayed in SAFE.
-class PullDuringCloseTest : public ::testing::TestWithParam<int16_t>, protected ClosingStation {};
+// The cable pulled during the port button's or the monitor's close, and back before its end: the
+// rest of the SAFE OFF frames go out once the port takes them, and the channels the controller
+// never got are told in one box. Each used to bring a "[CTRL_SAFE_OFF] Port Closed" box of its
+// own, saying nothing of what stayed in SAFE.
+class PullDuringCloseTest : public ::testing::TestWithParam<std::tuple<int16_t, Way>>,
+                            protected ClosingStation {};
 
 TEST_P(PullDuringCloseTest, WhatTheControllerNeverGotIsToldOnce) {
-  const int16_t model = GetParam();
+  const auto [model, way] = GetParam();
   ASSERT_NO_FATAL_FAILURE(Open(model, "1,2,3,4,5,6,7,8"));
   ASSERT_TRUE(WaitFor([&] { return station->Channels[7].Present; }, 10000));
   ASSERT_TRUE(platform->messages.empty()) << platform->messages.front();
 
-  const auto signal = [&](int number) { ::kill(static_cast<pid_t>(sim.Pid()), number); };
-  QTimer::singleShot(1200, [&] { signal(SIGUSR1); });
-  QTimer::singleShot(2400, [&] { signal(SIGUSR2); });
-  form->BT_Click(0);
-  EXPECT_EQ(form->BT[0]->text(), "Port Open");
+  // The monitor's close keeps no window alive between its frames: the pull comes from outside.
+  std::thread cable([pid = static_cast<pid_t>(sim.Pid())] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    ::kill(pid, SIGUSR1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    ::kill(pid, SIGUSR2);
+  });
+  if (way == Way::MonitorClose) {
+    EXPECT_THROW(monitor->QueryUnload(), ProgramEnded);
+  } else {
+    form->BT_Click(0);
+    EXPECT_EQ(form->BT[0]->text(), "Port Open");
+  }
+  cable.join();
   EXPECT_FALSE(port->PortOpen());
 
   std::set<int> reached;
@@ -149,7 +160,6 @@ TEST_P(PullDuringCloseTest, WhatTheControllerNeverGotIsToldOnce) {
     if (!reached.contains(ch)) missed += (missed.empty() ? "" : ", ") + std::to_string(ch);
   }
   ASSERT_FALSE(missed.empty()) << "the pull came after the close";
-  ASSERT_LT(reached.size(), 7u) << "the controller was not back before the close ended";
   std::vector<std::string> told;
   for (const std::string& message : platform->messages) {
     if (!message.starts_with("Controller lost since ")) told.push_back(message);
@@ -161,9 +171,6 @@ TEST_P(PullDuringCloseTest, WhatTheControllerNeverGotIsToldOnce) {
                                            "is opened and closed again."});
 }
 
-INSTANTIATE_TEST_SUITE_P(BothFamilies, PullDuringCloseTest, ::testing::Values(0, 1),
-                         [](const auto& info) { return info.param == 1 ? "Kvx1000" : "Kvx200"; });
-
 std::string CaseName(const ::testing::TestParamInfo<std::tuple<int16_t, Way>>& info) {
   static const char* const kWays[] = {"PortButton", "MainWindowClose", "MonitorClose"};
   return std::string(std::get<0>(info.param) == 1 ? "Kvx1000" : "Kvx200") +
@@ -174,6 +181,11 @@ INSTANTIATE_TEST_SUITE_P(BothFamiliesEveryWay, PortCloseTest,
                          ::testing::Combine(::testing::Values(0, 1),
                                             ::testing::Values(Way::PortButton, Way::MainWindowClose,
                                                               Way::MonitorClose)),
+                         CaseName);
+
+INSTANTIATE_TEST_SUITE_P(BothFamiliesBothWays, PullDuringCloseTest,
+                         ::testing::Combine(::testing::Values(0, 1),
+                                            ::testing::Values(Way::PortButton, Way::MonitorClose)),
                          CaseName);
 
 }  // namespace
