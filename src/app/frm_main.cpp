@@ -15,6 +15,7 @@
 #include "common/number_text.h"
 #include "common/run_time_error.h"
 #include "polling/family_check.h"
+#include "protocol/close_safe_off.h"
 #include "protocol/frames.h"
 #include "protocol/port_watch.h"
 #include "protocol/serial_settings.h"
@@ -362,16 +363,17 @@ bool Frm_Main::SendSafeOn(int16_t first) {
   return true;
 }
 
-// SAFE OFF to all eight channels as the open sent SAFE ON; a SAFE ON still waiting is dropped, and
-// nothing else goes out until the port is closed.
+// SAFE OFF to all eight channels as the open sent SAFE ON, the window kept alive between the paced
+// frames; a SAFE ON still waiting is dropped, and nothing else goes out until the port is closed.
 void Frm_Main::SendSafeOff() {
   safe_on_from_.reset();
   station_.SafeSequence = true;
-  for (int16_t channel = 0; channel < kChannels; ++channel) {
-    CTRL_SAFE_OFF(station_, channel);
-    station_.platform.DoEvents();
-    station_.platform.Sleep(kSafePauseMs);
-  }
+  SendCloseSafeOffs(
+      station_, [](int16_t) { return true; },
+      [this] {
+        station_.platform.DoEvents();
+        station_.platform.Sleep(kSafePauseMs);
+      });
 }
 
 // The SAFE ON the lost controller kept waiting, once the port takes commands again.

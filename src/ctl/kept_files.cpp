@@ -39,6 +39,9 @@ const char* KeptKind(const std::filesystem::path& file) {
     return "a file a station kept as bad";
   }
   if (IsRecoveredStem(Lower(file.stem().string()))) return "a recovered run a station kept";
+  if (IsLeftTemporary(file.filename().string(), true)) {
+    return "a name a station removes at its start as its own left temporary file";
+  }
   return nullptr;
 }
 

@@ -8,9 +8,9 @@
 // keeps, under whatever name. By its name (any case, in any folder): a settings file (*.Set: main
 // settings, programs, alarms, publishing, ports, ramps), a journal (*.journal), the folder's lock,
 // a file kept as bad (*.bad, *.bad.N) or a recovered run and its event file ("… recovered.CSV",
-// "… recovered 2.LOG"). A run the station saved, there under its name ("[CH3]2026-12-15
-// 09_30_00.CSV" and its event file). By its links: a file that has another name too (a hard link),
-// since that name may be any of these.
+// "… recovered 2.LOG"), a temporary file of its own that its start removes. A run the station
+// saved, there under its name ("[CH3]2026-12-15 09_30_00.CSV" and its event file). By its links: a
+// file that has another name too (a hard link), since that name may be any of these.
 std::string KeptFileRefusal(const std::filesystem::path& file);
 
 // The same for the files of a run logged to `csv`: the CSV and its event file. Asked first, before

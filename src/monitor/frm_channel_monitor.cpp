@@ -20,6 +20,7 @@
 #include "monitor/panel_look.h"
 #include "polling/family_check.h"
 #include "polling/poll_cycle.h"
+#include "protocol/close_safe_off.h"
 #include "protocol/frames.h"
 #include "station/followers.h"
 #include "station/station.h"
@@ -670,11 +671,9 @@ void Frm_Channel_Monitor::QueryUnload() {
   Timer2.SetEnabled(false);
   if (station.MSComm1.PortOpen()) {
     station.SafeSequence = true;
-    for (int16_t i = 0; i < kChannelCount; ++i) {
-      if (!station.Channels[i].Present) continue;
-      CTRL_SAFE_OFF(station, i);
-      station.platform.Sleep(kSafeOffSpacingMs);
-    }
+    SendCloseSafeOffs(
+        station, [this](int16_t i) { return station.Channels[i].Present; },
+        [this] { station.platform.Sleep(kSafeOffSpacingMs); });
     try {
       station.MSComm1.SetPortOpen(false);
     } catch (const RunTimeError&) {

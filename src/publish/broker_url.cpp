@@ -67,8 +67,21 @@ std::optional<BrokerUrl> ParseBrokerUrl(std::string_view url, std::string& refus
     }
     broker.port = value;
   }
-  if (host.starts_with("[") && host.ends_with("]")) host = host.substr(1, host.size() - 2);
-  if (host.empty() || host.find(' ') != std::string_view::npos) {
+  // A name or an IPv4 address, or an IPv6 address in brackets (with its zone after a "%").
+  constexpr std::string_view kName =
+      "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.-_";
+  const bool bracketed = host.starts_with("[") && host.ends_with("]");
+  if (bracketed) host = host.substr(1, host.size() - 2);
+  const std::size_t zone = bracketed ? host.find('%') : std::string_view::npos;
+  const std::string_view address = host.substr(0, zone);
+  const bool named =
+      bracketed
+          ? address.find(':') != std::string_view::npos &&
+                address.find_first_not_of("0123456789abcdefABCDEF:.") == std::string_view::npos &&
+                (zone == std::string_view::npos ||
+                 host.substr(zone + 1).find_first_not_of(kName) == std::string_view::npos)
+          : !host.empty() && host.find_first_not_of(kName) == std::string_view::npos;
+  if (!named) {
     refusal = "the broker URL \"" + Shown(url) + "\" names no host";
     return std::nullopt;
   }

@@ -640,6 +640,12 @@ std::string RecoverJournal(Station& station, const fs::path& path, bool set_asid
   } catch (const RunTimeError& error) {
     AppendLabel1Line(station, path.filename().string() + " " + ShortErrMessage(error));
   }
+  // A write cut short after the header: no sample nor event to keep.
+  if (content && content->HeadRead() && content->log.SampleCount == 0 && content->events.empty() &&
+      content->unreadable == 0) {
+    fs::remove(path, ec);
+    return "";
+  }
   if (!content || (content->log.SampleCount == 0 && !content->HeadRead())) {
     // Not ours to read; kept aside so it neither blocks nor repeats at every start.
     const fs::path bad = BadPath(path);
@@ -728,10 +734,10 @@ constexpr std::array<std::string_view, 8> kReplacedFiles = {
     kAlarmsFileName,   kPortsFileName,     "Publish.Set",
     "Ramps.Set",       kNoticeName};
 
-// A temporary file of ours that a kill left behind: "… recovered.CSV.0123456789abcdef.tmp" beside
-// a logging file or its event file, or one beside a file of the program folder (`program`) that
-// the station replaces. Only one station works in a folder, no other program replaces its files,
-// and none of its writes is under way when it recovers.
+}  // namespace
+
+// Only one station works in a folder, no other program replaces its files, and none of its writes
+// is under way when it recovers.
 bool IsLeftTemporary(std::string_view name, bool program) {
   constexpr std::size_t kSuffix = 1 + 16 + 4;  // ".0123456789abcdef.tmp"
   if (name.size() <= kSuffix || !name.ends_with(".tmp") || name[name.size() - kSuffix] != '.') {
@@ -747,6 +753,8 @@ bool IsLeftTemporary(std::string_view name, bool program) {
          (program &&
           std::find(kReplacedFiles.begin(), kReplacedFiles.end(), target) != kReplacedFiles.end());
 }
+
+namespace {
 
 void SweepLeftTemporaries(const fs::path& folder, bool program) {
   std::error_code ec;
@@ -957,8 +965,13 @@ std::string RecoverLeftJournals(Station& station) {
   } catch (const RunTimeError& error) {
     AppendLabel1Line(station, notice.filename().string() + " " + ShortErrMessage(error));
   }
+  const std::string between = std::string(kCrLf) + std::string(kCrLf);
+  // A recovery a kill cut short before its file was whole is done again under the same words:
+  // told once.
   auto joined = [&](const std::string& text) {
-    return told.empty() ? text : told + std::string(kCrLf) + std::string(kCrLf) + text;
+    if (told.empty()) return text;
+    const std::string all = between + told + between;
+    return all.find(between + text + between) != std::string::npos ? told : told + between + text;
   };
   for (const fs::path& path : left) {
     const std::string text = RecoverJournal(station, path, path == main, [&](const std::string& t) {

@@ -82,6 +82,11 @@ void DropLoggingRun(Station& station);
 // TellOfRecovery has shown it, so a kill before the box leaves it for the next start to tell.
 std::string RecoverLeftJournals(Station& station);
 
+// A temporary file of ours that a kill left behind, which the start removes: "… recovered.CSV.
+// 0123456789abcdef.tmp" beside a logging file or its event file, or one beside a file of the
+// program folder (`program`) that the station replaces.
+bool IsLeftTemporary(std::string_view name, bool program);
+
 // Shows what RecoverLeftJournals (or OpenLoggingRun) had to tell, when anything, and lets it go.
 void TellOfRecovery(Station& station, const std::string& told);
 

@@ -38,6 +38,12 @@ TEST(KeptFiles, EveryFileAStationKeepsIsRefusedByNameAndByItsOtherNames) {
       {"[CH1]2026-12-15 09_30_00 recovered.LOG", true},
       {"[ALL]2026-12-15 09_30_00 recovered 12.CSV", true},
       {"S/sub/../Alarms.Set", true},
+      // The start sweeps these as what a kill left of its own writes.
+      {"MainSetting.Set.0123456789abcdef.tmp", true},
+      {"S/Logging.recovered.0123456789abcdef.tmp", true},
+      {"DATA/2027/[CH1]2026-12-15 09_30_00.CSV.0123456789abcdef.tmp", true},
+      {"MainSetting.Set.tmp", false},
+      {"run.csv.0123456789abcdef.tmp", false},
       {"run.csv", false},
       {"[ALL]2026-12-15 09_30_00.CSV", false},  // not there: a new name
       {"recovered.csv", false},

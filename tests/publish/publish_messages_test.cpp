@@ -72,6 +72,18 @@ TEST(BrokerUrl, ParsesHostAndPortAndRefusesTheRest) {
       {"mqtt://user:pw@host", false, false, "", 0},
       {"mqtt://host:1883/kvx", false, false, "", 0},
       {"mqtt://host?x=1", false, false, "", 0},
+      {"mqtt://broker-1.lab_a:1883", true, false, "broker-1.lab_a", 1883},
+      {"mqtt://[fe80::1%eth0]:1883", true, false, "fe80::1%eth0", 1883},
+      // A host no name or address can be: it went to the resolver, and a line break in it split
+      // every status line that named the broker.
+      {"mqtt://h\nx:1883", false, false, "", 0},
+      {"mqtt://h\tx", false, false, "", 0},
+      {"mqtt://[secret", false, false, "", 0},
+      {"mqtt://[::1", false, false, "", 0},
+      {"mqtt://::1", false, false, "", 0},
+      {"mqtt://h;x", false, false, "", 0},
+      {"mqtt://[h]:1883", false, false, "", 0},
+      {"mqtt://[fe80::1%e\n]:1883", false, false, "", 0},
   };
   for (const Case& c : cases) {
     std::string refusal;

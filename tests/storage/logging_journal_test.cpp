@@ -69,6 +69,11 @@ struct JournalTest : ::testing::Test {
       if (e.path().filename().string().starts_with("Logging")) fs::remove(e.path());
     }
     WriteBytes(JournalPath(station), text);
+    return RecoverAtTheNextStart();
+  }
+
+  // A station started anew on the folder as it is: what its recovery told.
+  std::string RecoverAtTheNextStart() {
     TestPlatform next_start;
     next_start.folder = folder.path;
     FakeSerialPort next_port{&next_start};
@@ -298,6 +303,21 @@ TEST_F(DamagedJournalTest, ALineCutShortAtTheEndIsNoDamage) {
   EXPECT_FALSE(fs::exists(JournalPath(station)));
 }
 
+// A write cut short after the first line left a header with no sample nor event: there is nothing
+// to recover, and a recovered file of one made-up row of zeros said it held 1 sample.
+TEST_F(DamagedJournalTest, AJournalCutAfterItsFirstLineHoldsNothingToRecover) {
+  const std::string head = journal.substr(0, journal.find("\r\n") + 2);
+  for (const std::string& text : {head, head + "S,0,50,0."}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(RecoverAtANewStart(text), "");
+    EXPECT_TRUE(fs::is_empty(folder.path / "DATA" / "2026"));
+    EXPECT_FALSE(fs::exists(JournalPath(station)));
+    fs::path bad = JournalPath(station);
+    bad += ".bad";
+    EXPECT_FALSE(fs::exists(bad));
+  }
+}
+
 // A first line that did not read used to send the whole journal to .bad in silence, its samples
 // with it. Now every sample that reads comes back: a run named by no header of ours goes to the
 // all-channel file (the journal holds all eight channels), named after its first event; a name from
@@ -431,6 +451,22 @@ TEST_F(DamagedJournalTest, AKillDuringARecoveryIsSweptAndToldAtTheNextStart) {
 
 // A journal of megabytes is read in stretches on several threads; damage anywhere, at a stretch's
 // edge or inside, must cost what it costs in a short one, and a whole journal must come back whole.
+// A kill while the recovered file was still a temporary one left the notice of it and the journal:
+// the next start recovered it again and its box told the one file twice, as if there were two.
+TEST_F(DamagedJournalTest, ARecoveryDoneAgainAfterAKillIsToldOnce) {
+  const std::string earlier = "Logging data of an earlier run was found in another place.";
+  const std::string again = RecoveredText(Recovered("ALL"), 20);
+  for (const std::string& notice : {again, earlier + "\r\n\r\n" + again}) {
+    SCOPED_TRACE(notice);
+    WriteBytes(JournalPath(station), journal);
+    WriteBytes(folder.path / "Logging.recovered", notice);
+    EXPECT_EQ(RecoverAtTheNextStart(), notice);
+    EXPECT_EQ(ReadBytes(Recovered("ALL")), SavedCsv(logged, "ALL"));
+    fs::remove(Recovered("ALL"));
+    fs::remove(EventFilePath(Recovered("ALL")));
+  }
+}
+
 TEST_F(JournalTest, ALongJournalReadInStretchesGivesWhatItHolds) {
   constexpr int kSamples = 60'000;
   OpenLoggingRun(station, "ALL");
