@@ -79,7 +79,7 @@ function draw(s) {
     row.appendChild(el("td", "", String(c.channel)));
     row.appendChild(el("td", "pv", num(c.pv)));
     row.appendChild(el("td", "sv", num(c.sv)));
-    row.appendChild(el("td", "unit", c.unit));
+    row.appendChild(el("td", "unit", c.unit === "per" ? "%" : c.unit));
     row.appendChild(el("td", "age", age(seconds)));
     table.appendChild(row);
   }
@@ -87,13 +87,13 @@ function draw(s) {
   const alarms = el("div", "alarms");
   for (const a of s.alarms) {
     const line = el("div", a.acknowledged ? "" : "unacknowledged",
-      "CH" + a.channel + " " + a.rule + " since " + new Date(a.since * 1000).toLocaleString() +
+      "CH" + a.channel + " " + a.rule + " since " + new Date(a.since * 1000).toLocaleString([], {hour12: false}) +
       (a.acknowledged ? " (acknowledged)" : ""));
     alarms.appendChild(line);
   }
   card.appendChild(alarms);
   if (s.event) {
-    card.appendChild(el("div", "event", new Date(s.event.time * 1000).toLocaleTimeString() + " " + s.event.text));
+    card.appendChild(el("div", "event", new Date(s.event.time * 1000).toLocaleTimeString([], {hour12: false}) + " " + s.event.text));
   }
   card.addEventListener("click", () => showTrend(s.station));
   return card;
