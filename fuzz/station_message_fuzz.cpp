@@ -9,6 +9,7 @@
 #include "historian/json_reader.h"
 #include "historian/spool_records.h"
 #include "historian/station_message.h"
+#include "station/calendar.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view topic = bytes.substr(0, line);
   const std::string_view payload = line == std::string_view::npos ? "" : bytes.substr(line + 1);
   const LocalToUtc local = [](const LocalTime& t) -> std::optional<int64_t> {
-    return UtcSeconds(t);
+    return CalendarSeconds(t);
   };
   const ReadMessage read = ReadStationMessage(topic, payload, 0, local);
   if (read.message) {

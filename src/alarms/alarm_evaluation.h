@@ -18,11 +18,6 @@ struct AlarmChange {
 // The rule's name on a panel and in event lines: "DEVIATION", "NO FLOW", "UNASKED FLOW", "TOTAL".
 const char* AlarmShortName(int rule);
 
-// Seconds of a local time on a steady count of days, for hold times across midnight and months.
-int64_t AlarmClockSeconds(const LocalTime& time);
-// The local time of clock seconds: the inverse of AlarmClockSeconds.
-LocalTime AlarmClockTime(int64_t seconds);
-
 // Whether the rule's condition holds for the channel as reported; an absent channel or one without
 // a full scale meets no flow rule.
 bool AlarmCondition(const AlarmRule& rule, int rule_index, const ChannelState& channel);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "historian/message_time.h"
+#include "station/calendar.h"
 
 const std::vector<std::string_view>& SchemaSteps() {
   static const std::vector<std::string_view> steps = {
@@ -78,7 +79,7 @@ CREATE TABLE alarms (
 }
 
 std::string PartitionName(int64_t day) {
-  const LocalTime t = UtcCalendar(day * 86400);
+  const LocalTime t = CalendarTime(day * 86400);
   char name[32];
   std::snprintf(name, sizeof name, "readings_d%04d%02d%02d", t.year, t.month, t.day);
   return name;
@@ -102,7 +103,7 @@ std::optional<int64_t> PartitionDay(std::string_view name) {
   t.year = value / 10000;
   t.month = value / 100 % 100;
   t.day = value % 100;
-  const int64_t day = UtcSeconds(t) / 86400;
+  const int64_t day = CalendarSeconds(t) / 86400;
   if (PartitionName(day) != name) return std::nullopt;
   return day;
 }

@@ -2,6 +2,7 @@
 #include "historian/local_clock.h"
 
 #include "historian/message_time.h"
+#include "station/calendar.h"
 #include "station/system_clock.h"
 
 std::optional<int64_t> LocalToUtcHere(const LocalTime& t) {
@@ -13,5 +14,5 @@ std::optional<int64_t> LocalToUtcHere(const LocalTime& t) {
 }
 
 LocalTime LocalTimeOfUtc(int64_t utc) {
-  return LocalOf(utc).value_or(UtcCalendar(utc));
+  return LocalOf(utc).value_or(CalendarTime(utc));
 }

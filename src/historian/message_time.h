@@ -27,10 +27,5 @@ struct MessageInstant {
 std::optional<MessageInstant> ReadMessageTime(std::string_view text, const LocalToUtc& local,
                                               std::string& refusal);
 
-// Seconds since 1970 of a calendar date and time read as UTC.
-int64_t UtcSeconds(const LocalTime& t);
-// The calendar date and time in UTC of `utc`.
-LocalTime UtcCalendar(int64_t utc);
-
 // "2026-12-15 15:30:01+00", as PostgreSQL reads a timestamptz.
 std::string UtcText(int64_t utc);

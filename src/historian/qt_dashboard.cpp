@@ -14,6 +14,7 @@
 #include "historian/dashboard_page.h"
 #include "historian/message_time.h"
 #include "historian/pg_readback.h"
+#include "station/calendar.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ QByteArray QtDashboard::Readings(const QHttpServerRequest& request, int& status)
   const int channel = QString::fromStdString(item("channel")).toInt(&channel_ok);
   std::string refusal;
   const LocalToUtc utc_only = [](const LocalTime& t) -> std::optional<int64_t> {
-    return UtcSeconds(t);
+    return CalendarSeconds(t);
   };
   const auto from = ReadMessageTime(item("from"), utc_only, refusal);
   const auto to = ReadMessageTime(item("to"), utc_only, refusal);

@@ -8,6 +8,7 @@
 #include "alarms/alarm_evaluation.h"
 #include "common/number_text.h"
 #include "publish/utc_offset.h"
+#include "station/calendar.h"
 #include "station/station.h"
 #include "values/value_formats.h"
 
@@ -89,7 +90,7 @@ std::string ActiveAlarmsJson(const AlarmBoard& board) {
       if (!state.Active) continue;
       json += std::string(separator) + "{\"channel\":" + std::to_string(c + 1) +
               ",\"rule\":" + JsonString(AlarmShortName(r)) + ",\"since\":\"" +
-              MessageTime(AlarmClockTime(state.Started)) +
+              MessageTime(CalendarTime(state.Started)) +
               "\",\"acknowledged\":" + JsonBool(state.Acknowledged) + "}";
       separator = ",";
     }

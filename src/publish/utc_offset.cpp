@@ -6,23 +6,21 @@
 #include <cstdlib>
 #include <optional>
 
-#include "alarms/alarm_evaluation.h"
+#include "station/calendar.h"
 #include "station/system_clock.h"
 
 namespace {
 
 constexpr int64_t kSecondsPerDay = 86400;
 
-// The local time's offset at one instant.
 int OffsetAt(int64_t instant) {
-  const std::optional<LocalTime> local = LocalOf(instant);
-  return local ? static_cast<int>(AlarmClockSeconds(*local) - instant) : 0;
+  return static_cast<int>(UtcOffsetAt(instant));
 }
 
 }  // namespace
 
 int UtcOffsetSeconds(const LocalTime& local, std::time_t near) {
-  const int64_t wall = AlarmClockSeconds(local);
+  const int64_t wall = CalendarSeconds(local);
   // No zone is a day away from UTC, and none changes twice within two days: the offsets a day
   // either side are the ones this local time can have.
   const int before = OffsetAt(wall - kSecondsPerDay);

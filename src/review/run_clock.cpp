@@ -2,48 +2,18 @@
 #include "review/run_clock.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 
 #include "review/run_file.h"
+#include "station/calendar.h"
 #include "station/system_clock.h"
 #include "values/value_formats.h"
 
 namespace {
 
-using std::chrono::days;
-using std::chrono::sys_days;
-
 constexpr int64_t kDay = 86400;
-
-// Seconds of the calendar date and time counted as if it were UTC.
-int64_t CalendarSeconds(const LocalTime& t) {
-  const sys_days day = std::chrono::year_month_day{
-      std::chrono::year{t.year}, std::chrono::month{static_cast<unsigned>(t.month)},
-      std::chrono::day{static_cast<unsigned>(t.day)}};
-  return static_cast<int64_t>(day.time_since_epoch().count()) * kDay + t.hour * 3600 +
-         t.minute * 60 + t.second;
-}
-
-LocalTime CalendarTime(int64_t seconds) {
-  const int64_t day = seconds >= 0 ? seconds / kDay : -((-seconds + kDay - 1) / kDay);
-  const std::chrono::year_month_day date{sys_days{days{day}}};
-  const int64_t in_day = seconds - day * kDay;
-  return {static_cast<int>(date.year()),
-          static_cast<int>(static_cast<unsigned>(date.month())),
-          static_cast<int>(static_cast<unsigned>(date.day())),
-          static_cast<int>(in_day / 3600),
-          static_cast<int>(in_day / 60 % 60),
-          static_cast<int>(in_day % 60)};
-}
-
-// The local clock's lead over UTC at `instant`.
-int64_t OffsetAt(int64_t instant) {
-  const std::optional<LocalTime> local = LocalOf(instant);
-  return local ? CalendarSeconds(*local) - instant : 0;
-}
 
 std::string ClockText(const LocalTime& t) {
   char text[16];
@@ -82,7 +52,7 @@ std::vector<TimeTick> LocalTicks(const LocalTime& start, int64_t first, int64_t 
     if (!origin) return CalendarTime(base + sample);
     return LocalOf(base + sample).value_or(CalendarTime(base + sample));
   };
-  auto offset_at = [&](int64_t sample) { return origin ? OffsetAt(base + sample) : 0; };
+  auto offset_at = [&](int64_t sample) { return origin ? UtcOffsetAt(base + sample) : 0; };
   std::string last_date;
   for (int64_t t = first; t <= last;) {
     const int64_t offset = offset_at(t);
@@ -237,8 +207,4 @@ std::vector<TimeTick> TimeTicks(TimeAxis axis, const RunClock& clock, double fir
     ticks.push_back({s, TimeText(axis, clock, s), ""});
   }
   return ticks;
-}
-
-LocalTime CalendarAfter(const LocalTime& t, int64_t seconds) {
-  return CalendarTime(CalendarSeconds(t) + seconds);
 }

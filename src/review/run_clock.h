@@ -51,8 +51,6 @@ std::string PauseLengthText(const Pause& pause);
 // Local time of `sample` seconds after `start` (a local time); without a time zone answer (a start
 // that is no local time), the calendar plus the seconds.
 LocalTime LocalTimeAt(const LocalTime& start, int64_t sample);
-// The calendar date and time `seconds` after `t`, counted without the local clock's jumps.
-LocalTime CalendarAfter(const LocalTime& t, int64_t seconds);
 
 // The time of sample n as the axis shows it; local time needs the run's start (elapsed without).
 std::string TimeText(TimeAxis axis, const RunClock& clock, int64_t sample);

@@ -3,6 +3,8 @@
 
 #include <ctime>
 
+#include "station/calendar.h"
+
 LocalTime SystemLocalTime() {
   return LocalOf(static_cast<int64_t>(std::time(nullptr))).value_or(LocalTime{});
 }
@@ -30,4 +32,9 @@ std::optional<LocalTime> LocalOf(int64_t instant) {
   if (localtime_r(&t, &tm) == nullptr) return std::nullopt;
 #endif
   return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+int64_t UtcOffsetAt(int64_t instant) {
+  const std::optional<LocalTime> local = LocalOf(instant);
+  return local ? CalendarSeconds(*local) - instant : 0;
 }

@@ -15,3 +15,5 @@ LocalTime SystemLocalTime();
 std::optional<int64_t> InstantOf(const LocalTime& t);
 // The local time of an instant, none out of the C library's range.
 std::optional<LocalTime> LocalOf(int64_t instant);
+// The local clock's lead over UTC at `instant` in seconds, 0 where the C library cannot tell.
+int64_t UtcOffsetAt(int64_t instant);

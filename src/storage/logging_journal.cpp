@@ -15,6 +15,7 @@
 #include "common/number_text.h"
 #include "protocol/port_watch.h"
 #include "protocol/report_parser.h"
+#include "station/calendar.h"
 #include "station/log_events.h"
 #include "storage/alarms_file.h"
 #include "storage/data_logging_file.h"
@@ -67,24 +68,6 @@ std::optional<LocalTime> StampTime(std::string_view stamp) {
                     number(11, 2), number(14, 2), number(17, 2)};
   if (!IsRealTime(t)) return std::nullopt;
   return t;
-}
-
-// `t` moved on by `seconds` (back for fewer than none), across days, months and years.
-LocalTime Shifted(const LocalTime& t, int64_t seconds) {
-  using namespace std::chrono;
-  const sys_days day = year_month_day{year{t.year}, month{static_cast<unsigned>(t.month)},
-                                      std::chrono::day{static_cast<unsigned>(t.day)}};
-  const sys_seconds at =
-      day + hours{t.hour} + minutes{t.minute} + std::chrono::seconds{t.second + seconds};
-  const sys_days at_day = floor<days>(at);
-  const year_month_day date{at_day};
-  const hh_mm_ss<std::chrono::seconds> clock{at - at_day};
-  return {static_cast<int>(date.year()),
-          static_cast<int>(static_cast<unsigned>(date.month())),
-          static_cast<int>(static_cast<unsigned>(date.day())),
-          static_cast<int>(clock.hours().count()),
-          static_cast<int>(clock.minutes().count()),
-          static_cast<int>(clock.seconds().count())};
 }
 
 // Event texts stay on their line and in their field.
@@ -238,7 +221,7 @@ int32_t LatestSample(const LoggingBuffer& log) {
 // An event of the recovery itself, at `sample`: "Logging.journal: line 7 could not be read".
 void NoteJournalEvent(JournalContent& content, const std::string& journal, int32_t sample,
                       const std::string& text) {
-  content.events.push_back({sample, Shifted(content.start, sample), journal + ": " + text});
+  content.events.push_back({sample, CalendarAfter(content.start, sample), journal + ": " + text});
 }
 
 // The field at `p`, whose comma is not before `from`, through the strict check `convert`: `p` moves
@@ -472,7 +455,7 @@ std::optional<LocalTime> StartOfEvents(std::string_view text) {
   while (lines.Next(line, whole)) {
     const std::optional<LogEvent> event = whole ? ReadEvent(line) : std::nullopt;
     if (event && event->sample >= 0 && IsRealTime(event->time)) {
-      return Shifted(event->time, -int64_t{event->sample});
+      return CalendarAfter(event->time, -int64_t{event->sample});
     }
   }
   return std::nullopt;

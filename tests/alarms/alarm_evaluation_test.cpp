@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "station/calendar.h"
+
 namespace {
 
 // One recorded report of channel 3 (full scale 100): when it came, what it said, whether it was a
@@ -235,11 +237,11 @@ TEST(AlarmEvaluation, ClockSecondsRunOnAcrossMidnightAndMonths) {
       {{2026, 12, 31, 23, 59, 59}, {2027, 1, 1, 0, 0, 0}, 1},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(AlarmClockSeconds(c.b) - AlarmClockSeconds(c.a), c.seconds)
+    EXPECT_EQ(CalendarSeconds(c.b) - CalendarSeconds(c.a), c.seconds)
         << c.a.year << "-" << c.a.month << "-" << c.a.day;
     // And back: the time an alarm started is told from its clock seconds.
     for (const LocalTime& t : {c.a, c.b}) {
-      const LocalTime back = AlarmClockTime(AlarmClockSeconds(t));
+      const LocalTime back = CalendarTime(CalendarSeconds(t));
       EXPECT_EQ(std::tie(back.year, back.month, back.day, back.hour, back.minute, back.second),
                 std::tie(t.year, t.month, t.day, t.hour, t.minute, t.second));
     }

@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "historian/json_reader.h"
+#include "station/calendar.h"
 
 namespace {
 
 // The historian's own clock for tests: one hour east of UTC.
 const LocalToUtc kPlusOne = [](const LocalTime& t) -> std::optional<int64_t> {
-  return UtcSeconds(t) - 3600;
+  return CalendarSeconds(t) - 3600;
 };
 
 constexpr int64_t k153001 = 1797348601;  // 2026-12-15 15:30:01 UTC
