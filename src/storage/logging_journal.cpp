@@ -13,6 +13,7 @@
 
 #include "common/messages.h"
 #include "common/number_text.h"
+#include "common/side_by_side.h"
 #include "protocol/port_watch.h"
 #include "protocol/report_parser.h"
 #include "station/log_events.h"
@@ -448,21 +449,6 @@ std::vector<JournalStretch> Stretches(std::string_view text) {
   return stretches;
 }
 
-// Reads every stretch ahead, the first on this thread and each other on its own; where no thread
-// can be started, on this one.
-void ReadStretches(std::vector<JournalStretch>& stretches) {
-  std::vector<std::thread> threads;
-  for (std::size_t k = 1; k < stretches.size(); ++k) {
-    try {
-      threads.emplace_back(ReadAhead, std::ref(stretches[k]));
-    } catch (const std::system_error&) {
-      ReadAhead(stretches[k]);
-    }
-  }
-  ReadAhead(stretches[0]);
-  for (std::thread& thread : threads) thread.join();
-}
-
 // The run's start when the first line does not give it: the first event that reads, less its
 // sample's seconds.
 std::optional<LocalTime> StartOfEvents(std::string_view text) {
@@ -513,7 +499,7 @@ JournalContent ReadJournal(std::string_view text, const std::string& journal,
   // A first line that is no header may be the first sample itself.
   const std::string_view body = is_head ? lines.rest : text;
   std::vector<JournalStretch> stretches = Stretches(body);
-  ReadStretches(stretches);
+  SideBySide(stretches.size(), [&](std::size_t k) { ReadAhead(stretches[k]); });
   std::size_t samples = 0;
   for (const JournalStretch& stretch : stretches) samples += stretch.sv.size();
   log.PvSamples.reserve(samples);
