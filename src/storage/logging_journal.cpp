@@ -635,13 +635,13 @@ std::string RecoverJournal(Station& station, const fs::path& path, bool set_asid
   if (!content || (content->log.SampleCount == 0 && !content->HeadRead())) {
     // Not ours to read; kept aside so it neither blocks nor repeats at every start.
     const fs::path bad = BadPath(path);
-    std::string text = "Logging data of an earlier run was found in " + path.string() +
-                       ", but no sample in it could be read. It is kept as " + bad.string() + ".";
+    const std::string found = "Logging data of an earlier run was found in " + path.string() +
+                              ", but no sample in it could be read. ";
+    std::string text = found + "It is kept as " + bad.string() + ".";
     announce(text);
     fs::rename(path, bad, ec);
     if (ec) {
-      text = "Logging data of an earlier run was found in " + path.string() +
-             ", but no sample in it could be read. It stays there.";
+      text = found + "It stays there.";
       announce(text);
     }
     AppendLabel1Line(station, path.filename().string() + ": unreadable, kept as " +
@@ -676,17 +676,16 @@ std::string RecoverJournal(Station& station, const fs::path& path, bool set_asid
     return text;
   } catch (const RunTimeError& error) {
     AppendLabel1Line(station, path.filename().string() + " " + ShortErrMessage(error));
-    std::string text = NotRecoveredText(error) + "It stays in " + path.string() +
-                       " and is recovered at the next start.";
+    std::string where = "It stays in " + path.string() + " and is recovered at the next start.";
     if (set_aside) {
       const fs::path aside = AsidePath(path.parent_path(), *content);
       fs::rename(path, aside, ec);
-      text = NotRecoveredText(error) +
-             (ec ? "It stays in " + path.string() +
+      where = ec ? "It stays in " + path.string() +
                        "; the logging from now on is not crash-safe until it is recovered at the "
                        "next start."
-                 : "It is kept as " + aside.string() + " and recovered at the next start.");
+                 : "It is kept as " + aside.string() + " and recovered at the next start.";
     }
+    const std::string text = NotRecoveredText(error) + where;
     // The file told of before was not written.
     announce(text);
     return text;
