@@ -23,6 +23,7 @@
 #include "storage/file_io.h"
 #include "storage/logging_store.h"
 #include "storage/ports_file.h"
+#include "storage/ramps_file.h"
 #include "storage/run_metadata.h"
 #include "values/value_formats.h"
 
@@ -717,7 +718,7 @@ bool IsLoggingFileName(std::string_view name) {
 constexpr std::array<std::string_view, 8> kReplacedFiles = {
     "MainSetting.Set", "TimerSetting.Set", "TimerSetting_Single.Set",
     kAlarmsFileName,   kPortsFileName,     "Publish.Set",
-    "Ramps.Set",       kNoticeName};
+    kRampsFileName,    kNoticeName};
 
 }  // namespace
 
