@@ -4,13 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <memory>
 #include <string>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "station/station.h"
+#include "storage/file_io.h"
 #include "storage/logging_journal.h"
 #include "support/fake_serial_port.h"
 #include "support/steady_readings.h"
@@ -71,10 +68,8 @@ void BM_RawReadOfTheSameBytes(benchmark::State& state) {
   DayJournal day;
   const std::size_t size = fs::file_size(day.copy);
   for (auto _ : state) {
-    const auto buffer = std::make_unique_for_overwrite<char[]>(size);
-    const int fd = ::open(day.copy.c_str(), O_RDONLY);
-    benchmark::DoNotOptimize(::read(fd, buffer.get(), size));
-    ::close(fd);
+    const FileBytes bytes = ReadFileBytes(day.copy);
+    benchmark::DoNotOptimize(bytes.data.get());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));

@@ -13,6 +13,7 @@
 
 #include "common/messages.h"
 #include "common/number_text.h"
+#include "common/side_by_side.h"
 #include "protocol/port_watch.h"
 #include "protocol/report_parser.h"
 #include "station/calendar.h"
@@ -23,6 +24,7 @@
 #include "storage/file_io.h"
 #include "storage/logging_store.h"
 #include "storage/ports_file.h"
+#include "storage/ramps_file.h"
 #include "storage/run_metadata.h"
 #include "values/value_formats.h"
 
@@ -431,21 +433,6 @@ std::vector<JournalStretch> Stretches(std::string_view text) {
   return stretches;
 }
 
-// Reads every stretch ahead, the first on this thread and each other on its own; where no thread
-// can be started, on this one.
-void ReadStretches(std::vector<JournalStretch>& stretches) {
-  std::vector<std::thread> threads;
-  for (std::size_t k = 1; k < stretches.size(); ++k) {
-    try {
-      threads.emplace_back(ReadAhead, std::ref(stretches[k]));
-    } catch (const std::system_error&) {
-      ReadAhead(stretches[k]);
-    }
-  }
-  ReadAhead(stretches[0]);
-  for (std::thread& thread : threads) thread.join();
-}
-
 // The run's start when the first line does not give it: the first event that reads, less its
 // sample's seconds.
 std::optional<LocalTime> StartOfEvents(std::string_view text) {
@@ -496,7 +483,7 @@ JournalContent ReadJournal(std::string_view text, const std::string& journal,
   // A first line that is no header may be the first sample itself.
   const std::string_view body = is_head ? lines.rest : text;
   std::vector<JournalStretch> stretches = Stretches(body);
-  ReadStretches(stretches);
+  SideBySide(stretches.size(), [&](std::size_t k) { ReadAhead(stretches[k]); });
   std::size_t samples = 0;
   for (const JournalStretch& stretch : stretches) samples += stretch.sv.size();
   log.PvSamples.reserve(samples);
@@ -632,13 +619,13 @@ std::string RecoverJournal(Station& station, const fs::path& path, bool set_asid
   if (!content || (content->log.SampleCount == 0 && !content->HeadRead())) {
     // Not ours to read; kept aside so it neither blocks nor repeats at every start.
     const fs::path bad = BadPath(path);
-    std::string text = "Logging data of an earlier run was found in " + path.string() +
-                       ", but no sample in it could be read. It is kept as " + bad.string() + ".";
+    const std::string found = "Logging data of an earlier run was found in " + path.string() +
+                              ", but no sample in it could be read. ";
+    std::string text = found + "It is kept as " + bad.string() + ".";
     announce(text);
     fs::rename(path, bad, ec);
     if (ec) {
-      text = "Logging data of an earlier run was found in " + path.string() +
-             ", but no sample in it could be read. It stays there.";
+      text = found + "It stays there.";
       announce(text);
     }
     AppendLabel1Line(station, path.filename().string() + ": unreadable, kept as " +
@@ -673,17 +660,16 @@ std::string RecoverJournal(Station& station, const fs::path& path, bool set_asid
     return text;
   } catch (const RunTimeError& error) {
     AppendLabel1Line(station, path.filename().string() + " " + ShortErrMessage(error));
-    std::string text = NotRecoveredText(error) + "It stays in " + path.string() +
-                       " and is recovered at the next start.";
+    std::string where = "It stays in " + path.string() + " and is recovered at the next start.";
     if (set_aside) {
       const fs::path aside = AsidePath(path.parent_path(), *content);
       fs::rename(path, aside, ec);
-      text = NotRecoveredText(error) +
-             (ec ? "It stays in " + path.string() +
+      where = ec ? "It stays in " + path.string() +
                        "; the logging from now on is not crash-safe until it is recovered at the "
                        "next start."
-                 : "It is kept as " + aside.string() + " and recovered at the next start.");
+                 : "It is kept as " + aside.string() + " and recovered at the next start.";
     }
+    const std::string text = NotRecoveredText(error) + where;
     // The file told of before was not written.
     announce(text);
     return text;
@@ -715,7 +701,7 @@ bool IsLoggingFileName(std::string_view name) {
 constexpr std::array<std::string_view, 8> kReplacedFiles = {
     "MainSetting.Set", "TimerSetting.Set", "TimerSetting_Single.Set",
     kAlarmsFileName,   kPortsFileName,     "Publish.Set",
-    "Ramps.Set",       kNoticeName};
+    kRampsFileName,    kNoticeName};
 
 }  // namespace
 

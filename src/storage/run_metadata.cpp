@@ -51,11 +51,9 @@ void NoteChannelLines(Station& station, Agreement needs, Agreement first_lines, 
       continue;
     }
     record.channel_info[c] = text;
-    if (wanted == Agreement::TwoReports) {
-      NoteLogEventAt(station, agreed_at, std::move(text));
-    } else {
-      NoteLogEvent(station, std::move(text));
-    }
+    NoteLogEventAt(station,
+                   wanted == Agreement::TwoReports ? agreed_at : station.Logging.SampleCount - 1,
+                   std::move(text));
   }
 }
 
