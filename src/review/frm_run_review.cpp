@@ -35,7 +35,7 @@
 
 #include "common/number_text.h"
 #include "common/run_time_error.h"
-#include "review/journal_run.h"
+#include "protocol/port_watch.h"
 #include "review/qt_plot_export.h"
 #include "review/range_export.h"
 #include "review/range_stats.h"
@@ -412,9 +412,7 @@ bool Frm_Run_Review::ReadAgain(OpenRun& open, bool quiet) {
 
 void Frm_Run_Review::TellSwitch(OpenRun& open, FollowChange change, const RunData& now) {
   if (change == FollowChange::Grew) return;
-  const LocalTime at = platform_.Now();
-  char clock[16];
-  std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", at.hour, at.minute, at.second);
+  const std::string clock = ClockText(platform_.Now());
   const std::string name = now.path.filename().string();
   if (change == FollowChange::NextRun) {
     open.switched =

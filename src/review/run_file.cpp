@@ -12,15 +12,6 @@
 
 namespace {
 
-// The channel of a "[CHn]" file name; a single-channel file named otherwise is shown as CH1.
-int ChannelOfFileName(const std::string& name) {
-  if (name.size() >= 5 && name.starts_with("[CH") && name[4] == ']' && name[3] >= '1' &&
-      name[3] <= '8') {
-    return name[3] - '1';
-  }
-  return 0;
-}
-
 std::string HeaderText(std::string_view name) {
   std::string header = DataLoggingHeader(name);
   header.resize(header.size() - 2);  // CR LF
@@ -30,7 +21,7 @@ std::string HeaderText(std::string_view name) {
 // The channels of the file's first line, or the refusal of a file that is not ours.
 std::vector<int> ChannelsOf(const LineAt& header, const std::string& shown) {
   if (header.text == HeaderText("ALL")) return {0, 1, 2, 3, 4, 5, 6, 7};
-  if (header.text == HeaderText("CH1")) return {ChannelOfFileName(shown)};
+  if (header.text == HeaderText("CH1")) return {ChannelOfFileName(shown).value_or(0)};
   throw RunFileError(shown + ": line 1, column 1: not a KVX logging file (its first line is " +
                      Quoted(header.text) + ")");
 }
@@ -84,6 +75,14 @@ std::optional<RunData> ReadRun(std::string_view start, std::size_t size,
 int RunData::ColumnOf(int channel) const {
   auto it = std::find(channels.begin(), channels.end(), channel);
   return it == channels.end() ? -1 : static_cast<int>(it - channels.begin());
+}
+
+std::optional<int> ChannelOfFileName(const std::string& name) {
+  if (name.size() >= 5 && name.starts_with("[CH") && name[4] == ']' && name[3] >= '1' &&
+      name[3] <= '8') {
+    return name[3] - '1';
+  }
+  return std::nullopt;
 }
 
 std::optional<LocalTime> StartOfFileName(const std::string& name) {

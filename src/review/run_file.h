@@ -50,6 +50,10 @@ std::optional<RunData> ReadRunFile(const std::filesystem::path& path,
 std::optional<RunData> ReadRunBytes(std::string_view bytes, const std::filesystem::path& path,
                                     const ReadProgress& progress = {});
 
+// The channel (0 to 7) a "[CHn]" file name gives; a single-channel file named otherwise is shown
+// as CH1.
+std::optional<int> ChannelOfFileName(const std::string& file_name);
+
 // The start of the run from a file name holding "YYYY-MM-DD HH_MM_SS" after its "[name]".
 std::optional<LocalTime> StartOfFileName(const std::string& file_name);
 

@@ -34,8 +34,6 @@ const Palette& PaletteOf(const PlotView& view) {
   return view.theme == Theme::Light ? kLight : kDark;
 }
 
-ThemeColours ColoursFor(const Palette& palette, bool light);
-
 double Luminance(Rgb c) {
   auto linear = [](int v) {
     const double s = v / 255.0;
@@ -732,10 +730,10 @@ void DrawRunPlot(Canvas& canvas, const RunData& run, const RunEvents& events, co
   if (shown == ValueScale::PerUnit) {
     canvas.Line(area.right - 1, area.bottom, area.right - 1, area.top, palette.axis);
   }
+  const std::vector<std::string> no_units;
+  const std::vector<std::string>& axes = units ? *units : no_units;
   for (std::size_t c : ShownColumns(view, run, events)) {
     const int channel = run.channels[c];
-    const std::vector<std::string> no_units;
-    const std::vector<std::string>& axes = units ? *units : no_units;
     const CurveScale scale = ScaleOf(view, shown, run, events, axes, channel);
     if (view.sv_shown) DrawCurve(canvas, view, area, run, c, false, scale, SvColour(view, channel));
     if (overlay != nullptr) {

@@ -7,11 +7,6 @@
 
 namespace {
 
-bool NameGivesChannel(const std::string& name) {
-  return name.size() >= 5 && name.starts_with("[CH") && name[3] >= '1' && name[3] <= '8' &&
-         name[4] == ']';
-}
-
 bool SameValue(double a, double b) {
   return a == b || (std::isnan(a) && std::isnan(b));
 }
@@ -33,7 +28,7 @@ std::optional<OpenedRun> OpenRun(const std::filesystem::path& path, const ReadPr
   if (!run) return std::nullopt;
   RunEvents events = ReadRunEvents(path, static_cast<int64_t>(run->Samples()) - 1);
   if (run->channels.size() == 1 && events.meta.channels.size() == 1 &&
-      !NameGivesChannel(path.filename().string())) {
+      !ChannelOfFileName(path.filename().string()).has_value()) {
     run->channels = {events.meta.channels.front().channel};
   }
   return OpenedRun{std::move(*run), std::move(events)};

@@ -9,6 +9,7 @@
 #include "review/range_table.h"
 #include "review/run_clock.h"
 #include "review/run_plot.h"
+#include "review/run_reading.h"
 #include "review/saved_run.h"
 #include "storage/run_metadata.h"
 #include "support/recording_canvas.h"
@@ -20,18 +21,18 @@ constexpr int kCh6 = 5;
 constexpr int16_t kSccm = 0;
 constexpr int16_t kSlpm = 1;
 
-struct ReadRun {
-  RunData run;
-  RunEvents events;
-};
+using ReadRun = OpenedRun;
+
+ReadRun Reopen(const std::filesystem::path& csv) {
+  std::optional<OpenedRun> opened = OpenRun(csv);
+  EXPECT_TRUE(opened);
+  return std::move(*opened);
+}
 
 ReadRun ReadKept(Station& station) {
   std::optional<std::filesystem::path> csv = KeepUnsavedRun(station).file;
   EXPECT_TRUE(csv);
-  std::optional<RunData> run = ReadRunFile(*csv);
-  EXPECT_TRUE(run);
-  RunEvents events = ReadRunEvents(*csv, static_cast<int64_t>(run->Samples()) - 1);
-  return {std::move(*run), std::move(events)};
+  return Reopen(*csv);
 }
 
 void Describe(ChannelState& state, int16_t unit, double full_scale, int16_t scale) {
@@ -42,11 +43,7 @@ void Describe(ChannelState& state, int16_t unit, double full_scale, int16_t scal
 }
 
 ReadRun UnitChangeRun(SavedRun& saved) {
-  const std::filesystem::path csv = LogUnitChangeRun(saved);
-  std::optional<RunData> run = ReadRunFile(csv);
-  EXPECT_TRUE(run);
-  RunEvents events = ReadRunEvents(csv, static_cast<int64_t>(run->Samples()) - 1);
-  return {std::move(*run), std::move(events)};
+  return Reopen(LogUnitChangeRun(saved));
 }
 
 std::vector<std::string> TextsAbove(const RecordingCanvas& canvas, int y) {
@@ -194,13 +191,7 @@ TEST(RunDescription, AnOverlayInPercentStandsOnItsOwnFullScale) {
 struct PausedRun {
   SavedRun saved;
   ReadRun r;
-  PausedRun() {
-    const std::filesystem::path csv = LogPausedRun(saved);
-    std::optional<RunData> run = ReadRunFile(csv);
-    EXPECT_TRUE(run);
-    r.events = ReadRunEvents(csv, static_cast<int64_t>(run->Samples()) - 1);
-    r.run = std::move(*run);
-  }
+  PausedRun() : r(Reopen(LogPausedRun(saved))) {}
 };
 
 TEST(RunPause, TheLocalTimeAfterAPauseComesFromTheStartAgainAndThePauseIsShown) {
@@ -293,10 +284,7 @@ ReadRun Cut(const ReadRun& r, std::size_t first, std::size_t last,
   const std::filesystem::path out = in / RangeFileName(r.run, r.events, first);
   EXPECT_EQ(RangeOutRefusal(out, r.run), "");
   ExportRange(r.run, r.events, first, last, out);
-  std::optional<RunData> run = ReadRunFile(out);
-  EXPECT_TRUE(run);
-  RunEvents events = ReadRunEvents(out, static_cast<int64_t>(run->Samples()) - 1);
-  return {std::move(*run), std::move(events)};
+  return Reopen(out);
 }
 
 TEST(RangeCut, ACutRangeReopensWithItsUnitsItsClockAndItsEvents) {
