@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "alarms/alarm_evaluation.h"
+
 namespace {
 
 bool Digits(std::string_view text, std::size_t at, std::size_t count, int& value) {
@@ -24,43 +26,15 @@ int DaysInMonth(int year, int month) {
   return month == 2 && IsLeap(year) ? 29 : kDays[month - 1];
 }
 
-// Days since 1970-01-01 of a proleptic Gregorian date (Howard Hinnant's days_from_civil).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
 }  // namespace
 
+// The alarms' steady clock already counts seconds of a calendar with no zone: UTC's arithmetic.
 int64_t UtcSeconds(const LocalTime& t) {
-  return DaysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day)) *
-             86400 +
-         t.hour * 3600 + t.minute * 60 + t.second;
+  return AlarmClockSeconds(t);
 }
 
 LocalTime UtcCalendar(int64_t utc) {
-  int64_t days = utc >= 0 ? utc / 86400 : (utc - 86399) / 86400;
-  const int64_t rest = utc - days * 86400;
-  days += 719468;
-  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(days - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  LocalTime t;
-  t.year = static_cast<int>(static_cast<int64_t>(yoe) + era * 400 + (m <= 2));
-  t.month = static_cast<int>(m);
-  t.day = static_cast<int>(d);
-  t.hour = static_cast<int>(rest / 3600);
-  t.minute = static_cast<int>(rest / 60 % 60);
-  t.second = static_cast<int>(rest % 60);
-  return t;
+  return AlarmClockTime(utc);
 }
 
 std::string UtcText(int64_t utc) {
