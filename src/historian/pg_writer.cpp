@@ -2,6 +2,7 @@
 #include "historian/pg_writer.h"
 
 #include "historian/history_schema.h"
+#include "historian/local_clock.h"
 #include "historian/station_message.h"
 
 namespace {
@@ -191,10 +192,7 @@ void HistoryWriter::DropOldDays() {
   PgResult parts = db_.Run(
       "SELECT c.relname FROM pg_inherits i JOIN pg_class c ON c.oid = i.inhrelid "
       "WHERE i.inhparent = 'readings'::regclass");
-  const int64_t today = std::chrono::duration_cast<std::chrono::seconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count() /
-                        86400;
+  const int64_t today = UtcNowMs() / 1000 / 86400;
   for (int i = 0; i < PgRows(parts.get()); ++i) {
     const std::optional<int64_t> day = PartitionDay(*PgText(parts.get(), i, 0));
     if (!day || *day >= today - settings_.keep_days) continue;
