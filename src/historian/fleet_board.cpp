@@ -16,49 +16,43 @@ const char* Bool(bool value) {
 }  // namespace
 
 FleetBoard::Station* FleetBoard::Place(const std::string& id) {
-  const auto found = stations_.find(id);
-  if (found != stations_.end()) return &found->second;
-  if (stations_.size() >= kMostStations) return nullptr;
-  return &stations_[id];
+  auto found = stations_.find(id);
+  if (found == stations_.end()) {
+    if (stations_.size() >= kMostStations) return nullptr;
+    found = stations_.emplace(id, Station{}).first;
+  }
+  found->second.changed = version_;
+  return &found->second;
 }
 
 void FleetBoard::Take(const WriteBatch& batch) {
   std::lock_guard lock(mutex_);
   ++version_;
   for (const ReadingRow& r : batch.readings) {
-    Station* place = Place(r.station);
-    if (place == nullptr) continue;
-    Station& s = *place;
-    auto& last = s.channels[static_cast<std::size_t>(r.channel - 1)].last;
+    Station* s = Place(r.station);
+    if (s == nullptr) continue;
+    auto& last = s->channels[static_cast<std::size_t>(r.channel - 1)].last;
     // A late message (a replay after an outage) never hides a newer reading.
     if (!last || last->time <= r.time) last = r;
-    s.changed = version_;
   }
   for (const StatusRow& r : batch.statuses) {
-    Station* place = Place(r.station);
-    if (place == nullptr) continue;
-    Station& s = *place;
-    s.online = r.online;
+    Station* s = Place(r.station);
+    if (s == nullptr) continue;
+    s->online = r.online;
     if (r.online) {
-      s.model = r.model;
-      s.port = r.port;
-      s.version = r.version;
+      s->model = r.model;
+      s->port = r.port;
+      s->version = r.version;
     }
-    s.changed = version_;
   }
   for (const EventRow& r : batch.events) {
-    Station* place = Place(r.station);
-    if (place == nullptr) continue;
-    Station& s = *place;
-    if (!s.last_event || s.last_event->time <= r.time) s.last_event = r;
-    s.changed = version_;
+    Station* s = Place(r.station);
+    if (s == nullptr) continue;
+    if (!s->last_event || s->last_event->time <= r.time) s->last_event = r;
   }
   for (const AlarmsRow& r : batch.alarms) {
-    Station* place = Place(r.station);
-    if (place == nullptr) continue;
-    Station& s = *place;
-    s.alarms = r.alarms;
-    s.changed = version_;
+    Station* s = Place(r.station);
+    if (s != nullptr) s->alarms = r.alarms;
   }
 }
 

@@ -35,8 +35,9 @@ class FleetBoard {
     uint64_t changed = 0;
   };
   static std::string StationJson(const std::string& id, const Station& s);
-  // The station's place on the board; none once the board holds kMostStations others, so a flood
-  // of made-up station IDs cannot take the historian's memory (their rows are stored all the same).
+  // The station's place on the board, marked changed in this version; none once the board holds
+  // kMostStations others, so a flood of made-up station IDs cannot take the historian's memory
+  // (their rows are stored all the same).
   Station* Place(const std::string& id);
   static constexpr std::size_t kMostStations = 10000;
 

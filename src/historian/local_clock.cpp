@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "historian/local_clock.h"
 
+#include <chrono>
+
 #include "historian/message_time.h"
 #include "station/calendar.h"
 #include "station/system_clock.h"
@@ -15,4 +17,10 @@ std::optional<int64_t> LocalToUtcHere(const LocalTime& t) {
 
 LocalTime LocalTimeOfUtc(int64_t utc) {
   return LocalOf(utc).value_or(CalendarTime(utc));
+}
+
+int64_t UtcNowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }

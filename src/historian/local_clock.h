@@ -10,3 +10,6 @@
 // local time (none for one the clock skips), and the local time of UTC seconds.
 std::optional<int64_t> LocalToUtcHere(const LocalTime& t);
 LocalTime LocalTimeOfUtc(int64_t utc);
+
+// Milliseconds since 1970 UTC on this machine's clock.
+int64_t UtcNowMs();

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "historian/local_clock.h"
 #include "historian/station_message.h"
 #include "publish/mqtt_client.h"
 
@@ -24,12 +25,6 @@ constexpr int kReceiveMaximum = 1000;
 // The spool is flushed to disk this often, not after each message: a flush costs a disk's round
 // trip, and a killed process loses nothing written without one.
 constexpr std::chrono::milliseconds kFlushEvery{50};
-
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 
 }  // namespace
 
@@ -94,7 +89,7 @@ void MqttIntake::Take(const char* topic, const void* payload, int length) {
     return;
   }
   try {
-    spool_.Append(NowMs(), topic, std::string_view(static_cast<const char*>(payload), size));
+    spool_.Append(UtcNowMs(), topic, std::string_view(static_cast<const char*>(payload), size));
     if (!spool_failure_.empty()) settings_.log("the spool takes messages again");
     spool_failure_.clear();
   } catch (const std::runtime_error& e) {

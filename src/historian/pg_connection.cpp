@@ -66,27 +66,31 @@ PgResult PgConnection::Run(const Statement& statement) {
   throw PgFailure{message, PQstatus(conn_) != CONNECTION_OK};
 }
 
+void InTransaction(PgConnection& db, const std::function<void()>& work) {
+  db.Run("BEGIN");
+  try {
+    work();
+    db.Run("COMMIT");
+  } catch (const PgFailure&) {
+    if (db.IsOpen()) db.Run("ROLLBACK");
+    throw;
+  }
+}
+
 void MigrateSchema(PgConnection& db) {
   db.Run("CREATE TABLE IF NOT EXISTS history_schema (version integer NOT NULL)");
   const auto& steps = SchemaSteps();
-  for (;;) {
-    db.Run("BEGIN");
-    try {
+  for (bool newest = false; !newest;) {
+    InTransaction(db, [&] {
       db.Run(Statement{"SELECT pg_advisory_xact_lock($1)", {std::to_string(kSchemaLock)}});
       PgResult version = db.Run("SELECT version FROM history_schema");
       const int now = PgRows(version.get()) == 0 ? 0 : std::stoi(*PgText(version.get(), 0, 0));
-      if (now >= static_cast<int>(steps.size())) {
-        db.Run("COMMIT");
-        return;
-      }
+      newest = now >= static_cast<int>(steps.size());
+      if (newest) return;
       db.Run(std::string(steps[static_cast<std::size_t>(now)]));
       db.Run(now == 0 ? "INSERT INTO history_schema (version) VALUES (1)"
                       : "UPDATE history_schema SET version = version + 1");
-      db.Run("COMMIT");
-    } catch (const PgFailure&) {
-      if (db.IsOpen()) db.Run("ROLLBACK");
-      throw;
-    }
+    });
   }
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,9 @@ class PgConnection {
  private:
   pg_conn* conn_ = nullptr;
 };
+
+// Runs `work` between BEGIN and COMMIT; a failure rolls the transaction back and is raised again.
+void InTransaction(PgConnection& db, const std::function<void()>& work);
 
 // Makes the tables or brings them to the newest version, one step at a time, each in a
 // transaction under a lock, so two historians starting together take turns. Raises PgFailure.

@@ -2,6 +2,7 @@
 #include "historian/pg_writer.h"
 
 #include "historian/history_schema.h"
+#include "historian/local_clock.h"
 #include "historian/station_message.h"
 
 namespace {
@@ -123,34 +124,29 @@ std::vector<HistoryWriter::Taken> HistoryWriter::Take(SpoolPosition& position) {
 void HistoryWriter::WriteBatchNow(const WriteBatch& batch) {
   for (int64_t day : batch.days) {
     if (days_made_.contains(day)) continue;
-    db_.Run("BEGIN");
-    db_.Run(Statement{"SELECT pg_advisory_xact_lock($1)", {std::to_string(day)}});
-    db_.Run(PartitionDdl(day));
-    db_.Run("COMMIT");
+    InTransaction(db_, [&] {
+      db_.Run(Statement{"SELECT pg_advisory_xact_lock($1)", {std::to_string(day)}});
+      db_.Run(PartitionDdl(day));
+    });
     days_made_.insert(day);
   }
-  db_.Run("BEGIN");
-  for (const Statement& s : ReadingInserts(batch.readings)) db_.Run(s);
-  for (const Statement& s : EventInserts(batch.events)) db_.Run(s);
-  for (const StatusRow& row : batch.statuses) {
-    for (const Statement& s : StatusStatements(row)) db_.Run(s);
-  }
-  for (const AlarmsRow& row : batch.alarms) {
-    for (const Statement& s : AlarmStatements(row)) db_.Run(s);
-  }
-  if (!batch.minutes.empty()) db_.Run(PendingRollups(batch.minutes));
-  db_.Run("COMMIT");
+  InTransaction(db_, [&] {
+    for (const Statement& s : ReadingInserts(batch.readings)) db_.Run(s);
+    for (const Statement& s : EventInserts(batch.events)) db_.Run(s);
+    for (const StatusRow& row : batch.statuses) {
+      for (const Statement& s : StatusStatements(row)) db_.Run(s);
+    }
+    for (const AlarmsRow& row : batch.alarms) {
+      for (const Statement& s : AlarmStatements(row)) db_.Run(s);
+    }
+    if (!batch.minutes.empty()) db_.Run(PendingRollups(batch.minutes));
+  });
 }
 
 void HistoryWriter::Write(const std::vector<Taken>& taken) {
   WriteBatch batch;
   for (const Taken& t : taken) AddToBatch(batch, t.message);
-  try {
-    WriteBatchNow(batch);
-  } catch (const PgFailure&) {
-    if (db_.IsOpen()) db_.Run("ROLLBACK");
-    throw;
-  }
+  WriteBatchNow(batch);
   {
     std::lock_guard lock(mutex_);
     counts_.readings += batch.readings.size();
@@ -185,15 +181,10 @@ void HistoryWriter::RollUp(std::optional<int64_t> before_day) {
   PgResult minutes = db_.Run(due);
   for (int i = 0; i < PgRows(minutes.get()); ++i) {
     const std::string minute = *PgText(minutes.get(), i, 0);
-    db_.Run("BEGIN");
-    try {
+    InTransaction(db_, [&] {
       db_.Run(Statement{"DELETE FROM rollup_pending WHERE minute = $1", {minute}});
       db_.Run(Statement{kRollupMinuteSql, {minute}});
-      db_.Run("COMMIT");
-    } catch (const PgFailure&) {
-      if (db_.IsOpen()) db_.Run("ROLLBACK");
-      throw;
-    }
+    });
   }
 }
 
@@ -201,10 +192,7 @@ void HistoryWriter::DropOldDays() {
   PgResult parts = db_.Run(
       "SELECT c.relname FROM pg_inherits i JOIN pg_class c ON c.oid = i.inhrelid "
       "WHERE i.inhparent = 'readings'::regclass");
-  const int64_t today = std::chrono::duration_cast<std::chrono::seconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count() /
-                        86400;
+  const int64_t today = UtcNowMs() / 1000 / 86400;
   for (int i = 0; i < PgRows(parts.get()); ++i) {
     const std::optional<int64_t> day = PartitionDay(*PgText(parts.get(), i, 0));
     if (!day || *day >= today - settings_.keep_days) continue;

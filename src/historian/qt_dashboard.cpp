@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "historian/qt_dashboard.h"
 
-#include <QDateTime>
 #include <QHostAddress>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -9,9 +8,9 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <QWebSocket>
-#include <chrono>
 
 #include "historian/dashboard_page.h"
+#include "historian/local_clock.h"
 #include "historian/message_time.h"
 #include "historian/pg_readback.h"
 #include "station/calendar.h"
@@ -22,12 +21,6 @@ using Status = QHttpServerResponder::StatusCode;
 
 // A week of rollups is the longest range a trend asks for; a query past a year is refused.
 constexpr int64_t kLongestRange = 366 * 86400;
-
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 
 QByteArray ErrorJson(const std::string& text) {
   return QByteArray::fromStdString("{\"error\":\"" + text + "\"}");
@@ -72,7 +65,7 @@ void QtDashboard::TakeSockets() {
       continue;
     }
     // Whatever a browser sends here is ignored: the dashboard only tells.
-    socket->sendTextMessage(QString::fromStdString(board_.Json(0, NowMs())));
+    socket->sendTextMessage(QString::fromStdString(board_.Json(0, UtcNowMs())));
     QWebSocket* raw = socket.get();
     connect(raw, &QWebSocket::disconnected, this, [this, raw] {
       std::erase_if(sockets_, [raw](const auto& s) { return s.get() == raw; });
@@ -84,7 +77,7 @@ void QtDashboard::TakeSockets() {
 void QtDashboard::Push() {
   const uint64_t version = board_.Version();
   if (version == pushed_) return;
-  const QString update = QString::fromStdString(board_.Json(pushed_, NowMs()));
+  const QString update = QString::fromStdString(board_.Json(pushed_, UtcNowMs()));
   pushed_ = version;
   for (const auto& socket : sockets_) socket->sendTextMessage(update);
 }
@@ -155,7 +148,7 @@ bool QtDashboard::handleRequest(const QHttpServerRequest& request, QTcpSocket* s
   if (path == "/") {
     reply(QByteArray(kDashboardPage), "text/html; charset=utf-8", 200);
   } else if (path == "/api/stations") {
-    reply(QByteArray::fromStdString(board_.Json(0, NowMs())), "application/json", 200);
+    reply(QByteArray::fromStdString(board_.Json(0, UtcNowMs())), "application/json", 200);
   } else if (path == "/api/readings") {
     int status = 200;
     const QByteArray body = Readings(request, status);
