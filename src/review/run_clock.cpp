@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "protocol/port_watch.h"
 #include "review/run_file.h"
 #include "station/calendar.h"
 #include "station/system_clock.h"
@@ -14,12 +15,6 @@
 namespace {
 
 constexpr int64_t kDay = 86400;
-
-std::string ClockText(const LocalTime& t) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.hour, t.minute, t.second);
-  return text;
-}
 
 std::string DateText(const LocalTime& t) {
   char text[16];

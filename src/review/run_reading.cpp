@@ -11,12 +11,6 @@ bool SameValue(double a, double b) {
   return a == b || (std::isnan(a) && std::isnan(b));
 }
 
-bool SameStart(const std::optional<LocalTime>& a, const std::optional<LocalTime>& b) {
-  if (!a || !b) return !a && !b;
-  return a->year == b->year && a->month == b->month && a->day == b->day && a->hour == b->hour &&
-         a->minute == b->minute && a->second == b->second;
-}
-
 }  // namespace
 
 std::optional<OpenedRun> OpenRun(const std::filesystem::path& path, const ReadProgress& progress) {
@@ -35,7 +29,7 @@ std::optional<OpenedRun> OpenRun(const std::filesystem::path& path, const ReadPr
 }
 
 FollowChange ChangeBetween(const RunData& before, const RunData& after) {
-  if (!SameStart(before.start, after.start)) return FollowChange::NextRun;
+  if (before.start != after.start) return FollowChange::NextRun;
   const std::size_t count = before.Samples();
   if (after.channels != before.channels || after.Samples() < count) return FollowChange::Replaced;
   if (count == 0) return FollowChange::Grew;

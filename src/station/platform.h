@@ -11,6 +11,8 @@ struct LocalTime {
   int hour = 0;
   int minute = 0;
   int second = 0;
+
+  bool operator==(const LocalTime&) const = default;
 };
 
 // The operating-system services the core needs; the Qt platform and the test platform answer them.
