@@ -21,7 +21,6 @@
 #include "storage/alarms_file.h"
 #include "storage/durable_rows.h"
 #include "storage/file_io.h"
-#include "storage/ramps_file.h"
 
 namespace {
 
@@ -198,9 +197,7 @@ int RunCtlOnPort(const CtlRequest& r, Station& station, std::ostream& out, std::
               : std::filesystem::path(r.device)};
       if (r.action == CtlRequest::Action::Run) {
         inputs.emplace_back(r.program);
-        inputs.emplace_back(r.ramps.empty()
-                                ? std::filesystem::path(r.program).parent_path() / kRampsFileName
-                                : std::filesystem::path(r.ramps));
+        inputs.emplace_back(RampsFileOf(r.program, r.ramps));
       }
       const std::string refusal = RunFilesRefusal(r.out, inputs);
       if (!refusal.empty()) throw Refused{"--out " + refusal};

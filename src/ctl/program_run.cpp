@@ -21,11 +21,15 @@ void ReadProgramFile(ProgramTable& programs, const std::filesystem::path& file) 
   ApplyProgramFileText(programs, ReadWholeFile(file));
 }
 
+std::filesystem::path RampsFileOf(const std::filesystem::path& program_file,
+                                  const std::filesystem::path& ramps_file) {
+  return ramps_file.empty() ? program_file.parent_path() / kRampsFileName : ramps_file;
+}
+
 RampTable ReadRampsFor(const std::filesystem::path& program_file,
                        const std::filesystem::path& ramps_file) {
-  std::filesystem::path path = ramps_file;
-  if (path.empty()) {
-    path = program_file.parent_path() / kRampsFileName;
+  const std::filesystem::path path = RampsFileOf(program_file, ramps_file);
+  if (ramps_file.empty()) {
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return {};
   }

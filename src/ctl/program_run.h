@@ -22,8 +22,13 @@ struct Station;
 // `programs`. A file it cannot read or content it refuses raises the run-time error.
 void ReadProgramFile(ProgramTable& programs, const std::filesystem::path& file);
 
-// The ramps of a program file: `ramps_file` when given, else the Ramps.Set beside `program_file`
-// (none when there is none). A file that does not read raises its run-time error, naming it.
+// The ramps file of a program file: `ramps_file` when given, else the Ramps.Set beside
+// `program_file`.
+std::filesystem::path RampsFileOf(const std::filesystem::path& program_file,
+                                  const std::filesystem::path& ramps_file);
+
+// The ramps of RampsFileOf (none when the default is not there). A file that does not read raises
+// its run-time error, naming it.
 RampTable ReadRampsFor(const std::filesystem::path& program_file,
                        const std::filesystem::path& ramps_file);
 

@@ -3,6 +3,7 @@
 
 #include "common/number_text.h"
 #include "common/run_time_error.h"
+#include "values/edit_limits.h"
 #include "values/value_formats.h"
 
 namespace {
@@ -51,7 +52,8 @@ std::string ValueRefusal(Command command, std::string_view text) {
   if (point != std::string_view::npos && text.size() - point > 4) {
     return "FV_SET takes at most 3 decimals, not " + shown;
   }
-  if (TextToNumber(text) > kMaxFullScale) {
+  // The windows' own limit on a typed full scale.
+  if (LimitFullScaleText(std::string(text))) {
     return "FV_SET takes a full scale of at most 5000, as the windows do, not " + shown;
   }
   return "";

@@ -12,9 +12,6 @@
 // be refused, not turned into a control action by the windows' lenient reading. kvx-ctl sends no
 // value the station's own windows would hold back.
 
-// The largest full scale the windows let an operator type.
-inline constexpr double kMaxFullScale = 5000;
-
 // True when the whole text is one number: an optional sign, digits with at most one ".", an
 // optional exponent ("e" or "E", an optional sign, digits). No blanks, nothing else.
 bool IsStrictNumber(std::string_view text);
