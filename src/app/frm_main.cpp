@@ -386,12 +386,12 @@ void Frm_Main::ResumeSafeOn() {
   ShowOpenLook();
 }
 
+std::string Frm_Main::OpenCaption() const {
+  return station_.PortLost ? "Lost " + ClockText(station_.PortLostAt) : "Port Close";
+}
+
 void Frm_Main::ShowOpenLook() {
-  if (station_.PortLost) {
-    SetPortButtonLook(("Lost " + ClockText(station_.PortLostAt)).c_str(), kLost, true);
-  } else {
-    SetPortButtonLook("Port Close", kOpen, true);
-  }
+  SetPortButtonLook(OpenCaption().c_str(), station_.PortLost ? kLost : kOpen, true);
 }
 
 void Frm_Main::ClosePort() {
@@ -432,9 +432,7 @@ void Frm_Main::Timer_Port_Timer() {
     // The pollers meet the same failure and report it.
   }
   if (BT[0]->isEnabled() && station_.PortWanted) {
-    const std::string caption =
-        station_.PortLost ? "Lost " + ClockText(station_.PortLostAt) : "Port Close";
-    if (BT[0]->text().toStdString() != caption) ShowOpenLook();
+    if (BT[0]->text().toStdString() != OpenCaption()) ShowOpenLook();
   }
   ResumeSafeOn();
   SyncTraces();

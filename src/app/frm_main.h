@@ -97,6 +97,7 @@ class Frm_Main : public QWidget {
   void SendSafeOff();
   void ResumeSafeOn();
   // "Port Close", or "Lost" with the time while the controller is gone.
+  std::string OpenCaption() const;
   void ShowOpenLook();
   void SetPortButtonLook(const char* caption, Rgb back, bool enabled);
   void SelectStoredEntries();

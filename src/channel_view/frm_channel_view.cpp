@@ -193,8 +193,7 @@ void Frm_Channel_View::ShowRow(int i) {
 void Frm_Channel_View::ShowRampMark(int i) {
   const int k = station.ViewChannel - 1;
   const int32_t seconds = k >= 0 && k < kChannelCount ? station.Ramps[k][i] : 0;
-  ShowText(Lab_NUM[i], RowNumberText(i, seconds));
-  Lab_NUM[i]->setToolTip(seconds > 0 ? QString("Ramp of %1 s").arg(seconds) : QString());
+  ShowRowNumber(Lab_NUM[i], i, seconds);
 }
 
 void Frm_Channel_View::ShowRepeatMode() {

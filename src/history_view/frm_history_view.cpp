@@ -29,7 +29,6 @@
 #include "trend/trend_drawing.h"
 #include "ui_layout/monitor_layout.h"
 #include "widgets/qt_control_colours.h"
-#include "widgets/qt_control_content.h"
 #include "widgets/qt_fonts.h"
 #include "widgets/qt_pictures.h"
 #include "widgets/qt_placement.h"
@@ -818,8 +817,5 @@ void Frm_History_View::BT_RAMPS_Click() {
 
 void Frm_History_View::ShowRampMarks() {
   const ChannelRamps& ramps = station.Ramps[state.TimerSetChannel];
-  for (int r = 0; r < kHistoryRows; ++r) {
-    ShowText(Lab_NUM[r], RowNumberText(r, ramps[r]));
-    Lab_NUM[r]->setToolTip(ramps[r] > 0 ? QString("Ramp of %1 s").arg(ramps[r]) : QString());
-  }
+  for (int r = 0; r < kHistoryRows; ++r) ShowRowNumber(Lab_NUM[r], r, ramps[r]);
 }

@@ -9,11 +9,6 @@
 
 namespace {
 
-double DivisorOf(const ChannelState& channel) {
-  const int16_t scale = channel.Scale;
-  return scale == 10 || scale == 100 || scale == 1000 ? scale : 1;
-}
-
 // `value` in steps of the channel's scale, to the nearest (halves to even), within 0 and the full
 // scale.
 int64_t StepsOf(double value, const ChannelState& channel, double divisor) {
@@ -29,7 +24,7 @@ SetValueRamp BeginRamp(const Station& station, int16_t channel, const std::strin
   SetValueRamp ramp;
   ramp.active = true;
   ramp.channel = channel;
-  ramp.divisor = DivisorOf(state);
+  ramp.divisor = SetValueMultiplier(state.Scale);
   ramp.from = StepsOf(state.SV, state, ramp.divisor);
   ramp.to = StepsOf(TextToNumber(target), state, ramp.divisor);
   ramp.start = now;

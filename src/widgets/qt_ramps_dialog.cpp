@@ -10,6 +10,7 @@
 #include "common/number_text.h"
 #include "storage/ramps_file.h"
 #include "values/value_formats.h"
+#include "widgets/qt_control_content.h"
 
 namespace {
 
@@ -23,8 +24,9 @@ QString StepText(const SequenceStep& step) {
 
 }  // namespace
 
-QString RowNumberText(int row, int32_t ramp_seconds) {
-  return (ramp_seconds > 0 ? kRampMark : QString()) + QString::number(row + 1);
+void ShowRowNumber(QLabel* label, int row, int32_t ramp_seconds) {
+  ShowText(label, (ramp_seconds > 0 ? kRampMark : QString()) + QString::number(row + 1));
+  label->setToolTip(ramp_seconds > 0 ? QString("Ramp of %1 s").arg(ramp_seconds) : QString());
 }
 
 QtRampsDialog::QtRampsDialog(QWidget* parent, const std::string& title,

@@ -33,5 +33,6 @@ class QtRampsDialog : public QDialog {
   std::function<void(const ChannelRamps&)> taken_;
 };
 
-// A row number as a sequence row shows it: "↗3" for a step with a ramp, "3" otherwise.
-QString RowNumberText(int row, int32_t ramp_seconds);
+// A sequence row's number as its label shows it: "↗3" with the ramp time in the tip for a step with
+// a ramp, "3" and no tip otherwise.
+void ShowRowNumber(QLabel* label, int row, int32_t ramp_seconds);
