@@ -64,7 +64,9 @@ TEST(HistoryRampLink, TwoChannelsRampAtOnceTakingTurnsAndTheCsvFollows) {
   const std::vector<LoggedSetValue> sent = LoggedSetValues(sim.LogLinesWith(""), 1);
   std::vector<int> one, three;
   for (size_t k = 0; k < sent.size(); ++k) {
-    if (k > 0) EXPECT_GT(sent[k].polls, sent[k - 1].polls) << "one command a second";
+    if (k > 0) {
+      EXPECT_GT(sent[k].polls, sent[k - 1].polls) << "one command a second";
+    }
     (sent[k].channel == 1 ? one : three).push_back(sent[k].value);
     EXPECT_EQ(sent[k].with_flow, k < 2) << "the flow state with each ramp's first command";
   }
