@@ -26,7 +26,9 @@ TEST(AlarmFollower, NotesStartAndEndAndCountsActive) {
 
   station.Channels[3] = {true, true, true, 0, false, 100, 50, 1, 0, 0};
   for (int s = 0; s <= 10; ++s) {
-    if (s == 10) EXPECT_TRUE(station.Record.events.empty()) << "started before the hold";
+    if (s == 10) {
+      EXPECT_TRUE(station.Record.events.empty()) << "started before the hold";
+    }
     TellReport(station, true);
     platform.Sleep(1000);
   }

@@ -46,7 +46,9 @@ TEST(CtlSend, TheStatusSaysWhetherTheCommandWentOut) {
     EXPECT_EQ(port.sent.size(), c.frames);
     // The port's error is the one message: the platform prints it as kvx-ctl's one line.
     ASSERT_EQ(platform.messages.size(), c.messages);
-    if (c.messages) EXPECT_NE(platform.messages[0].find("CTRL_FLOW_ON"), std::string::npos);
+    if (c.messages) {
+      EXPECT_NE(platform.messages[0].find("CTRL_FLOW_ON"), std::string::npos);
+    }
     EXPECT_EQ(err.str(), "");
   }
 }

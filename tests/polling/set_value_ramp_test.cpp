@@ -122,8 +122,8 @@ TEST_F(SetValueRampTest, CommandsGoOutAsSvFlowSetFirstAndSvSetAfter) {
   ASSERT_EQ(port.sent.size(), 3u);
   CommandArgs first{.value = "10", .flow = "ON"};
   EXPECT_EQ(port.sent[0].frame, *BuildFrame(1, Command::SV_FLOW_SET, 2, first));
-  EXPECT_EQ(port.sent[1].frame, *BuildFrame(1, Command::SV_SET, 2, {.value = "20"}));
-  EXPECT_EQ(port.sent[2].frame, *BuildFrame(1, Command::SV_SET, 2, {.value = "30"}));
+  EXPECT_EQ(port.sent[1].frame, *BuildFrame(1, Command::SV_SET, 2, {.value = "20", .flow = ""}));
+  EXPECT_EQ(port.sent[2].frame, *BuildFrame(1, Command::SV_SET, 2, {.value = "30", .flow = ""}));
   EXPECT_EQ(RampCommandNote(ramp, *last), "ramp");
 }
 

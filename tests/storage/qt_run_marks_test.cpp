@@ -246,7 +246,9 @@ TEST(RunMarks, EveryWriterNotesItsStartStopSaveAndDescription) {
     }
     ASSERT_EQ(rig.heard.size(), all.size());
     for (std::size_t e = 0; e < all.size(); ++e) EXPECT_TRUE(all[e].ends_with(rig.heard[e]));
-    if (rig.sent_at_stop != 0) EXPECT_EQ(rig.port.sent.size(), rig.sent_at_stop);
+    if (rig.sent_at_stop != 0) {
+      EXPECT_EQ(rig.port.sent.size(), rig.sent_at_stop);
+    }
     EXPECT_FALSE(fs::exists(JournalPath(rig.station)));
   }
 }
