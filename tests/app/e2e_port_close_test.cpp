@@ -136,8 +136,13 @@ TEST_P(PullDuringCloseTest, WhatTheControllerNeverGotIsToldOnce) {
   ASSERT_TRUE(platform->messages.empty()) << platform->messages.front();
 
   // The monitor's close keeps no window alive between its frames: the pull comes from outside.
-  std::thread cable([pid = static_cast<pid_t>(sim.Pid())] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  // It comes once the controller has read CH2's frame, half a second before CH3's goes out: a
+  // frame the station has written but the controller not yet read when the cable goes is lost
+  // without a trace on either side, so a pull at a fixed time told the station's misses apart
+  // from the controller's only when the machine kept pace.
+  std::thread cable([this, pid = static_cast<pid_t>(sim.Pid())] {
+    for (int wait = 0; wait < 1000 && sim.LogLinesWith("CTRL_SAFE_OFF CH2").empty(); ++wait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ::kill(pid, SIGUSR1);
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     ::kill(pid, SIGUSR2);
