@@ -25,7 +25,8 @@ ProgramSecond SendEvent(Station& station, ProgramSchedule& schedule, std::size_t
   const int16_t channel = event.EventChannel;
   ProgramSecond second;
   if (event.EventRamp <= 0) {
-    second.event = SendProgramEvent(station, schedule, k, event.EventSV, program_time);
+    // A step without a ramp goes out as every program step does; `k` is the event it finds due.
+    second.event = Run_Program_Step(station, schedule, program_time);
     if (second.event) schedule.Ramps[channel].active = false;
     return second;
   }
