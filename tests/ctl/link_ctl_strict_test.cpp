@@ -15,6 +15,7 @@
 #include "storage/logging_journal.h"
 #include "storage/program_files.h"
 #include "support/fake_serial_port.h"
+#include "support/port_locks.h"
 #include "support/qt_sim_process.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
@@ -58,8 +59,10 @@ class CtlStrictLinkTest : public ::testing::TestWithParam<int> {
     ctl.start(KVX_CTL_EXE, args);
     EXPECT_TRUE(ctl.waitForFinished(timeout_ms)) << args.join(' ').toStdString();
     if (ctl.state() != QProcess::NotRunning) {
+      const qint64 pid = ctl.processId();
       ctl.kill();
       ctl.waitForFinished(5000);
+      RemovePortLocksOf(pid);
     }
     return {ctl.exitCode(), ctl.readAllStandardOutput().toStdString(),
             ctl.readAllStandardError().toStdString()};

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/port_locks.h"
 #include "support/qt_wait_for.h"
 #include "support/temp_folder.h"
 
@@ -160,8 +161,10 @@ TEST_F(InstallTest, InstalledStationKeepsItsFilesInThePerUserFolder) {
       WaitFor([&] { return ReadBytes(settings).find("\r\n") != std::string::npos; }, 15000);
   const bool reached = WaitFor(
       [&] { return ReadBytes(temp.path / "sim.log").find("SAFE_ON") != std::string::npos; }, 5000);
+  const qint64 pid = station.processId();
   station.kill();
   station.waitForFinished(5000);
+  RemovePortLocksOf(pid);
   sim.terminate();
   sim.waitForFinished(5000);
   ASSERT_TRUE(saved) << "no settings saved; the station said:\n" << station.readAll().toStdString();

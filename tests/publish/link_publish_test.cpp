@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "publish/watch_table.h"
+#include "support/port_locks.h"
 #include "support/qt_broker_process.h"
 #include "support/qt_sim_process.h"
 #include "support/qt_wait_for.h"
@@ -307,8 +308,10 @@ TEST_F(PublishLinkTest, TheLastWillSaysOfflineWhenTheStationIsKilled) {
             QString::fromStdString(broker.Url()), "--station-id", "lab-3"});
   ASSERT_TRUE(WaitFor([&] { return subscriber.Lines().size() == 1; }, 10000));
   EXPECT_EQ(Member(Split(subscriber.Lines())[0].payload, "state"), "online");
-  kill(static_cast<pid_t>(run.process.processId()), SIGKILL);
+  const qint64 pid = run.process.processId();
+  kill(static_cast<pid_t>(pid), SIGKILL);
   run.process.waitForFinished(5000);
+  RemovePortLocksOf(pid);
   ASSERT_TRUE(WaitFor([&] { return subscriber.Lines().size() == 2; }, 20000));
   EXPECT_EQ(subscriber.Lines()[1], R"(kvx/lab-3/status {"state":"offline"})");
 }

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/port_locks.h"
 #include "support/qt_driver_report.h"
 #include "support/qt_sim_process.h"
 #include "support/qt_wait_for.h"
@@ -49,9 +50,14 @@ class KilledStationTest : public ::testing::Test {
                "[SETTING VALUE]\r\nMODEL_NO=1\r\nCOM_PORT=1\r\nCOM_BAUD_RATE=9600\r\n");
   }
 
-  void TearDown() override {
+  void TearDown() override { KillForGood(); }
+
+  // The last kill of a test: the lock it leaves is cleared as a restart of the PC would clear it.
+  void KillForGood() {
+    const qint64 pid = station.processId();
     station.kill();
     station.waitForFinished(5000);
+    RemovePortLocksOf(pid);
   }
 
   void StartStation(const fs::path& report) {
@@ -83,8 +89,7 @@ TEST_F(KilledStationTest, EveryLoggedSecondComesBackAtTheNextStartAndIsSaidOnce)
   // Recovery happens at load, before the port is opened again.
   ASSERT_TRUE(WaitFor([&] { return !Events(second, "port-open").empty(); }, 30000))
       << ReadBytes(second) << station.readAll().toStdString();
-  station.kill();
-  station.waitForFinished(5000);
+  KillForGood();
 
   const std::vector<std::string> boxes = Events(second, "box");
   ASSERT_EQ(boxes.size(), 1u) << ReadBytes(second);
@@ -178,8 +183,8 @@ TEST_F(KilledStationTest, AKillAtAnyMomentOfARecoveryLosesNothingAndLeavesNothin
     StartStation(next);
     ASSERT_TRUE(WaitFor([&] { return !Events(next, "port-open").empty(); }, 60000))
         << ReadBytes(next) << station.readAll().toStdString();
-    station.kill();
-    ASSERT_TRUE(station.waitForFinished(5000));
+    KillForGood();
+    ASSERT_EQ(station.state(), QProcess::NotRunning);
     for (const std::string& box : Events(next, "box")) boxes.push_back(box);
 
     bool whole = false;

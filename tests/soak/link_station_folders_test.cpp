@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/port_locks.h"
 #include "support/qt_broker_process.h"
 #include "support/qt_driver_report.h"
 #include "support/qt_sim_process.h"
@@ -42,8 +43,10 @@ class StationFoldersTest : public ::testing::Test {
 
   void TearDown() override {
     for (QProcess& station : stations) {
+      const qint64 pid = station.processId();
       station.kill();
       station.waitForFinished(5000);
+      RemovePortLocksOf(pid);
     }
   }
 
