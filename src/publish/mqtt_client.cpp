@@ -30,16 +30,15 @@ constexpr std::chrono::milliseconds kLongestPause{15000};
 // 3.1.1; mosquitto 2.0 drops even MQTT 5's reason), as it does when it is restarted or crashes:
 // closes alone cannot tell two stations under one ID from a broker restarted three times in a
 // minute. What mosquitto 2.0.11 does on a takeover: it publishes the closed connection's last will
-// (offline, retained, with that client's session) before it takes the new connection. The client
-// taking over, subscribed to its status topic before it says online, is handed that will; the one
-// taken over, back a second later, is handed the other's will in turn. Neither ever sees the other
-// online. So a close counts as a takeover only when it came this soon after a connect on which the
-// topic showed a status of another session, online or offline; this many running, each reconnect
-// taken, stop publishing. A status of another session alone (this station's earlier process gone
-// while the broker was down, a broker's restored save) stops nothing: once this client said online
-// the broker keeps its status, and a restart's reconnect is handed that or nothing. Only a broker
-// crashing three times in a row and restoring, each time, a save of another session's status
-// would still look like a second station.
+// (offline, retained, with that client's session and connect number) before it takes the new
+// connection. The client taking over, subscribed to its status topic before it says online, is
+// handed that will; the one taken over, back a second later, is handed the other's next will in
+// turn. Neither ever sees the other online. So a close counts as a takeover only when it came this
+// soon after a connect on which the topic showed a status of another session not shown before;
+// this many running, each reconnect taken, stop publishing. A status of another session left on
+// the topic (this station's earlier process gone while the broker was down, a broker's restored
+// save) stops nothing: it counts once at most, and a broker crashing and restoring it again and
+// again shows the same status each time, while a second station's wills number its connects.
 constexpr std::chrono::seconds kTakenOverWithin{30};
 constexpr int kTakeoversToStop = 3;
 
@@ -98,9 +97,6 @@ MqttClient::MqttClient(MqttClientSettings settings, MessageQueue& queue)
                               settings_.password.empty() ? nullptr : settings_.password.c_str());
   }
   if (settings_.broker.tls) SetUpTls(mosq_, settings_.ca_file);
-  const std::string will = WithSession(OfflineJson(), session_);
-  mosquitto_will_set(mosq_, StatusTopic(settings_.station_id).c_str(),
-                     static_cast<int>(will.size()), will.data(), 1, true);
   mosquitto_connect_callback_set(mosq_, &MqttClient::OnConnect);
   mosquitto_disconnect_callback_set(mosq_, &MqttClient::OnDisconnect);
   mosquitto_publish_callback_set(mosq_, &MqttClient::OnPublish);
@@ -140,6 +136,10 @@ std::size_t MqttClient::Finish(std::chrono::milliseconds wait) {
 
 void MqttClient::StartConnecting() {
   last_library_error_.clear();
+  ++connection_;
+  const std::string will = WithSession(OfflineJson(), session_, connection_);
+  mosquitto_will_set(mosq_, StatusTopic(settings_.station_id).c_str(),
+                     static_cast<int>(will.size()), will.data(), 1, true);
   const int rc = ever_tried_ ? mosquitto_reconnect_async(mosq_)
                              : mosquitto_connect_async(mosq_, settings_.broker.host.c_str(),
                                                        settings_.broker.port, kKeepAliveSeconds);
@@ -228,7 +228,7 @@ void MqttClient::PublishOnline() {
   }
   int mid = 0;
   const std::string topic = StatusTopic(settings_.station_id);
-  online = WithSession(online, session_);
+  online = WithSession(online, session_, connection_);
   if (mosquitto_publish(mosq_, &mid, topic.c_str(), static_cast<int>(online.size()), online.data(),
                         1, true) == MOSQ_ERR_SUCCESS) {
     online_mid_ = mid;
@@ -300,7 +300,7 @@ void MqttClient::Run() {
   // Whatever the broker did not take is left unsent; a clean goodbye replaces the last will.
   unsent_ += queue_.Size() + in_flight_;
   if (connected_) {
-    const std::string offline = WithSession(OfflineJson(), session_);
+    const std::string offline = WithSession(OfflineJson(), session_, connection_);
     int mid = 0;
     mosquitto_publish(mosq_, &mid, StatusTopic(settings_.station_id).c_str(),
                       static_cast<int>(offline.size()), offline.data(), 1, true);
@@ -366,11 +366,13 @@ void MqttClient::OnMessage(mosquitto*, void* self, const mosquitto_message* mess
   auto* client = static_cast<MqttClient*>(self);
   if (message->payload == nullptr) return;  // a retained status cleared
   // Anyone allowed on the topic may put anything there: only a session member is read.
-  const std::optional<std::string> session =
-      FlatJsonMember(std::string_view(static_cast<const char*>(message->payload),
-                                      static_cast<std::size_t>(message->payloadlen)),
-                     "session");
-  if (session && *session != client->session_) client->other_session_ = true;
+  const std::string_view status(static_cast<const char*>(message->payload),
+                                static_cast<std::size_t>(message->payloadlen));
+  const std::optional<std::string> session = FlatJsonMember(status, "session");
+  if (session && *session != client->session_ && status != client->other_status_) {
+    client->other_session_ = true;
+    client->other_status_ = status;
+  }
 }
 
 void MqttClient::OnLog(mosquitto*, void* self, int level, const char* text) {

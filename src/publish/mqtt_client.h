@@ -36,7 +36,7 @@ struct MqttClientSettings {
 // While the broker is away the queue holds the messages, and connecting is tried again with a
 // growing pause; what the library had in flight it sends again after the reconnect. The broker's
 // last will says offline when the station goes without a word. Every status it publishes carries
-// the session token this client drew at its start.
+// the session token this client drew at its start and the number of the connect.
 class MqttClient {
  public:
   MqttClient(MqttClientSettings settings, MessageQueue& queue);
@@ -97,7 +97,9 @@ class MqttClient {
   bool socket_open_ = false;
   bool connected_ = false;  // CONNACK taken and the status acknowledged: the queue may flow
   Clock::time_point connected_at_;
-  bool other_session_ = false;  // this connection was shown a status of another session
+  int connection_ = 0;          // connects tried since the start
+  bool other_session_ = false;  // this connection was shown a new status of another session
+  std::string other_status_;    // the last status of another session shown
   bool taken_over_ = false;     // the broker hung up soon after such a connection
   int takeovers_ = 0;           // such closes running, each reconnect taken
   int online_mid_ = -1;

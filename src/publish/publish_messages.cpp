@@ -107,9 +107,10 @@ std::string OfflineJson() {
   return "{\"state\":\"offline\"}";
 }
 
-std::string WithSession(std::string_view status, std::string_view session) {
+std::string WithSession(std::string_view status, std::string_view session, int connection) {
   std::string json(status.substr(0, status.size() - 1));
-  return json + ",\"session\":" + JsonString(session) + "}";
+  return json + ",\"session\":" + JsonString(session) +
+         ",\"connection\":" + std::to_string(connection) + "}";
 }
 
 std::optional<std::string> FlatJsonMember(std::string_view json, std::string_view key) {

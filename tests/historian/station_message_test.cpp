@@ -86,7 +86,7 @@ TEST(StationMessage, ReadsEachTopic) {
   // A station's status carries the session its client drew, which the historian leaves aside.
   const auto online = ReadStationMessage(
       "kvx/bay4/status",
-      R"({"state":"online","model":"KVX-200","port":"COM3","version":"3.1.1","session":"00c0ffee00c0ffee"})",
+      R"({"state":"online","model":"KVX-200","port":"COM3","version":"3.1.1","session":"00c0ffee00c0ffee","connection":3})",
       6, kPlusOne);
   ASSERT_TRUE(online.message) << online.refusal;
   const auto& status = std::get<StatusRow>(*online.message);
@@ -94,7 +94,8 @@ TEST(StationMessage, ReadsEachTopic) {
   EXPECT_EQ(status.model, "KVX-200");
   EXPECT_EQ(status.version, "3.1.1");
   const auto will = ReadStationMessage(
-      "kvx/bay4/status", R"({"state":"offline","session":"00c0ffee00c0ffee"})", 7, kPlusOne);
+      "kvx/bay4/status", R"({"state":"offline","session":"00c0ffee00c0ffee","connection":3})", 7,
+      kPlusOne);
   ASSERT_TRUE(will.message) << will.refusal;
   EXPECT_FALSE(std::get<StatusRow>(*will.message).online);
 }

@@ -175,19 +175,20 @@ TEST_F(StationIds, AConnectionTakenOverIsShownAsAFaultAndLeftToTheOther) {
 // A broker restarted by hand (SIGTERM: it saves what it retains) or crashing (SIGKILL: it saves
 // nothing), four times, each moments after the station got its connection back; and the same with
 // a retained online status of another session left on the station's topic before it starts, as an
-// earlier process of the station that went while the broker was down leaves it. Closes soon after
-// connecting, and a stale status, are no second station: publishing goes on through every restart,
-// nothing tells of another client, and readings keep arriving.
+// earlier process of the station that went while the broker was down leaves it, once in the
+// broker's save as well, so that every crash brings it back. Closes soon after connecting, and a
+// stale status, are no second station: publishing goes on through every restart, nothing tells of
+// another client, and readings keep arriving.
 TEST_F(StationIds, ABrokerRestartedAgainAndAgainNeverStopsPublishing) {
   const struct {
     const char* id;
     bool killed;
     bool stale;
+    bool saved;  // the stale status in the broker's save
   } kCases[] = {
-      {"restarted", false, false},
-      {"crashing", true, false},
-      {"restarted-stale", false, true},
-      {"crashing-stale", true, true},
+      {"restarted", false, false, false},         {"crashing", true, false, false},
+      {"restarted-stale", false, true, false},    {"crashing-stale", true, true, false},
+      {"crashing-saved-stale", true, true, true},
   };
   int sv = 30;
   for (const auto& c : kCases) {
@@ -199,6 +200,9 @@ TEST_F(StationIds, ABrokerRestartedAgainAndAgainNeverStopsPublishing) {
                                                   R"("port":"COM1","version":"3.1.1",)"
                                                   R"("session":"00c0ffee00c0ffee"})"}},
                              true));
+    }
+    if (c.saved) {
+      ASSERT_TRUE(broker.Restart()) << broker.failure;
     }
     fs::create_directories(temp.path / c.id);
     FolderStation station(temp.path / c.id, settings);

@@ -319,6 +319,7 @@ TEST_F(PublishLinkTest, TheLastWillSaysOfflineWhenTheStationIsKilled) {
   EXPECT_EQ(heard[1].topic, "kvx/lab-3/status");
   EXPECT_EQ(Member(heard[1].payload, "state"), "offline");
   EXPECT_EQ(Member(heard[1].payload, "session"), Member(heard[0].payload, "session"));
+  EXPECT_EQ(Member(heard[1].payload, "connection"), "1");
 }
 
 // A broker that wants a login: the right password from a file only its owner reads is taken; a

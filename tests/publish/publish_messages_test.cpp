@@ -48,9 +48,12 @@ TEST(PublishMessages, TopicsAndStationIds) {
   const std::string online = OnlineJson(1, "/dev/ttyUSB0");
   EXPECT_TRUE(online.starts_with(R"({"state":"online","model":"KVX-1000","port":"/dev/ttyUSB0",)"))
       << online;
-  EXPECT_EQ(WithSession(OfflineJson(), "00c0ffee00c0ffee"),
-            R"({"state":"offline","session":"00c0ffee00c0ffee"})");
-  EXPECT_EQ(FlatJsonMember(WithSession(online, "0123abcd0123abcd"), "session"), "0123abcd0123abcd");
+  EXPECT_EQ(WithSession(OfflineJson(), "00c0ffee00c0ffee", 12),
+            R"({"state":"offline","session":"00c0ffee00c0ffee","connection":12})");
+  const std::string stamped = WithSession(online, "0123abcd0123abcd", 1);
+  EXPECT_TRUE(stamped.starts_with(online.substr(0, online.size() - 1) + ",")) << stamped;
+  EXPECT_EQ(FlatJsonMember(stamped, "session"), "0123abcd0123abcd");
+  EXPECT_EQ(FlatJsonMember(stamped, "connection"), "1");
 }
 
 // A station's status topic takes anything anyone allowed on it publishes; the client reads only
