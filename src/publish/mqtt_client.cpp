@@ -7,11 +7,13 @@
 #endif
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 
 #include "protocol/port_watch.h"
+#include "publish/publish_messages.h"
 #include "publish/station_id.h"
 #include "station/system_clock.h"
 
@@ -25,11 +27,29 @@ constexpr std::chrono::seconds kConnectTimeout{10};
 constexpr std::chrono::milliseconds kFirstPause{1000};
 constexpr std::chrono::milliseconds kLongestPause{15000};
 // A broker closes a connection for another client of the same client ID without a word (MQTT
-// 3.1.1; mosquitto 2.0 drops even MQTT 5's reason). Two stations under one ID then take the
-// connection from each other every second or so: closes this soon after connecting, this many
-// times running with every reconnect taken, are that and not a broker restarting.
+// 3.1.1; mosquitto 2.0 drops even MQTT 5's reason), as it does when it is restarted or crashes:
+// closes alone cannot tell two stations under one ID from a broker restarted three times in a
+// minute. What mosquitto 2.0.11 does on a takeover: it publishes the closed connection's last will
+// (offline, retained, with that client's session and connect number) before it takes the new
+// connection. The client taking over, subscribed to its status topic before it says online, is
+// handed that will; the one taken over, back a second later, is handed the other's next will in
+// turn. Neither ever sees the other online. So a close counts as a takeover only when it came this
+// soon after a connect on which the topic showed a status of another session not shown before;
+// this many running, each reconnect taken, stop publishing. A status of another session left on
+// the topic (this station's earlier process gone while the broker was down, a broker's restored
+// save) stops nothing: it counts once at most, and a broker crashing and restoring it again and
+// again shows the same status each time, while a second station's wills number its connects.
 constexpr std::chrono::seconds kTakenOverWithin{30};
 constexpr int kTakeoversToStop = 3;
+
+// This start's token: 64 random bits in hex, which no other start of any station draws again.
+std::string NewSessionToken() {
+  std::random_device random;
+  const uint64_t bits = (uint64_t{random()} << 32) ^ random();
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(bits));
+  return text;
+}
 
 void InitLibraryOnce() {
   static std::once_flag once;
@@ -66,7 +86,7 @@ std::string DefaultStationId(std::string_view station_name, const std::filesyste
 }
 
 MqttClient::MqttClient(MqttClientSettings settings, MessageQueue& queue)
-    : settings_(std::move(settings)), queue_(queue) {
+    : settings_(std::move(settings)), session_(NewSessionToken()), queue_(queue) {
   InitLibraryOnce();
   online_ = settings_.online;
   status_ = "Connecting to " + BrokerAddress(settings_.broker);
@@ -77,12 +97,10 @@ MqttClient::MqttClient(MqttClientSettings settings, MessageQueue& queue)
                               settings_.password.empty() ? nullptr : settings_.password.c_str());
   }
   if (settings_.broker.tls) SetUpTls(mosq_, settings_.ca_file);
-  const std::string will = OfflineJson();
-  mosquitto_will_set(mosq_, StatusTopic(settings_.station_id).c_str(),
-                     static_cast<int>(will.size()), will.data(), 1, true);
   mosquitto_connect_callback_set(mosq_, &MqttClient::OnConnect);
   mosquitto_disconnect_callback_set(mosq_, &MqttClient::OnDisconnect);
   mosquitto_publish_callback_set(mosq_, &MqttClient::OnPublish);
+  mosquitto_message_callback_set(mosq_, &MqttClient::OnMessage);
   mosquitto_log_callback_set(mosq_, &MqttClient::OnLog);
   thread_ = std::thread([this] { Run(); });
 }
@@ -118,6 +136,10 @@ std::size_t MqttClient::Finish(std::chrono::milliseconds wait) {
 
 void MqttClient::StartConnecting() {
   last_library_error_.clear();
+  ++connection_;
+  const std::string will = WithSession(OfflineJson(), session_, connection_);
+  mosquitto_will_set(mosq_, StatusTopic(settings_.station_id).c_str(),
+                     static_cast<int>(will.size()), will.data(), 1, true);
   const int rc = ever_tried_ ? mosquitto_reconnect_async(mosq_)
                              : mosquitto_connect_async(mosq_, settings_.broker.host.c_str(),
                                                        settings_.broker.port, kKeepAliveSeconds);
@@ -145,8 +167,9 @@ std::string MqttClient::NoAnswer() const {
 }
 
 void MqttClient::LostConnection(const std::string& reason) {
-  takeovers_ = closed_soon_ ? takeovers_ + 1 : 0;
-  closed_soon_ = false;
+  takeovers_ = taken_over_ ? takeovers_ + 1 : 0;
+  taken_over_ = false;
+  other_session_ = false;
   if (socket_open_) mosquitto_disconnect(mosq_);
   socket_open_ = false;
   connected_ = false;
@@ -155,6 +178,7 @@ void MqttClient::LostConnection(const std::string& reason) {
     StopTakenOver();
     return;
   }
+  // Short of the run's end a takeover is not told: the other session's status may have been stale.
   const std::string why = last_library_error_.empty() ? reason : last_library_error_;
   NoteProblem(why);
   // A pause that doubles up to its longest, with a little jitter so that a broker back after an
@@ -204,6 +228,7 @@ void MqttClient::PublishOnline() {
   }
   int mid = 0;
   const std::string topic = StatusTopic(settings_.station_id);
+  online = WithSession(online, session_, connection_);
   if (mosquitto_publish(mosq_, &mid, topic.c_str(), static_cast<int>(online.size()), online.data(),
                         1, true) == MOSQ_ERR_SUCCESS) {
     online_mid_ = mid;
@@ -275,7 +300,7 @@ void MqttClient::Run() {
   // Whatever the broker did not take is left unsent; a clean goodbye replaces the last will.
   unsent_ += queue_.Size() + in_flight_;
   if (connected_) {
-    const std::string offline = OfflineJson();
+    const std::string offline = WithSession(OfflineJson(), session_, connection_);
     int mid = 0;
     mosquitto_publish(mosq_, &mid, StatusTopic(settings_.station_id).c_str(),
                       static_cast<int>(offline.size()), offline.data(), 1, true);
@@ -299,6 +324,10 @@ void MqttClient::OnConnect(mosquitto*, void* self, int rc) {
     return;  // the library closes the connection and the loop reports it
   }
   client->backoff_ = kFirstPause;
+  client->other_session_ = false;
+  // Subscribed before saying online, so the retained status it is handed is the one this connect
+  // found: another session's will when it took the connection from another client.
+  mosquitto_subscribe(client->mosq_, nullptr, StatusTopic(client->settings_.station_id).c_str(), 1);
   // The queue flows once the status is acknowledged: by then the library has sent again what it
   // had in flight, so the order of the messages is kept across the reconnect.
   client->PublishOnline();
@@ -306,10 +335,11 @@ void MqttClient::OnConnect(mosquitto*, void* self, int rc) {
 
 void MqttClient::OnDisconnect(mosquitto*, void* self, int rc) {
   auto* client = static_cast<MqttClient*>(self);
-  // The broker hung up (the socket read its end) on a connection it had taken moments before.
-  if (client->connected_ && rc == MOSQ_ERR_CONN_LOST &&
+  // The broker hung up (the socket read its end) on a connection it had taken moments before, on
+  // which another session had shown itself.
+  if (client->connected_ && rc == MOSQ_ERR_CONN_LOST && client->other_session_ &&
       Clock::now() - client->connected_at_ < kTakenOverWithin) {
-    client->closed_soon_ = true;
+    client->taken_over_ = true;
   }
   client->connected_ = false;
 }
@@ -330,6 +360,19 @@ void MqttClient::OnPublish(mosquitto*, void* self, int mid) {
     return;
   }
   if (client->in_flight_ > 0) --client->in_flight_;
+}
+
+void MqttClient::OnMessage(mosquitto*, void* self, const mosquitto_message* message) {
+  auto* client = static_cast<MqttClient*>(self);
+  if (message->payload == nullptr) return;  // a retained status cleared
+  // Anyone allowed on the topic may put anything there: only a session member is read.
+  const std::string_view status(static_cast<const char*>(message->payload),
+                                static_cast<std::size_t>(message->payloadlen));
+  const std::optional<std::string> session = FlatJsonMember(status, "session");
+  if (session && *session != client->session_ && status != client->other_status_) {
+    client->other_session_ = true;
+    client->other_status_ = status;
+  }
 }
 
 void MqttClient::OnLog(mosquitto*, void* self, int level, const char* text) {

@@ -16,6 +16,7 @@
 #include "publish/message_queue.h"
 
 struct mosquitto;
+struct mosquitto_message;
 
 struct MqttClientSettings {
   BrokerUrl broker;
@@ -30,10 +31,12 @@ struct MqttClientSettings {
 };
 
 // The station's connection to its broker, on a thread of its own: takes the queue's messages in
-// order and publishes them with QoS 1, a window of them in flight at a time. It subscribes to
-// nothing. While the broker is away the queue holds the messages, and connecting is tried again
-// with a growing pause; what the library had in flight it sends again after the reconnect. The
-// broker's last will says offline when the station goes without a word.
+// order and publishes them with QoS 1, a window of them in flight at a time. It subscribes only to
+// its own status topic, to tell another station publishing under its ID from a broker restarting.
+// While the broker is away the queue holds the messages, and connecting is tried again with a
+// growing pause; what the library had in flight it sends again after the reconnect. The broker's
+// last will says offline when the station goes without a word. Every status it publishes carries
+// the session token this client drew at its start and the number of the connect.
 class MqttClient {
  public:
   MqttClient(MqttClientSettings settings, MessageQueue& queue);
@@ -42,8 +45,8 @@ class MqttClient {
   MqttClient& operator=(const MqttClient&) = delete;
 
   // "Publishing to host:port", "Broker unreachable since HH:MM:SS" with the reason, or
-  // "Publishing stopped at HH:MM:SS" with the reason when another client took the connection over
-  // again and again (two stations under one ID): then it is not tried again.
+  // "Publishing stopped at HH:MM:SS" with the reason when another client of this station's ID took
+  // the connection over again and again (two stations under one ID): then it is not tried again.
   std::string Status() const;
   // A new retained status (the port or model changed); sent now when connected, and again at
   // every reconnect.
@@ -71,9 +74,11 @@ class MqttClient {
   static void OnConnect(mosquitto*, void* self, int rc);
   static void OnDisconnect(mosquitto*, void* self, int rc);
   static void OnPublish(mosquitto*, void* self, int mid);
+  static void OnMessage(mosquitto*, void* self, const mosquitto_message* message);
   static void OnLog(mosquitto*, void* self, int level, const char* text);
 
   MqttClientSettings settings_;
+  const std::string session_;
   MessageQueue& queue_;
   mosquitto* mosq_ = nullptr;
 
@@ -92,8 +97,11 @@ class MqttClient {
   bool socket_open_ = false;
   bool connected_ = false;  // CONNACK taken and the status acknowledged: the queue may flow
   Clock::time_point connected_at_;
-  bool closed_soon_ = false;  // the broker hung up soon after connecting
-  int takeovers_ = 0;         // such closes running, each reconnect taken
+  int connection_ = 0;          // connects tried since the start
+  bool other_session_ = false;  // this connection was shown a new status of another session
+  std::string other_status_;    // the last status of another session shown
+  bool taken_over_ = false;     // the broker hung up soon after such a connection
+  int takeovers_ = 0;           // such closes running, each reconnect taken
   int online_mid_ = -1;
   bool ever_tried_ = false;
   Clock::time_point attempt_started_;

@@ -107,6 +107,25 @@ std::string OfflineJson() {
   return "{\"state\":\"offline\"}";
 }
 
+std::string WithSession(std::string_view status, std::string_view session, int connection) {
+  std::string json(status.substr(0, status.size() - 1));
+  return json + ",\"session\":" + JsonString(session) +
+         ",\"connection\":" + std::to_string(connection) + "}";
+}
+
+std::optional<std::string> FlatJsonMember(std::string_view json, std::string_view key) {
+  const std::string name = "\"" + std::string(key) + "\":";
+  const std::size_t at = json.find(name);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string_view rest = json.substr(at + name.size());
+  if (rest.starts_with("\"")) {
+    const std::size_t close = rest.find('"', 1);
+    if (close == std::string_view::npos) return std::nullopt;
+    return std::string(rest.substr(1, close - 1));
+  }
+  return std::string(rest.substr(0, rest.find_first_of(",}")));
+}
+
 std::string JsonString(std::string_view text) {
   std::string json = "\"";
   for (char c : text) {

@@ -50,6 +50,14 @@ std::string ActiveAlarmsJson(const AlarmBoard& board);
 // offline as the broker's last will for a station that went without a word.
 std::string OnlineJson(int model, std::string_view port);
 std::string OfflineJson();
+// `status` (one of the above) with, as its last members, the session token the publishing client
+// drew at its start and the number of its connect (1 at the first): a status on the topic tells
+// which start of which station said it, and on which of its connections.
+std::string WithSession(std::string_view status, std::string_view session, int connection);
+
+// The text of a member of one of the station's flat JSON objects: a number, true, false, or a
+// string without its quotes. None when the member is missing.
+std::optional<std::string> FlatJsonMember(std::string_view json, std::string_view key);
 
 // `text` as a JSON string, quotes included.
 std::string JsonString(std::string_view text);

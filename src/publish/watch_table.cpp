@@ -3,22 +3,9 @@
 
 #include <cstdio>
 
-namespace {
+#include "publish/publish_messages.h"
 
-// The text of a member of one of the station's flat JSON objects: a number, true, false, or a
-// string without its quotes. None when the member is missing.
-std::optional<std::string> Member(std::string_view json, std::string_view key) {
-  const std::string name = "\"" + std::string(key) + "\":";
-  const std::size_t at = json.find(name);
-  if (at == std::string_view::npos) return std::nullopt;
-  std::string_view rest = json.substr(at + name.size());
-  if (rest.starts_with("\"")) {
-    const std::size_t close = rest.find('"', 1);
-    if (close == std::string_view::npos) return std::nullopt;
-    return std::string(rest.substr(1, close - 1));
-  }
-  return std::string(rest.substr(0, rest.find_first_of(",}")));
-}
+namespace {
 
 // kvx/<station>/ch<N>/state and kvx/<station>/status, split.
 bool SplitTopic(std::string_view topic, std::string& station, std::string& rest) {
@@ -37,7 +24,7 @@ bool TakeWatchedMessage(WatchTable& table, std::string_view topic, std::string_v
   std::string station, rest;
   if (!SplitTopic(topic, station, rest)) return false;
   if (rest == "status") {
-    const auto state = Member(payload, "state");
+    const auto state = FlatJsonMember(payload, "state");
     if (!state) return false;
     table.offline[station] = *state == "offline";
     return true;
@@ -53,13 +40,13 @@ bool TakeWatchedMessage(WatchTable& table, std::string_view topic, std::string_v
                             {"fs", &WatchedChannel::fs},
                             {"sum", &WatchedChannel::sum},
                             {"unit", &WatchedChannel::unit}}) {
-    const auto value = Member(payload, key);
+    const auto value = FlatJsonMember(payload, key);
     if (!value) return false;
     channel.*field = *value;
   }
-  channel.flow = Member(payload, "flow") == "true";
-  channel.safe = Member(payload, "safe") == "true";
-  channel.fresh = Member(payload, "fresh") == "true";
+  channel.flow = FlatJsonMember(payload, "flow") == "true";
+  channel.safe = FlatJsonMember(payload, "safe") == "true";
+  channel.fresh = FlatJsonMember(payload, "fresh") == "true";
   table.channels[{station, rest[2] - '0'}] = channel;
   table.offline.try_emplace(station, false);
   return true;

@@ -82,6 +82,22 @@ TEST(StationMessage, ReadsEachTopic) {
   const auto offline = ReadStationMessage("kvx/bay4/status", R"({"state":"offline"})", 5, kPlusOne);
   ASSERT_TRUE(offline.message);
   EXPECT_FALSE(std::get<StatusRow>(*offline.message).online);
+
+  // A station's status carries the session its client drew, which the historian leaves aside.
+  const auto online = ReadStationMessage(
+      "kvx/bay4/status",
+      R"({"state":"online","model":"KVX-200","port":"COM3","version":"3.1.1","session":"00c0ffee00c0ffee","connection":3})",
+      6, kPlusOne);
+  ASSERT_TRUE(online.message) << online.refusal;
+  const auto& status = std::get<StatusRow>(*online.message);
+  EXPECT_TRUE(status.online);
+  EXPECT_EQ(status.model, "KVX-200");
+  EXPECT_EQ(status.version, "3.1.1");
+  const auto will = ReadStationMessage(
+      "kvx/bay4/status", R"({"state":"offline","session":"00c0ffee00c0ffee","connection":3})", 7,
+      kPlusOne);
+  ASSERT_TRUE(will.message) << will.refusal;
+  EXPECT_FALSE(std::get<StatusRow>(*will.message).online);
 }
 
 TEST(StationMessage, RefusesWhatNoStationSends) {

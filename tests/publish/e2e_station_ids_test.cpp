@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "station/station.h"
 #include "storage/station_folder.h"
 #include "support/qt_broker_process.h"
+#include "support/qt_historian_process.h"
 #include "support/qt_recording_platform.h"
 #include "support/qt_wait_for.h"
 #include "support/temp_folder.h"
@@ -34,15 +36,26 @@ struct FolderStation {
         station(port, platform) {
     station.StationName = folder.name;
     station.Channels[0].Present = true;
-    publishing = StartPublishing(station, settings, OnlineJson(1, "COM1"), refusal);
+    publishing = StartPublishing(station, settings, OnlineJson(1, "COM1"), refusal,
+                                 [this](const std::string& problem) {
+                                   std::lock_guard lock(mutex);
+                                   problems.push_back(problem);
+                                 });
   }
   std::string Status() const { return publishing ? publishing->client->Status() : refusal; }
+  // What the client told, from its own thread.
+  std::vector<std::string> Problems() {
+    std::lock_guard lock(mutex);
+    return problems;
+  }
 
   std::string refusal;
   StationFolder folder;
   RecordingPlatform platform;
   QtSerialPort port;
   Station station;
+  std::mutex mutex;
+  std::vector<std::string> problems;
   std::unique_ptr<Publishing> publishing;
 };
 
@@ -157,6 +170,63 @@ TEST_F(StationIds, AConnectionTakenOverIsShownAsAFaultAndLeftToTheOther) {
   EXPECT_TRUE(stopped(loser));
   // What the stopped one could not send is told as unsent.
   EXPECT_GE(loser.publishing->client->Finish(std::chrono::milliseconds(0)), 5u);
+}
+
+// A broker restarted by hand (SIGTERM: it saves what it retains) or crashing (SIGKILL: it saves
+// nothing), four times, each moments after the station got its connection back; and the same with
+// a retained online status of another session left on the station's topic before it starts, as an
+// earlier process of the station that went while the broker was down leaves it, once in the
+// broker's save as well, so that every crash brings it back. Closes soon after connecting, and a
+// stale status, are no second station: publishing goes on through every restart, nothing tells of
+// another client, and readings keep arriving.
+TEST_F(StationIds, ABrokerRestartedAgainAndAgainNeverStopsPublishing) {
+  const struct {
+    const char* id;
+    bool killed;
+    bool stale;
+    bool saved;  // the stale status in the broker's save
+  } kCases[] = {
+      {"restarted", false, false, false},         {"crashing", true, false, false},
+      {"restarted-stale", false, true, false},    {"crashing-stale", true, true, false},
+      {"crashing-saved-stale", true, true, true},
+  };
+  int sv = 30;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.id);
+    settings.STATION_ID = c.id;
+    if (c.stale) {
+      ASSERT_TRUE(PublishAll(broker,
+                             {{StatusTopic(c.id), R"({"state":"online","model":"KVX-1000",)"
+                                                  R"("port":"COM1","version":"3.1.1",)"
+                                                  R"("session":"00c0ffee00c0ffee"})"}},
+                             true));
+    }
+    if (c.saved) {
+      ASSERT_TRUE(broker.Restart()) << broker.failure;
+    }
+    fs::create_directories(temp.path / c.id);
+    FolderStation station(temp.path / c.id, settings);
+    ASSERT_NE(station.publishing, nullptr) << station.refusal;
+    const auto publishes_and_is_heard = [&] {
+      if (!WaitFor([&] { return station.Status() == publishing; }, 20000)) return false;
+      station.station.Channels[0].SV = ++sv;
+      TellReport(station.station, true);
+      const std::string heard = "\"sv\":" + std::to_string(sv) + ",";
+      return WaitFor([&] { return Count(subscriber.Lines(), heard) == 1; }, 10000);
+    };
+    ASSERT_TRUE(publishes_and_is_heard()) << station.Status();
+    for (int restart = 0; restart < 4; ++restart) {
+      ASSERT_TRUE(WaitFor([&] { return station.Status() == publishing; }, 20000))
+          << restart << ": " << station.Status();
+      ASSERT_TRUE(c.killed ? broker.RestartKilled() : broker.Restart()) << broker.failure;
+      EXPECT_FALSE(station.Status().starts_with("Publishing stopped")) << station.Status();
+    }
+    EXPECT_TRUE(publishes_and_is_heard()) << station.Status();
+    EXPECT_EQ(station.Status(), publishing);
+    for (const std::string& problem : station.Problems()) {
+      EXPECT_EQ(problem.find("another client"), std::string::npos) << problem;
+    }
+  }
 }
 
 }  // namespace

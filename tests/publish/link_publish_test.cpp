@@ -196,7 +196,8 @@ TEST_F(PublishLinkTest, AMinuteOfLoggingReachesTheSubscriberAsTheCsvRowsWithTheE
   ASSERT_TRUE(WaitFor(
       [&] {
         const auto lines = subscriber.Lines();
-        return !lines.empty() && lines.back().ends_with(R"({"state":"offline"})");
+        return !lines.empty() && Split({lines.back()})[0].topic == "kvx/lab-1/status" &&
+               Member(Split({lines.back()})[0].payload, "state") == "offline";
       },
       10000));
   const std::vector<Heard> heard = Split(subscriber.Lines());
@@ -216,7 +217,11 @@ TEST_F(PublishLinkTest, AMinuteOfLoggingReachesTheSubscriberAsTheCsvRowsWithTheE
   EXPECT_EQ(Member(heard.front().payload, "state"), "online");
   EXPECT_EQ(Member(heard.front().payload, "model"), "KVX-1000");
   EXPECT_EQ(Member(heard.front().payload, "port"), "COM2");
-  EXPECT_EQ(heard.back().payload, R"({"state":"offline"})");
+  EXPECT_EQ(Member(heard.back().payload, "state"), "offline");
+  // Both carry the session this run drew at its start.
+  const std::string session = Member(heard.front().payload, "session");
+  EXPECT_EQ(session.size(), 16u) << heard.front().payload;
+  EXPECT_EQ(Member(heard.back().payload, "session"), session);
 }
 
 // Channel 3's plant stuck for its first 10 s with the flow on: the retained alarm set goes from
@@ -313,7 +318,11 @@ TEST_F(PublishLinkTest, TheLastWillSaysOfflineWhenTheStationIsKilled) {
   run.process.waitForFinished(5000);
   RemovePortLocksOf(pid);
   ASSERT_TRUE(WaitFor([&] { return subscriber.Lines().size() == 2; }, 20000));
-  EXPECT_EQ(subscriber.Lines()[1], R"(kvx/lab-3/status {"state":"offline"})");
+  const std::vector<Heard> heard = Split(subscriber.Lines());
+  EXPECT_EQ(heard[1].topic, "kvx/lab-3/status");
+  EXPECT_EQ(Member(heard[1].payload, "state"), "offline");
+  EXPECT_EQ(Member(heard[1].payload, "session"), Member(heard[0].payload, "session"));
+  EXPECT_EQ(Member(heard[1].payload, "connection"), "1");
 }
 
 // A broker that wants a login: the right password from a file only its owner reads is taken; a

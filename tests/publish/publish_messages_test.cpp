@@ -48,6 +48,33 @@ TEST(PublishMessages, TopicsAndStationIds) {
   const std::string online = OnlineJson(1, "/dev/ttyUSB0");
   EXPECT_TRUE(online.starts_with(R"({"state":"online","model":"KVX-1000","port":"/dev/ttyUSB0",)"))
       << online;
+  EXPECT_EQ(WithSession(OfflineJson(), "00c0ffee00c0ffee", 12),
+            R"({"state":"offline","session":"00c0ffee00c0ffee","connection":12})");
+  const std::string stamped = WithSession(online, "0123abcd0123abcd", 1);
+  EXPECT_TRUE(stamped.starts_with(online.substr(0, online.size() - 1) + ",")) << stamped;
+  EXPECT_EQ(FlatJsonMember(stamped, "session"), "0123abcd0123abcd");
+  EXPECT_EQ(FlatJsonMember(stamped, "connection"), "1");
+}
+
+// A station's status topic takes anything anyone allowed on it publishes; the client reads only
+// the session there, and nothing but a member's text comes of garbage.
+TEST(PublishMessages, FlatMembersReadFromAnyPayload) {
+  const struct {
+    std::string payload;
+    std::optional<std::string> session;
+  } kCases[] = {
+      {R"({"state":"online","session":"ab12"})", "ab12"},
+      {R"({"session":7,"state":"offline"})", "7"},
+      {R"({"state":"online"})", std::nullopt},
+      {R"({"port":"\"session\":x","state":"online"})", std::nullopt},
+      {"", std::nullopt},
+      {"\"session\":", ""},
+      {"{\"session\":\"unclosed", std::nullopt},
+      {std::string("{\"session\":\"a\0b\"}", 17), std::string("a\0b", 3)},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(FlatJsonMember(c.payload, "session"), c.session) << c.payload;
+  }
 }
 
 TEST(BrokerUrl, ParsesHostAndPortAndRefusesTheRest) {

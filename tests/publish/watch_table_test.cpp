@@ -21,7 +21,7 @@ TEST(WatchTable, TakesStatesAndStatusOfEveryStationAndPrintsThemInOrder) {
        R"({"time":"2026-01-02T03:04:06+01:00","channel":8,"sv":1500,"pv":1502,"fs":2000,)"
        R"("unit":"sccm","flow":false,"sum":1.5E+20,"safe":true,"fresh":false})",
        true},
-      {"kvx/b/status", R"({"state":"offline"})", true},
+      {"kvx/b/status", R"({"state":"offline","session":"00c0ffee00c0ffee","connection":3})", true},
       {"kvx/a/events", R"({"time":"x","sample":1,"text":"port lost"})", false},
       {"kvx/a/ch9/state", R"({"sv":1})", false},
       {"kvx/a/ch1/state", R"({"sv":1})", false},

@@ -115,6 +115,12 @@ bool BrokerProcess::Restart() {
   return Launch();
 }
 
+bool BrokerProcess::RestartKilled() {
+  process_.kill();
+  process_.waitForFinished(5000);
+  return Launch();
+}
+
 std::size_t BrokerProcess::Subscriptions(const std::string& topic) const {
   std::ifstream in(Folder() + "/broker.log");
   std::size_t count = 0;

@@ -18,10 +18,13 @@ class BrokerProcess {
   // Starts it with `config` lines added to its listener; waits until it takes connections on a
   // port of its own.
   bool Start(const std::vector<std::string>& config = {});
-  // Stopped as an administrator stops it (SIGTERM: it saves its persistent sessions), and started
-  // again on the same port.
+  // Stopped as an administrator stops it (SIGTERM: it saves its persistent sessions and retained
+  // messages), and started again on the same port.
   void Stop();
   bool Restart();
+  // Killed as a crash ends it (SIGKILL: nothing saved since its last save), and started again on
+  // the same port.
+  bool RestartKilled();
 
   int Port() const { return port_; }
   // How many subscriptions to `topic` with QoS 1 the broker took so far; a reconnected session

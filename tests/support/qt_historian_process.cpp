@@ -63,7 +63,7 @@ bool HistorianProcess::LogHas(const std::string& text, int ms) {
   return WaitFor([&] { return Log().find(text) != std::string::npos; }, ms);
 }
 
-bool PublishAll(const BrokerProcess& broker, const std::vector<Message>& messages) {
+bool PublishAll(const BrokerProcess& broker, const std::vector<Message>& messages, bool retained) {
   mosquitto_lib_init();
   Acks acks;
   mosquitto* mosq = mosquitto_new(nullptr, true, &acks);
@@ -72,7 +72,7 @@ bool PublishAll(const BrokerProcess& broker, const std::vector<Message>& message
   for (const auto& [topic, payload] : messages) {
     if (!ok) break;
     ok = mosquitto_publish(mosq, nullptr, topic.c_str(), static_cast<int>(payload.size()),
-                           payload.data(), 1, false) == MOSQ_ERR_SUCCESS;
+                           payload.data(), 1, retained) == MOSQ_ERR_SUCCESS;
     mosquitto_loop(mosq, 0, 1);
   }
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -35,8 +35,10 @@ class HistorianProcess {
 
 using Message = std::pair<std::string, std::string>;  // topic, payload
 
-// Publishes `messages` with QoS 1 in order and waits until the broker acknowledged each.
-bool PublishAll(const BrokerProcess& broker, const std::vector<Message>& messages);
+// Publishes `messages` with QoS 1 in order (retained when asked) and waits until the broker
+// acknowledged each.
+bool PublishAll(const BrokerProcess& broker, const std::vector<Message>& messages,
+                bool retained = false);
 
 // A station's state message as the stations send it.
 std::string StateJson(const std::string& time, int channel, double sv, double pv);
