@@ -18,6 +18,10 @@ int64_t StepsOf(double value, const ChannelState& channel, double divisor) {
 
 }  // namespace
 
+bool RampCanRun(const Station& station, int16_t channel) {
+  return station.Channels[channel].FullScale > 0;
+}
+
 SetValueRamp BeginRamp(const Station& station, int16_t channel, const std::string& target,
                        std::string flow, int32_t seconds, int32_t now) {
   const ChannelState& state = station.Channels[channel];

@@ -35,6 +35,11 @@ struct SequenceRampTest : ::testing::Test {
   // The command of each receive tick, "" for none; the controller takes each.
   std::vector<std::string> Run(int ticks) {
     RearmSequence(station, state, sequence);
+    return Ticks(ticks);
+  }
+
+  // The same on the rows as they stand.
+  std::vector<std::string> Ticks(int ticks) {
     std::vector<std::string> out;
     for (int t = 0; t < ticks; ++t) {
       port.sent.clear();
@@ -80,6 +85,28 @@ TEST_F(SequenceRampTest, ARowWithoutARampJumpsAndEndsTheRampBeforeIt) {
   Row(1, 2, 30, 0, "");
   EXPECT_EQ(Run(5), (Sent{"CH3 10 ON", "CH3 20", "CH3 30 -", "", ""}));
   EXPECT_FALSE(state.Ramp.active);
+}
+
+// A row whose line cannot be drawn goes out as a row without a ramp would, and the sequence runs on
+// to the next row.
+TEST_F(SequenceRampTest, ARowWhoseRampCannotBeDrawnGoesAsARowWithoutOne) {
+  const struct {
+    const char* why;
+    double full_scale;
+    Sent sent;
+  } cases[] = {
+      // Before the controller reported a full scale, the line would be held at 0.
+      {"no full scale reported", 0, {"CH3 50 ON", "", "CH3 20 ON", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    state = {};
+    station.Channels[2].SV = 10;
+    station.Channels[2].FullScale = c.full_scale;
+    Row(0, 2, 50, 3);
+    Row(1, 2, 20, 0);
+    EXPECT_EQ(Run(4), c.sent);
+  }
 }
 
 }  // namespace
