@@ -45,7 +45,7 @@ ChannelProgram& ProgramOf(Station& station) {
 // ramp; either cuts the ramp of the step before.
 SendResult BeginRowCommand(Station& station, ChannelViewState& state, const SequenceRow& row,
                            int16_t channel, int32_t ramp_seconds, int32_t now) {
-  if (ramp_seconds <= 0 || !RampCanRun(station, channel)) {
+  if (ramp_seconds <= 0 || !RampCanRun(station, channel, row.SV)) {
     const SendResult result = CTRL_SV_FLOW_SET(station, channel, row.SV, row.FLOW);
     if (result != SendResult::PortFailed) state.Ramp.active = false;
     return result;

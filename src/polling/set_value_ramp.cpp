@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "common/number_text.h"
+#include "common/run_time_error.h"
 #include "protocol/frames.h"
 #include "station/station.h"
 
@@ -18,8 +19,14 @@ int64_t StepsOf(double value, const ChannelState& channel, double divisor) {
 
 }  // namespace
 
-bool RampCanRun(const Station& station, int16_t channel) {
-  return station.Channels[channel].FullScale > 0;
+bool RampCanRun(const Station& station, int16_t channel, const std::string& target) {
+  if (!(station.Channels[channel].FullScale > 0)) return false;
+  try {
+    TextToNumber(target);
+  } catch (const RunTimeError&) {
+    return false;
+  }
+  return true;
 }
 
 SetValueRamp BeginRamp(const Station& station, int16_t channel, const std::string& target,

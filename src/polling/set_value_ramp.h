@@ -35,10 +35,11 @@ struct SetValueRamp {
   bool redraw = false;
 };
 
-// Whether a step of channel `channel` can ramp: the line is held within the channel's full scale,
-// so none is drawn while the controller has reported none (above 0). Such a step jumps to its SV,
-// as it would without a ramp, instead of being held at 0.
-bool RampCanRun(const Station& station, int16_t channel);
+// Whether a step of channel `channel` to `target` can ramp: the line is held within the channel's
+// full scale, so none is drawn while the controller has reported none (above 0), and it ends on a
+// number, so none is drawn to a typed SV beyond any. Such a step goes out as it would without a
+// ramp: it jumps to its SV instead of being held at 0, or is refused once and its row runs on.
+bool RampCanRun(const Station& station, int16_t channel, const std::string& target);
 
 // The ramp of a step of channel `channel` to `target` over `seconds` (1 or more), begun at `now`
 // from the SV the channel last reported. Ramp values stay within 0 and the channel's full scale.

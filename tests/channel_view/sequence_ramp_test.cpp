@@ -93,19 +93,28 @@ TEST_F(SequenceRampTest, ARowWhoseRampCannotBeDrawnGoesAsARowWithoutOne) {
   const struct {
     const char* why;
     double full_scale;
+    const char* typed_sv;
     Sent sent;
+    std::size_t told;
   } cases[] = {
       // Before the controller reported a full scale, the line would be held at 0.
-      {"no full scale reported", 0, {"CH3 50 ON", "", "CH3 20 ON", ""}},
+      {"no full scale reported", 0, "50", {"CH3 50 ON", "", "CH3 20 ON", ""}, 0},
+      // No line reaches an SV beyond any number: refused once, as without a ramp, where the row
+      // stood still and told it again every second.
+      {"typed SV beyond any number", 500, "1e400", {"", "", "CH3 20 ON", ""}, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
     state = {};
+    platform.messages.clear();
     station.Channels[2].SV = 10;
     station.Channels[2].FullScale = c.full_scale;
     Row(0, 2, 50, 3);
     Row(1, 2, 20, 0);
-    EXPECT_EQ(Run(4), c.sent);
+    RearmSequence(station, state, sequence);
+    sequence.rows[0].SV = c.typed_sv;
+    EXPECT_EQ(Ticks(4), c.sent);
+    EXPECT_EQ(platform.messages.size(), c.told);
   }
 }
 
