@@ -41,7 +41,6 @@ SetValueRamp BeginRamp(const Station& station, int16_t channel, const std::strin
   ramp.start = now;
   ramp.seconds = std::max(seconds, 1);
   ramp.end = now + ramp.seconds;
-  ramp.target = target;
   ramp.flow = std::move(flow);
   ramp.losses = station.PortLosses;
   return ramp;
@@ -104,5 +103,6 @@ void HoldRamp(SetValueRamp& ramp) {
 
 std::string RampCommandNote(const SetValueRamp& ramp, const RampCommand& command) {
   if (!command.first) return "ramp";
-  return "ramp " + std::to_string(ramp.seconds) + " s to " + ramp.target;
+  return "ramp " + std::to_string(ramp.seconds) + " s to " +
+         NumberText(static_cast<double>(ramp.to) / ramp.divisor);
 }

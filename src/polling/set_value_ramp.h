@@ -24,7 +24,6 @@ struct SetValueRamp {
   int32_t start = 0;    // where the line starts: the ramp's beginning, or where it went on
   int32_t end = 0;      // the beginning + R: the last command, exactly `to`
   int32_t seconds = 0;  // R
-  std::string target;   // the step's SV text, for the lines that tell the ramp
   std::string flow;     // the step's flow state, sent with the first command
   bool flow_sent = false;
   std::string last_sent;  // the value of the last command that went out
@@ -71,5 +70,6 @@ std::optional<RampCommand> SendRampCommand(Station& station, SetValueRamp& ramp,
 // Logging stopped under a running ramp: when it goes on, it starts again from the SV in force.
 void HoldRamp(SetValueRamp& ramp);
 
-// "ramp 20 s to 50" on the first command, "ramp" on the others: what a line of kvx-ctl says.
+// "ramp 20 s to 50" on the first command, "ramp" on the others: what a line of kvx-ctl says. The
+// value is the one the ramp ends on, the step's SV at the channel's scale.
 std::string RampCommandNote(const SetValueRamp& ramp, const RampCommand& command);

@@ -127,6 +127,30 @@ TEST_F(SetValueRampTest, CommandsGoOutAsSvFlowSetFirstAndSvSetAfter) {
   EXPECT_EQ(RampCommandNote(ramp, *last), "ramp");
 }
 
+// The first line names the value the ramp ends on, as the frames carry it: the step's SV rounded
+// at the channel's scale, within its full scale.
+TEST_F(SetValueRampTest, TheFirstCommandsNoteNamesTheValueTheRampEndsOn) {
+  const struct {
+    int16_t scale;
+    double full_scale;
+    const char* target;
+    const char* note;
+  } cases[] = {
+      {1, 500, "50", "ramp 3 s to 50"},
+      {10, 100, "50.05", "ramp 3 s to 50"},
+      {100, 10, "7.777", "ramp 3 s to 7.78"},
+      {1, 500, "700", "ramp 3 s to 500"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    Channel(10, c.scale, c.full_scale);
+    SetValueRamp ramp = BeginRamp(station, 2, c.target, "ON", 3, 0);
+    const auto first = DueRampCommand(station, ramp, 0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(RampCommandNote(ramp, *first), c.note);
+  }
+}
+
 // A port that fails leaves the command due: it goes at the next second with that second's value.
 TEST_F(SetValueRampTest, ACommandThePortDidNotTakeIsDueAgain) {
   Channel(10, 1, 500);
