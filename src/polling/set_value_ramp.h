@@ -21,6 +21,10 @@ struct SetValueRamp {
   int64_t from = 0;
   int64_t to = 0;
   double divisor = 1;
+  double target = 0;  // the step's SV
+  // The channel's decimal scale and full scale the line was drawn in.
+  int16_t scale = 1;
+  double full_scale = 0;
   int32_t start = 0;    // where the line starts: the ramp's beginning, or where it went on
   int32_t end = 0;      // the beginning + R: the last command, exactly `to`
   int32_t seconds = 0;  // R
@@ -29,7 +33,8 @@ struct SetValueRamp {
   std::string last_sent;  // the value of the last command that went out
   int32_t last_sent_at = 0;
   // The line is drawn again from the SV in force before the next command: the controller was lost
-  // (Station::PortLosses moved on from `losses`) or the caller held the ramp.
+  // (Station::PortLosses moved on from `losses`), the caller held the ramp, or the channel's scale
+  // or full scale changed under it.
   int losses = 0;
   bool redraw = false;
 };
