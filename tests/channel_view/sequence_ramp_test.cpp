@@ -118,4 +118,30 @@ TEST_F(SequenceRampTest, ARowWhoseRampCannotBeDrawnGoesAsARowWithoutOne) {
   }
 }
 
+// The last pass is over while its ramp still runs: what the operator sets for the next run
+// meanwhile, a pass count or the repeat mode, starts no pass by itself, as it would not have once
+// the program was over without a ramp; the ramp only goes on to its end.
+TEST_F(SequenceRampTest, WhatIsSetWhileTheLastPassesRampRunsOnStartsNoPass) {
+  const struct {
+    const char* why;
+    void (*set)(Station& station, SequenceRows& sequence);
+  } cases[] = {
+      {"a pass count typed", [](Station&, SequenceRows& sequence) { sequence.repeat = "2"; }},
+      {"the repeat mode chosen", [](Station& station, SequenceRows&) { station.REPEATMO = 1; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    state = {};
+    station.REPEATMO = 2;
+    sequence.repeat = "";
+    station.Channels[2].SV = 10;
+    Row(0, 2, 50, 4);
+    // The row runs out after 2 s, the pass is over in the third, and the ramp runs on.
+    EXPECT_EQ(Run(3), (Sent{"CH3 10 ON", "CH3 20", "CH3 30"}));
+    c.set(station, sequence);
+    EXPECT_EQ(Ticks(3), (Sent{"CH3 40", "CH3 50", ""}));
+    EXPECT_FALSE(SequenceWaiting(sequence));
+  }
+}
+
 }  // namespace
