@@ -29,6 +29,9 @@ struct ChannelViewState {
   // the step last begun, which the next step's command cuts.
   int32_t RampClock = 0;
   SetValueRamp Ramp;
+  // The time sequence's last second found no row with time left and did what ends a pass; the
+  // seconds of a ramp running on after it only move the ramp.
+  bool PassOver = false;
 
   // The totalizer as started and stopped from the view, and its run time.
   bool SumRunning = false;

@@ -45,7 +45,7 @@ ChannelProgram& ProgramOf(Station& station) {
 // ramp; either cuts the ramp of the step before.
 SendResult BeginRowCommand(Station& station, ChannelViewState& state, const SequenceRow& row,
                            int16_t channel, int32_t ramp_seconds, int32_t now) {
-  if (ramp_seconds <= 0) {
+  if (ramp_seconds <= 0 || !RampCanRun(station, channel, row.SV)) {
     const SendResult result = CTRL_SV_FLOW_SET(station, channel, row.SV, row.FLOW);
     if (result != SendResult::PortFailed) state.Ramp.active = false;
     return result;
@@ -136,6 +136,7 @@ void RunSequenceSecond(Station& station, ChannelViewState& state, SequenceRows& 
   for (int i = 0; i < kStepCount; ++i) {
     SequenceRow& row = sequence.rows[i];
     if (row.state != RowState::Armed) continue;
+    state.PassOver = false;
     const int64_t t = RowDuration(row);
     if (t == state.StepDuration[i]) {
       if (BeginRowCommand(station, state, row, channel, station.Ramps[channel][i], now) ==
@@ -159,8 +160,11 @@ void RunSequenceSecond(Station& station, ChannelViewState& state, SequenceRows& 
       return;
     }
   }
-  // No row with time left: the pass is over, and a ramp goes on to its end.
+  // No row with time left: the pass is over, and a ramp goes on to its end. What ends a pass is
+  // done once: what is set for the next run while the ramp runs on starts no pass by itself.
   SendRampCommand(station, state.Ramp, now);
+  if (state.PassOver) return;
+  state.PassOver = true;
   if (RepeatModeOf(station.REPEATMO) == RepeatMode::Repeat) {
     RearmSequence(station, state, sequence);
     return;

@@ -74,7 +74,8 @@ bool SequenceWaiting(const SequenceRows& sequence);
 // over and, as the repeat mode says, the rows are armed again. A first second whose command the
 // port did not take is not counted: the row tries again at the next tick. A row with a ramp
 // (Station::Ramps) begins it in its first second instead of jumping; every other second moves the
-// ramp under way on, until it ends or the next row's first second cuts it.
+// ramp under way on, until it ends or the next row's first second cuts it. A ramp running on after
+// the last pass only moves: the pass count or repeat mode set meanwhile waits for the next run.
 void RunSequenceSecond(Station& station, ChannelViewState& state, SequenceRows& sequence);
 
 // "Save": the rows as they read now become the viewed channel's program and the count REPEATNO.

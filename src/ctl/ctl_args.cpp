@@ -314,7 +314,11 @@ const OptionRule kOptions[] = {
     {"--program", true, Bit(Action::Run), "--program and --channels belong to run",
      [](CtlRequest& r, const std::string&, const std::string& v) { r.program = v; }},
     {"--ramps", true, Bit(Action::Run), "--ramps belongs to run",
-     [](CtlRequest& r, const std::string&, const std::string& v) { r.ramps = v; }},
+     [](CtlRequest& r, const std::string&, const std::string& v) {
+       // An empty name would fall back to the Ramps.Set beside the program unasked.
+       if (v.empty()) throw Failure{"--ramps needs a FILE"};
+       r.ramps = v;
+     }},
     {"--channels", true, Bit(Action::Run) | Bit(Action::Plot) | Bit(Action::Stats),
      "--program and --channels belong to run (--channels to plot and stats too)",
      [](CtlRequest& r, const std::string&, const std::string& v) { r.channels = ChannelList(v); }},

@@ -24,7 +24,7 @@ ProgramSecond SendEvent(Station& station, ProgramSchedule& schedule, std::size_t
   const ProgramEvent& event = schedule.EventList[k];
   const int16_t channel = event.EventChannel;
   ProgramSecond second;
-  if (event.EventRamp <= 0) {
+  if (event.EventRamp <= 0 || !RampCanRun(station, channel, event.EventSV)) {
     // A step without a ramp goes out as every program step does; `k` is the event it finds due.
     second.event = Run_Program_Step(station, schedule, program_time);
     if (second.event) schedule.Ramps[channel].active = false;

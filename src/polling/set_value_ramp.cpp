@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "common/number_text.h"
+#include "common/run_time_error.h"
 #include "protocol/frames.h"
 #include "station/station.h"
 
@@ -16,21 +17,37 @@ int64_t StepsOf(double value, const ChannelState& channel, double divisor) {
   return static_cast<int64_t>(RoundHalfEven(within * divisor));
 }
 
+// The line's ends in the channel's steps as it stands now: from the SV in force to the step's SV.
+void Draw(SetValueRamp& ramp, const ChannelState& channel) {
+  ramp.scale = channel.Scale;
+  ramp.full_scale = channel.FullScale;
+  ramp.divisor = SetValueMultiplier(channel.Scale);
+  ramp.from = StepsOf(channel.SV, channel, ramp.divisor);
+  ramp.to = StepsOf(ramp.target, channel, ramp.divisor);
+}
+
 }  // namespace
+
+bool RampCanRun(const Station& station, int16_t channel, const std::string& target) {
+  if (!(station.Channels[channel].FullScale > 0)) return false;
+  try {
+    TextToNumber(target);
+  } catch (const RunTimeError&) {
+    return false;
+  }
+  return true;
+}
 
 SetValueRamp BeginRamp(const Station& station, int16_t channel, const std::string& target,
                        std::string flow, int32_t seconds, int32_t now) {
-  const ChannelState& state = station.Channels[channel];
   SetValueRamp ramp;
   ramp.active = true;
   ramp.channel = channel;
-  ramp.divisor = SetValueMultiplier(state.Scale);
-  ramp.from = StepsOf(state.SV, state, ramp.divisor);
-  ramp.to = StepsOf(TextToNumber(target), state, ramp.divisor);
+  ramp.target = TextToNumber(target);
+  Draw(ramp, station.Channels[channel]);
   ramp.start = now;
   ramp.seconds = std::max(seconds, 1);
   ramp.end = now + ramp.seconds;
-  ramp.target = target;
   ramp.flow = std::move(flow);
   ramp.losses = station.PortLosses;
   return ramp;
@@ -49,8 +66,10 @@ std::string RampValueText(const SetValueRamp& ramp, int32_t now) {
 std::optional<RampCommand> DueRampCommand(const Station& station, SetValueRamp& ramp, int32_t now) {
   if (!ramp.active) return std::nullopt;
   const ChannelState& channel = station.Channels[ramp.channel];
-  if (ramp.redraw || ramp.losses != station.PortLosses) {
-    ramp.from = StepsOf(channel.SV, channel, ramp.divisor);
+  // A full scale set lower meanwhile, or other decimals, would leave the line past the full scale.
+  const bool rescaled = channel.Scale != ramp.scale || channel.FullScale != ramp.full_scale;
+  if (ramp.redraw || ramp.losses != station.PortLosses || rescaled) {
+    Draw(ramp, channel);
     // As if the SV in force had been sent in the second before, so this one moves on already.
     ramp.start = std::min(now - 1, ramp.end);
     ramp.losses = station.PortLosses;
@@ -93,5 +112,6 @@ void HoldRamp(SetValueRamp& ramp) {
 
 std::string RampCommandNote(const SetValueRamp& ramp, const RampCommand& command) {
   if (!command.first) return "ramp";
-  return "ramp " + std::to_string(ramp.seconds) + " s to " + ramp.target;
+  return "ramp " + std::to_string(ramp.seconds) + " s to " +
+         NumberText(static_cast<double>(ramp.to) / ramp.divisor);
 }

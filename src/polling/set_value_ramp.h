@@ -21,19 +21,29 @@ struct SetValueRamp {
   int64_t from = 0;
   int64_t to = 0;
   double divisor = 1;
+  double target = 0;  // the step's SV
+  // The channel's decimal scale and full scale the line was drawn in.
+  int16_t scale = 1;
+  double full_scale = 0;
   int32_t start = 0;    // where the line starts: the ramp's beginning, or where it went on
   int32_t end = 0;      // the beginning + R: the last command, exactly `to`
   int32_t seconds = 0;  // R
-  std::string target;   // the step's SV text, for the lines that tell the ramp
   std::string flow;     // the step's flow state, sent with the first command
   bool flow_sent = false;
   std::string last_sent;  // the value of the last command that went out
   int32_t last_sent_at = 0;
   // The line is drawn again from the SV in force before the next command: the controller was lost
-  // (Station::PortLosses moved on from `losses`) or the caller held the ramp.
+  // (Station::PortLosses moved on from `losses`), the caller held the ramp, or the channel's scale
+  // or full scale changed under it.
   int losses = 0;
   bool redraw = false;
 };
+
+// Whether a step of channel `channel` to `target` can ramp: the line is held within the channel's
+// full scale, so none is drawn while the controller has reported none (above 0), and it ends on a
+// number, so none is drawn to a typed SV beyond any. Such a step goes out as it would without a
+// ramp: it jumps to its SV instead of being held at 0, or is refused once and its row runs on.
+bool RampCanRun(const Station& station, int16_t channel, const std::string& target);
 
 // The ramp of a step of channel `channel` to `target` over `seconds` (1 or more), begun at `now`
 // from the SV the channel last reported. Ramp values stay within 0 and the channel's full scale.
@@ -65,5 +75,6 @@ std::optional<RampCommand> SendRampCommand(Station& station, SetValueRamp& ramp,
 // Logging stopped under a running ramp: when it goes on, it starts again from the SV in force.
 void HoldRamp(SetValueRamp& ramp);
 
-// "ramp 20 s to 50" on the first command, "ramp" on the others: what a line of kvx-ctl says.
+// "ramp 20 s to 50" on the first command, "ramp" on the others: what a line of kvx-ctl says. The
+// value is the one the ramp ends on, the step's SV at the channel's scale.
 std::string RampCommandNote(const SetValueRamp& ramp, const RampCommand& command);

@@ -35,6 +35,11 @@ struct SequenceRampTest : ::testing::Test {
   // The command of each receive tick, "" for none; the controller takes each.
   std::vector<std::string> Run(int ticks) {
     RearmSequence(station, state, sequence);
+    return Ticks(ticks);
+  }
+
+  // The same on the rows as they stand.
+  std::vector<std::string> Ticks(int ticks) {
     std::vector<std::string> out;
     for (int t = 0; t < ticks; ++t) {
       port.sent.clear();
@@ -80,6 +85,63 @@ TEST_F(SequenceRampTest, ARowWithoutARampJumpsAndEndsTheRampBeforeIt) {
   Row(1, 2, 30, 0, "");
   EXPECT_EQ(Run(5), (Sent{"CH3 10 ON", "CH3 20", "CH3 30 -", "", ""}));
   EXPECT_FALSE(state.Ramp.active);
+}
+
+// A row whose line cannot be drawn goes out as a row without a ramp would, and the sequence runs on
+// to the next row.
+TEST_F(SequenceRampTest, ARowWhoseRampCannotBeDrawnGoesAsARowWithoutOne) {
+  const struct {
+    const char* why;
+    double full_scale;
+    const char* typed_sv;
+    Sent sent;
+    std::size_t told;
+  } cases[] = {
+      // Before the controller reported a full scale, the line would be held at 0.
+      {"no full scale reported", 0, "50", {"CH3 50 ON", "", "CH3 20 ON", ""}, 0},
+      // No line reaches an SV beyond any number: refused once, as without a ramp, where the row
+      // stood still and told it again every second.
+      {"typed SV beyond any number", 500, "1e400", {"", "", "CH3 20 ON", ""}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    state = {};
+    platform.messages.clear();
+    station.Channels[2].SV = 10;
+    station.Channels[2].FullScale = c.full_scale;
+    Row(0, 2, 50, 3);
+    Row(1, 2, 20, 0);
+    RearmSequence(station, state, sequence);
+    sequence.rows[0].SV = c.typed_sv;
+    EXPECT_EQ(Ticks(4), c.sent);
+    EXPECT_EQ(platform.messages.size(), c.told);
+  }
+}
+
+// The last pass is over while its ramp still runs: what the operator sets for the next run
+// meanwhile, a pass count or the repeat mode, starts no pass by itself, as it would not have once
+// the program was over without a ramp; the ramp only goes on to its end.
+TEST_F(SequenceRampTest, WhatIsSetWhileTheLastPassesRampRunsOnStartsNoPass) {
+  const struct {
+    const char* why;
+    void (*set)(Station& station, SequenceRows& sequence);
+  } cases[] = {
+      {"a pass count typed", [](Station&, SequenceRows& sequence) { sequence.repeat = "2"; }},
+      {"the repeat mode chosen", [](Station& station, SequenceRows&) { station.REPEATMO = 1; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    state = {};
+    station.REPEATMO = 2;
+    sequence.repeat = "";
+    station.Channels[2].SV = 10;
+    Row(0, 2, 50, 4);
+    // The row runs out after 2 s, the pass is over in the third, and the ramp runs on.
+    EXPECT_EQ(Run(3), (Sent{"CH3 10 ON", "CH3 20", "CH3 30"}));
+    c.set(station, sequence);
+    EXPECT_EQ(Ticks(3), (Sent{"CH3 40", "CH3 50", ""}));
+    EXPECT_FALSE(SequenceWaiting(sequence));
+  }
 }
 
 }  // namespace

@@ -317,3 +317,12 @@ TEST(CtlArgs, PublishAndWatchTakeTheirBrokers) {
   EXPECT_EQ(watch.request->broker, "mqtts://h");
   EXPECT_EQ(watch.request->station, "bay4");
 }
+
+// A name left empty, as an unset shell variable leaves it, would quietly fall back to the
+// Ramps.Set beside the program.
+TEST(CtlArgs, AnEmptyRampsFileIsRefused) {
+  const CtlParse p = ParseCtlArgs({"--device", "/dev/pts/3", "--model", "0", "run", "--program",
+                                   "T.Set", "--ramps", "", "--seconds", "5", "--out", "a"});
+  EXPECT_FALSE(p.request);
+  EXPECT_EQ(p.error, "--ramps needs a FILE");
+}

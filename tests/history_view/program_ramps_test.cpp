@@ -108,4 +108,12 @@ TEST_F(ProgramRampsTest, ARampStopsAtTheFullScale) {
   EXPECT_EQ(Run(4), (Sent{"", "CH1 400 ON", "CH1 450", "CH1 500"}));
 }
 
+// Before the controller reported the channel's full scale the line could only be held at 0: the
+// step goes out as a step without a ramp, to its SV.
+TEST_F(ProgramRampsTest, AStepOfAChannelWithoutAFullScaleJumpsToItsSv) {
+  station.Channels[0].FullScale = 0;
+  Step(0, 0, 1, 50, 3);
+  EXPECT_EQ(Run(5), (Sent{"", "CH1 50 ON", "", "", ""}));
+}
+
 }  // namespace

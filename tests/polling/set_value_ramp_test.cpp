@@ -110,6 +110,37 @@ TEST_F(SetValueRampTest, AfterALossTheLineGoesOnFromTheSvInForce) {
   EXPECT_EQ(DueRampCommand(station, ramp, 103)->value, "42");  // from 34 at 102
 }
 
+// The operator sets another full scale in the middle of a ramp from 10 to 400 over 4 s: from the
+// next report on, the line runs from the SV in force within the new full scale and its decimals.
+TEST_F(SetValueRampTest, AFullScaleSetUnderARampKeepsItWithinTheNewOne) {
+  const struct {
+    const char* why;
+    double sv;
+    int16_t scale;
+    double full_scale;
+    Seconds sent;
+  } cases[] = {
+      {"lower, same decimals", 107, 1, 200, {"138", "169", "200"}},
+      // 100.0: the SV in force is the full scale already, and the old line's 205 would be 205.0.
+      {"lower, one decimal", 100, 10, 100, {"", "", ""}},
+      {"higher", 107, 1, 1000, {"204", "302", "400"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    Channel(10, 1, 500);
+    SetValueRamp ramp = BeginRamp(station, 2, "400", "ON", 4, 100);
+    EXPECT_EQ(Run(ramp, 1), (Seconds{"ON 10", "107"}));
+    Channel(c.sv, c.scale, c.full_scale);
+    Seconds sent;
+    for (int t = 102; t <= 104; ++t) {
+      const auto command = DueRampCommand(station, ramp, t);
+      sent.push_back(command ? command->value : "");
+      if (command) ramp.last_sent = command->value;
+    }
+    EXPECT_EQ(sent, c.sent);
+  }
+}
+
 TEST_F(SetValueRampTest, CommandsGoOutAsSvFlowSetFirstAndSvSetAfter) {
   Channel(10, 1, 500);
   SetValueRamp ramp = BeginRamp(station, 2, "30", "ON", 2, 0);
@@ -125,6 +156,30 @@ TEST_F(SetValueRampTest, CommandsGoOutAsSvFlowSetFirstAndSvSetAfter) {
   EXPECT_EQ(port.sent[1].frame, *BuildFrame(1, Command::SV_SET, 2, {.value = "20", .flow = ""}));
   EXPECT_EQ(port.sent[2].frame, *BuildFrame(1, Command::SV_SET, 2, {.value = "30", .flow = ""}));
   EXPECT_EQ(RampCommandNote(ramp, *last), "ramp");
+}
+
+// The first line names the value the ramp ends on, as the frames carry it: the step's SV rounded
+// at the channel's scale, within its full scale.
+TEST_F(SetValueRampTest, TheFirstCommandsNoteNamesTheValueTheRampEndsOn) {
+  const struct {
+    int16_t scale;
+    double full_scale;
+    const char* target;
+    const char* note;
+  } cases[] = {
+      {1, 500, "50", "ramp 3 s to 50"},
+      {10, 100, "50.05", "ramp 3 s to 50"},
+      {100, 10, "7.777", "ramp 3 s to 7.78"},
+      {1, 500, "700", "ramp 3 s to 500"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    Channel(10, c.scale, c.full_scale);
+    SetValueRamp ramp = BeginRamp(station, 2, c.target, "ON", 3, 0);
+    const auto first = DueRampCommand(station, ramp, 0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(RampCommandNote(ramp, *first), c.note);
+  }
 }
 
 // A port that fails leaves the command due: it goes at the next second with that second's value.
