@@ -462,6 +462,11 @@ CtlParse ParseCtlArgs(const std::vector<std::string>& args) {
     for (const GivenOption& g : given) {
       if ((g.rule->actions & Bit(r.action)) == 0) throw Failure{std::string(g.rule->elsewhere)};
       g.rule->apply(r, std::string(g.rule->name), g.value);
+      // An empty value (an unset shell variable) would otherwise stand for the option left out:
+      // no alarms, no publishing, the default folder, without a word. Only a title may be empty.
+      if (g.rule->takes_value && g.value.empty() && g.rule->name != "--title") {
+        throw Failure{std::string(g.rule->name) + " needs a value, not an empty one"};
+      }
     }
     const bool watch = r.action == Action::Watch;
     if (watch && r.broker.empty()) throw Failure{std::string(kWatchOptions)};

@@ -326,3 +326,29 @@ TEST(CtlArgs, AnEmptyRampsFileIsRefused) {
   EXPECT_FALSE(p.request);
   EXPECT_EQ(p.error, "--ramps needs a FILE");
 }
+
+// Any other option left empty stood for the option left out: `--publish "$BROKER"` with the
+// variable unset logged without publishing, `--alarms ""` watched no rule, without a word.
+TEST(CtlArgs, AnOptionGivenAnEmptyValueIsRefused) {
+  const std::vector<std::string> log = {"--device",  "/dev/pts/3", "--model", "1",    "log",
+                                        "--seconds", "5",          "--out",   "a.csv"};
+  const struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{"--alarms", ""}, "--alarms needs a value, not an empty one"},
+      {{"--folder", ""}, "--folder needs a value, not an empty one"},
+      {{"--publish", ""}, "--publish needs a value, not an empty one"},
+      {{"--publish", "mqtt://localhost", "--station-id", ""},
+       "--station-id needs a value, not an empty one"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = log;
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CtlParse p = ParseCtlArgs(args);
+    EXPECT_FALSE(p.request) << c.error;
+    EXPECT_EQ(p.error, c.error);
+  }
+  const CtlParse plot = ParseCtlArgs({"plot", "run.CSV", "--out", "a.png", "--title", ""});
+  EXPECT_TRUE(plot.request) << "a title may be empty: " << plot.error;
+}
