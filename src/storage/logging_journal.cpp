@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -15,7 +17,6 @@
 
 #include "common/messages.h"
 #include "common/number_text.h"
-#include "common/side_by_side.h"
 #include "protocol/port_watch.h"
 #include "protocol/report_parser.h"
 #include "station/calendar.h"
@@ -143,19 +144,22 @@ fs::path FreePath(const fs::path& folder, const std::string& stem, std::string_v
   return folder / (name + std::string(suffix));
 }
 
-// The recovered logging file of the run `name` started at `stamp`, written at a path by
-// `write_csv`, and its event file: in the year's folder where the station saves, else in the
-// program folder itself; `before` learns each place before it is written. Raises the error of the
-// last place tried.
+// Writes the logging file at `path`, calling `tell` before the file takes its name.
+using WriteCsv = std::function<void(const fs::path& path, const std::function<void()>& tell)>;
+
+// The recovered logging file of the run `name` started at `stamp`, written by `write_csv`, and its
+// event file (`events` as they are once the logging file is written): in the year's folder where
+// the station saves, else in the program folder itself; `before` learns each place before a file
+// takes it. Raises the error of the last place tried.
 fs::path WriteRecovered(Station& station, std::string_view name, std::string_view stamp,
-                        const std::function<void(const fs::path&)>& write_csv,
-                        const std::vector<LogEvent>& events,
+                        const WriteCsv& write_csv, const std::vector<LogEvent>& events,
                         const std::function<void(const fs::path&)>& before = {}) {
   const std::string stem = "[" + std::string(name) + "]" + std::string(stamp) + " recovered";
   auto write_in = [&](const fs::path& folder) {
     const fs::path path = FreePath(folder, stem, ".CSV", ".LOG").make_preferred();
-    if (before) before(path);
-    write_csv(path);
+    write_csv(path, [&] {
+      if (before) before(path);
+    });
     WriteEventFile(events, path);
     return path;
   };
@@ -191,10 +195,9 @@ struct RecoveredRows {
 struct JournalContent {
   std::string name;
   LocalTime start;
+  // Of a journal that reads whole, only the count of samples: their rows are written as they are
+  // read.
   LoggingBuffer log;
-  // The recovered file's rows, one part a stretch, when the journal read whole: then `log` holds
-  // only their count.
-  std::vector<RecoveredRows> rows;
   std::vector<LogEvent> events;
   int unreadable = 0;           // whole lines that did not read
   bool name_read = true;        // the first line named the run
@@ -204,7 +207,7 @@ struct JournalContent {
   bool HeadRead() const { return name_read && start_read; }
   // The recovered file holds a row of zeros when no sample read.
   std::size_t FileRows() const {
-    return rows.empty() ? log.PvSamples.size() : static_cast<std::size_t>(log.SampleCount);
+    return log.PvSamples.empty() ? static_cast<std::size_t>(log.SampleCount) : log.PvSamples.size();
   }
 };
 
@@ -618,28 +621,13 @@ void ReadAhead(JournalStretch& stretch, int keep) {
   stretch = std::move(read);
 }
 
-// Every stretch read whole, the samples of each following on from those before, from sample 0.
-bool FollowOn(const std::vector<JournalStretch>& stretches) {
-  std::size_t samples = 0;
-  for (const JournalStretch& stretch : stretches) {
-    if (!stretch.plain ||
-        (stretch.samples > 0 && stretch.first_sample != static_cast<int64_t>(samples))) {
-      return false;
-    }
-    samples += stretch.samples;
-  }
-  return true;
-}
-
-// A journal's text cut at line ends into stretches of about a megabyte, as many as threads read
-// them at once, so that a day's journal is read on several cores.
-constexpr std::size_t kStretchBytes = 1 << 20;
-constexpr std::size_t kMaxStretches = 8;
+// A journal's text cut at line ends into stretches of about a quarter megabyte, read on several
+// cores; the first rows go to the file while later stretches are read.
+constexpr std::size_t kStretchBytes = 1 << 18;
+constexpr std::size_t kMostReaders = 8;
 
 std::vector<JournalStretch> Stretches(std::string_view text) {
-  const std::size_t count = std::clamp<std::size_t>(
-      std::min<std::size_t>(text.size() / kStretchBytes, std::thread::hardware_concurrency()), 1,
-      kMaxStretches);
+  const std::size_t count = std::max<std::size_t>(1, text.size() / kStretchBytes);
   std::vector<JournalStretch> stretches(count);
   std::size_t from = 0;
   for (std::size_t k = 0; k < count; ++k) {
@@ -653,6 +641,63 @@ std::vector<JournalStretch> Stretches(std::string_view text) {
   }
   return stretches;
 }
+
+// Stretches read in order by threads of their own (as many as cores, at most kMostReaders), each
+// taken by the caller once it is read. A caller that would wait for a stretch no thread has taken
+// yet reads it itself, so the stretches are read even where no thread can be started.
+class StretchReading {
+ public:
+  StretchReading(std::vector<JournalStretch>& stretches, int keep)
+      : stretches_(stretches), keep_(keep), read_(stretches.size()), failures_(stretches.size()) {
+    const std::size_t threads = std::min<std::size_t>(
+        {stretches.size(), std::max(1u, std::thread::hardware_concurrency()), kMostReaders});
+    try {
+      for (std::size_t t = 0; t < threads; ++t) threads_.emplace_back([this] { ReadOn(); });
+    } catch (const std::system_error&) {
+    }
+  }
+
+  // Stretches not taken yet are left unread.
+  ~StretchReading() { next_ = stretches_.size(); }
+
+  StretchReading(const StretchReading&) = delete;
+  StretchReading& operator=(const StretchReading&) = delete;
+
+  // Stretch k, read; what its reading raised is raised here.
+  const JournalStretch& Take(std::size_t k) {
+    while (!read_[k].load(std::memory_order_acquire)) {
+      if (next_.load() > k || !ReadNext()) read_[k].wait(false, std::memory_order_acquire);
+    }
+    if (failures_[k]) std::rethrow_exception(failures_[k]);
+    return stretches_[k];
+  }
+
+ private:
+  bool ReadNext() {
+    const std::size_t k = next_.fetch_add(1);
+    if (k >= stretches_.size()) return false;
+    try {
+      ReadAhead(stretches_[k], keep_);
+    } catch (...) {
+      failures_[k] = std::current_exception();
+    }
+    read_[k].store(true, std::memory_order_release);
+    read_[k].notify_all();
+    return true;
+  }
+
+  void ReadOn() {
+    while (ReadNext()) {
+    }
+  }
+
+  std::vector<JournalStretch>& stretches_;
+  const int keep_;
+  std::vector<std::atomic<bool>> read_;
+  std::vector<std::exception_ptr> failures_;
+  std::atomic<std::size_t> next_{0};
+  std::vector<std::jthread> threads_;  // last: they stop before what they use goes
+};
 
 // The run's start when the first line does not give it: the first event that reads, less its
 // sample's seconds.
@@ -669,13 +714,11 @@ std::optional<LocalTime> StartOfEvents(std::string_view text) {
   return std::nullopt;
 }
 
-// Every line that reads is kept, wherever it stands. A line that does not is counted, its seconds
-// keep their places, and the event file names them. A last line without its line end is the write
-// that the end of the program cut short: no damage, and not read. A first line that names no run of
-// ours, or no real start, costs only what it fails to say: the samples, which hold all eight
-// channels, go to the all-channel file, named after the start the events give or else `now`.
-JournalContent ReadJournal(std::string_view text, const std::string& journal,
-                           const LocalTime& now) {
+// The run a journal's first line names, and the rest of its text (`body`). A first line that names
+// no run of ours, or no real start, costs only what it fails to say: the samples, which hold all
+// eight channels, go to the all-channel file, named after the start the events give or else `now`.
+JournalContent ReadJournalHead(std::string_view text, const LocalTime& now,
+                               std::string_view& body) {
   JournalContent content;
   JournalLines lines{text};
   std::string_view line;
@@ -698,34 +741,34 @@ JournalContent ReadJournal(std::string_view text, const std::string& journal,
     content.start = now;
   }
   content.log.StartStamp = StartStampText(content.start);
-  LoggingBuffer& log = content.log;
-  log.PvSamples.clear();
-  log.SvSamples.clear();
+  content.log.PvSamples.clear();
+  content.log.SvSamples.clear();
   // A first line that is no header may be the first sample itself.
-  const std::string_view body = is_head ? lines.rest : text;
+  body = is_head ? lines.rest : text;
+  return content;
+}
+
+// Every line that reads is kept, wherever it stands. A line that does not is counted, its seconds
+// keep their places, and the event file names them. A last line without its line end is the write
+// that the end of the program cut short: no damage, and not read. The first line as for
+// ReadJournalHead.
+JournalContent ReadJournal(std::string_view text, const std::string& journal,
+                           const LocalTime& now) {
+  std::string_view body;
+  JournalContent content = ReadJournalHead(text, now, body);
+  LoggingBuffer& log = content.log;
   std::vector<JournalStretch> stretches = Stretches(body);
-  // A journal that reads whole (the rule) is made into the file's rows as it is read; any other is
-  // read again for its values, whose gaps are filled in.
-  const int channel = content.name == "ALL" ? kAllChannels : content.name[2] - '1';
-  SideBySide(stretches.size(), [&](std::size_t k) { ReadAhead(stretches[k], channel); });
-  std::size_t samples = 0;
-  for (const JournalStretch& stretch : stretches) samples += stretch.samples;
-  if (samples > 0 && FollowOn(stretches)) {
-    for (JournalStretch& stretch : stretches) {
-      content.rows.push_back(std::move(stretch.rows));
-      content.events.insert(content.events.end(), stretch.events.begin(), stretch.events.end());
-    }
-    log.SampleCount = static_cast<int32_t>(samples);
-    return content;
+  {
+    StretchReading reading(stretches, kValues);
+    for (std::size_t k = 0; k < stretches.size(); ++k) reading.Take(k);
   }
-  stretches = Stretches(body);
-  SideBySide(stretches.size(), [&](std::size_t k) { ReadAhead(stretches[k], kValues); });
-  samples = 0;
+  std::size_t samples = 0;
   for (const JournalStretch& stretch : stretches) samples += stretch.samples;
   log.PvSamples.reserve(samples);
   log.SvSamples.reserve(samples);
   DamagedStretch damaged;
-  int number = is_head ? 2 : 1;
+  // Lines are numbered from the file's first, the header's.
+  int number = body.data() == text.data() ? 1 : 2;
   for (const JournalStretch& stretch : stretches) {
     // What was read ahead stands as it is when every line read and the samples follow on; else
     // the stretch is read again line by line, its damage counted as the lines before it decide.
@@ -832,6 +875,111 @@ std::string NotRecoveredText(const RunTimeError& error) {
 // same journal replaces the text.
 using Announce = std::function<void(const std::string& text)>;
 
+// A journal that did not read whole while its rows were written: it is read again for its values.
+struct NotWhole {};
+
+// The recovered file of `content`, written by `write_csv`, and what becomes of the journal:
+// removed, or kept as .bad when it did not read whole, or (Logging.journal only, when no file could
+// be written) set aside. What the operator is told. `confirm` raises NotWhole, before any text is
+// told, when the file was not to be written as it was.
+std::string KeepRecovered(Station& station, const fs::path& path, bool set_aside,
+                          const Announce& announce, JournalContent& content,
+                          const WriteCsv& write_csv, const std::function<void()>& confirm) {
+  std::error_code ec;
+  try {
+    // Told before the file takes its name: a kill at any moment leaves no recovered file untold.
+    // One killed before the file was whole is recovered again and told again.
+    const bool whole = content.unreadable == 0 && content.HeadRead();
+    const fs::path bad = BadPath(path);
+    const std::string damaged =
+        content.unreadable == 0 ? "" : DamagedText(content.unreadable, path) + " ";
+    auto text_of = [&](const fs::path& kept, const std::string& journal_text) {
+      return Paragraphs(
+          {RecoveredText(kept, content.FileRows()), HeadText(content, path), journal_text});
+    };
+    const std::string kept_bad =
+        whole ? "" : damaged + "The journal is kept as " + bad.string() + ".";
+    const fs::path kept =
+        WriteRecovered(station, content.name, content.log.StartStamp, write_csv, content.events,
+                       [&](const fs::path& place) { announce(text_of(place, kept_bad)); });
+    if (whole) {
+      fs::remove(path, ec);
+      return text_of(kept, "");
+    }
+    // What did not read is no one's to throw away.
+    fs::rename(path, bad, ec);
+    if (!ec) return text_of(kept, kept_bad);
+    const std::string text = text_of(kept, damaged + "The journal stays in " + path.string() + ".");
+    announce(text);
+    return text;
+  } catch (const RunTimeError& error) {
+    confirm();
+    AppendLabel1Line(station, path.filename().string() + " " + ShortErrMessage(error));
+    std::string where = "It stays in " + path.string() + " and is recovered at the next start.";
+    if (set_aside) {
+      const fs::path aside = AsidePath(path.parent_path(), content);
+      fs::rename(path, aside, ec);
+      where = ec ? "It stays in " + path.string() +
+                       "; the logging from now on is not crash-safe until it is recovered at the "
+                       "next start."
+                 : "It is kept as " + aside.string() + " and recovered at the next start.";
+    }
+    const std::string text = NotRecoveredText(error) + where;
+    // The file told of before was not written.
+    announce(text);
+    return text;
+  }
+}
+
+// A journal that reads whole (the rule) goes to the recovered file as it is read: each stretch's
+// rows are written once read, while later ones are read, and the file is told of once the last is
+// read, before it takes its name. A stretch that does not read whole, or no sample at all, raises
+// NotWhole: the file, not yet in place, is given up.
+std::string RecoverAsRead(Station& station, const fs::path& path, bool set_aside,
+                          const Announce& announce, std::string_view text) {
+  std::string_view body;
+  JournalContent content = ReadJournalHead(text, station.platform.Now(), body);
+  std::vector<JournalStretch> stretches = Stretches(body);
+  StretchReading reading(stretches, content.name == "ALL" ? kAllChannels : content.name[2] - '1');
+  // The stretch k, its samples following on from those before it.
+  auto take = [&](std::size_t k, std::size_t before) -> const JournalStretch& {
+    const JournalStretch& stretch = reading.Take(k);
+    if (!stretch.plain ||
+        (stretch.samples > 0 && stretch.first_sample != static_cast<int64_t>(before))) {
+      throw NotWhole{};
+    }
+    return stretch;
+  };
+  const std::string header = DataLoggingHeader(content.name);
+  auto write_csv = [&](const fs::path& csv, const std::function<void()>& tell) {
+    content.events.clear();
+    std::size_t samples = 0;
+    std::size_t k = 0;
+    ReplaceFile(csv, [&](std::string_view& part) {
+      if (k == 0) {
+        part = header;
+      } else {
+        const JournalStretch& stretch = take(k - 1, samples);
+        samples += stretch.samples;
+        content.events.insert(content.events.end(), stretch.events.begin(), stretch.events.end());
+        part = stretch.rows.Text();
+      }
+      if (++k <= stretches.size()) return true;
+      if (samples == 0) throw NotWhole{};
+      content.log.SampleCount = static_cast<int32_t>(samples);
+      tell();
+      return false;
+    });
+  };
+  // Whether the journal reads whole, for a file that could not be written.
+  auto confirm = [&] {
+    std::size_t samples = 0;
+    for (std::size_t k = 0; k < stretches.size(); ++k) samples += take(k, samples).samples;
+    if (samples == 0) throw NotWhole{};
+  };
+  return KeepRecovered(station, path, set_aside, announce, content, write_csv, confirm);
+}
+
 // One left journal: recovered and removed, or else (Logging.journal only) set aside. What the
 // operator is told, empty when there is nothing to tell.
 std::string RecoverJournal(Station& station, const fs::path& path, bool set_aside,
@@ -844,6 +992,10 @@ std::string RecoverJournal(Station& station, const fs::path& path, bool set_asid
     if (bytes.size == 0) {
       fs::remove(path, ec);
       return "";
+    }
+    try {
+      return RecoverAsRead(station, path, set_aside, announce, bytes.Text());
+    } catch (const NotWhole&) {
     }
     content = ReadJournal(bytes.Text(), path.filename().string(), station.platform.Now());
   } catch (const RunTimeError& error) {
@@ -871,60 +1023,13 @@ std::string RecoverJournal(Station& station, const fs::path& path, bool set_asid
                                   (ec ? path : bad).filename().string());
     return text;
   }
-  try {
-    // Told before the file is written: a kill at any moment leaves no recovered file untold. One
-    // killed before the file was whole is recovered again and told again.
-    const bool whole = content->unreadable == 0 && content->HeadRead();
-    const fs::path bad = BadPath(path);
-    const std::string damaged =
-        content->unreadable == 0 ? "" : DamagedText(content->unreadable, path) + " ";
-    auto text_of = [&](const fs::path& kept, const std::string& journal_text) {
-      return Paragraphs(
-          {RecoveredText(kept, content->FileRows()), HeadText(*content, path), journal_text});
-    };
-    const std::string kept_bad =
-        whole ? "" : damaged + "The journal is kept as " + bad.string() + ".";
-    auto write_csv = [&](const fs::path& csv) {
-      if (content->rows.empty()) {
+  return KeepRecovered(
+      station, path, set_aside, announce, *content,
+      [&](const fs::path& csv, const std::function<void()>& tell) {
+        tell();
         WriteDataLoggingFile(content->log, content->name, csv);
-        return;
-      }
-      const std::string header = DataLoggingHeader(content->name);
-      std::size_t k = 0;
-      ReplaceFile(csv, [&](std::string_view& part) {
-        part = k == 0 ? std::string_view(header) : content->rows[k - 1].Text();
-        return ++k <= content->rows.size();
-      });
-    };
-    const fs::path kept =
-        WriteRecovered(station, content->name, content->log.StartStamp, write_csv, content->events,
-                       [&](const fs::path& place) { announce(text_of(place, kept_bad)); });
-    if (whole) {
-      fs::remove(path, ec);
-      return text_of(kept, "");
-    }
-    // What did not read is no one's to throw away.
-    fs::rename(path, bad, ec);
-    if (!ec) return text_of(kept, kept_bad);
-    const std::string text = text_of(kept, damaged + "The journal stays in " + path.string() + ".");
-    announce(text);
-    return text;
-  } catch (const RunTimeError& error) {
-    AppendLabel1Line(station, path.filename().string() + " " + ShortErrMessage(error));
-    std::string where = "It stays in " + path.string() + " and is recovered at the next start.";
-    if (set_aside) {
-      const fs::path aside = AsidePath(path.parent_path(), *content);
-      fs::rename(path, aside, ec);
-      where = ec ? "It stays in " + path.string() +
-                       "; the logging from now on is not crash-safe until it is recovered at the "
-                       "next start."
-                 : "It is kept as " + aside.string() + " and recovered at the next start.";
-    }
-    const std::string text = NotRecoveredText(error) + where;
-    // The file told of before was not written.
-    announce(text);
-    return text;
-  }
+      },
+      [] {});
 }
 
 // A name the station gives a logging file or its event file: "[CH3]2026-12-15 09_30_00.CSV",
@@ -1133,7 +1238,9 @@ KeptRun KeepUnsavedRun(Station& station) {
     const LoggingBuffer& log = station.Logging;
     kept.file = WriteRecovered(
         station, station.Record.name, log.StartStamp,
-        [&](const fs::path& csv) { WriteDataLoggingFile(log, station.Record.name, csv); },
+        [&](const fs::path& csv, const std::function<void()>&) {
+          WriteDataLoggingFile(log, station.Record.name, csv);
+        },
         station.Record.events);
     kept.text = UnsavedKeptText(*kept.file);
     RemoveOwnJournal(station);

@@ -478,9 +478,10 @@ TEST_F(JournalTest, ALongJournalReadInStretchesGivesWhatItHolds) {
   const std::string journal = ReadBytes(JournalPath(station));
   ASSERT_GT(journal.size(), 4u << 20) << "several stretches";
   auto line_of = [&](int n) { return journal.find("\r\nS," + std::to_string(n) + ",") + 2; };
-  // Lines around every place where a stretch may end, for any count of stretches up to eight.
+  // Lines around every place where a stretch may end, for any count of stretches up to 32 (a
+  // stretch is a quarter megabyte).
   std::set<int> at_edges;
-  for (int count = 2; count <= 8; ++count) {
+  for (int count = 2; count <= 32; ++count) {
     for (int k = 1; k < count; ++k) {
       for (int n = kSamples * k / count - 4; n <= kSamples * k / count + 4; ++n) at_edges.insert(n);
     }
@@ -516,6 +517,9 @@ TEST_F(JournalTest, ALongJournalReadInStretchesGivesWhatItHolds) {
     }
     EXPECT_EQ(fs::exists(JournalPath(station)), false);
     EXPECT_EQ(told.find("could not be read") == std::string::npos, c.damaged.empty()) << told;
+    // A file begun as the journal was read, before its damage was met, is given up.
+    const auto files = fs::directory_iterator(Recovered("ALL").parent_path());
+    EXPECT_EQ(std::distance(fs::begin(files), fs::end(files)), 2) << "the file and its events";
   }
 
   // A line that held no sample, after each sample where stretches may meet: no second is lost, and
