@@ -4,15 +4,19 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "station/station.h"
-#include "storage/file_io.h"
 #include "storage/logging_journal.h"
 #include "support/fake_serial_port.h"
 #include "support/steady_readings.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,18 +66,36 @@ void BM_RecoverADayLongJournal(benchmark::State& state) {
 }
 BENCHMARK(BM_RecoverADayLongJournal)->Unit(benchmark::kMillisecond);
 
-// One plain read of the whole file into a buffer of its size, as any reader of it needs one; the
-// page cache is warm, as it is for the recovery, which reads the journal its station wrote.
-void BM_RawReadOfTheSameBytes(benchmark::State& state) {
+// One plain `read` of the whole file into a buffer of its size, the page cache warm as it is for
+// the recovery, which reads the journal its station wrote. Two buffers side by side: one of its
+// own for each read, its pages new (as the recovery's own read gets them: a station recovers once,
+// at its start), and one kept warm from read to read, its bytes in the caches.
+void BM_RawReadOfTheSameBytes(benchmark::State& state, bool warm_buffer) {
   DayJournal day;
   const std::size_t size = fs::file_size(day.copy);
+  auto map = [size] {
+    void* pages = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) throw std::runtime_error("no memory for the buffer");
+    return static_cast<char*>(pages);
+  };
+  char* warm = warm_buffer ? map() : nullptr;
   for (auto _ : state) {
-    const FileBytes bytes = ReadFileBytes(day.copy);
-    benchmark::DoNotOptimize(bytes.data.get());
+    char* buffer = warm_buffer ? warm : map();
+    const int fd = open(day.copy.c_str(), O_RDONLY);
+    std::size_t got = 0;
+    for (ssize_t n = 0; got < size && (n = read(fd, buffer + got, size - got)) > 0;) {
+      got += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    benchmark::DoNotOptimize(buffer);
     benchmark::ClobberMemory();
+    if (got != size) state.SkipWithError("the journal did not read whole");
+    if (!warm_buffer) munmap(buffer, size);
   }
+  if (warm_buffer) munmap(warm, size);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
 }
-BENCHMARK(BM_RawReadOfTheSameBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RawReadOfTheSameBytes, FreshBuffer, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RawReadOfTheSameBytes, WarmBuffer, true)->Unit(benchmark::kMillisecond);
 
 }  // namespace

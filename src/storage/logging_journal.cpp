@@ -3,17 +3,20 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <system_error>
 #include <thread>
 
 #include "common/messages.h"
 #include "common/number_text.h"
-#include "common/side_by_side.h"
 #include "protocol/port_watch.h"
 #include "protocol/report_parser.h"
 #include "station/calendar.h"
@@ -22,6 +25,7 @@
 #include "storage/data_logging_file.h"
 #include "storage/durable_rows.h"
 #include "storage/file_io.h"
+#include "storage/line_stamp.h"
 #include "storage/logging_store.h"
 #include "storage/ports_file.h"
 #include "storage/ramps_file.h"
@@ -140,17 +144,22 @@ fs::path FreePath(const fs::path& folder, const std::string& stem, std::string_v
   return folder / (name + std::string(suffix));
 }
 
-// The recovered logging file and its event file: in the year's folder where the station saves,
-// else in the program folder itself; `before` learns each place before it is written. Raises the
-// error of the last place tried.
-fs::path WriteRecovered(Station& station, const LoggingBuffer& log, std::string_view name,
-                        const std::vector<LogEvent>& events,
+// Writes the logging file at `path`, calling `tell` before the file takes its name.
+using WriteCsv = std::function<void(const fs::path& path, const std::function<void()>& tell)>;
+
+// The recovered logging file of the run `name` started at `stamp`, written by `write_csv`, and its
+// event file (`events` as they are once the logging file is written): in the year's folder where
+// the station saves, else in the program folder itself; `before` learns each place before a file
+// takes it. Raises the error of the last place tried.
+fs::path WriteRecovered(Station& station, std::string_view name, std::string_view stamp,
+                        const WriteCsv& write_csv, const std::vector<LogEvent>& events,
                         const std::function<void(const fs::path&)>& before = {}) {
-  const std::string stem = "[" + std::string(name) + "]" + log.StartStamp + " recovered";
+  const std::string stem = "[" + std::string(name) + "]" + std::string(stamp) + " recovered";
   auto write_in = [&](const fs::path& folder) {
     const fs::path path = FreePath(folder, stem, ".CSV", ".LOG").make_preferred();
-    if (before) before(path);
-    WriteDataLoggingFile(log, name, path);
+    write_csv(path, [&] {
+      if (before) before(path);
+    });
     WriteEventFile(events, path);
     return path;
   };
@@ -161,9 +170,33 @@ fs::path WriteRecovered(Station& station, const LoggingBuffer& log, std::string_
   }
 }
 
+// Rows of the recovered logging file in a room of their own, grown only when they outgrow it.
+struct RecoveredRows {
+  std::unique_ptr<char[]> room;
+  std::size_t size = 0;
+  std::size_t used = 0;
+
+  std::string_view Text() const { return {room.get(), used}; }
+
+  // Where `more` bytes can be written after the rows.
+  char* Room(std::size_t more) {
+    if (used + more > size) {
+      const std::size_t grown = std::max(used + more, size + size / 2);
+      // Never cleared: every byte used is written first.
+      auto larger = std::make_unique_for_overwrite<char[]>(grown);
+      if (used > 0) std::memcpy(larger.get(), room.get(), used);
+      room = std::move(larger);
+      size = grown;
+    }
+    return room.get() + used;
+  }
+};
+
 struct JournalContent {
   std::string name;
   LocalTime start;
+  // Of a journal that reads whole, only the count of samples: their rows are written as they are
+  // read.
   LoggingBuffer log;
   std::vector<LogEvent> events;
   int unreadable = 0;           // whole lines that did not read
@@ -172,6 +205,10 @@ struct JournalContent {
   bool start_of_event = false;  // else the start is the time of the recovery
 
   bool HeadRead() const { return name_read && start_read; }
+  // The recovered file holds a row of zeros when no sample read.
+  std::size_t FileRows() const {
+    return log.PvSamples.empty() ? static_cast<std::size_t>(log.SampleCount) : log.PvSamples.size();
+  }
 };
 
 std::vector<std::string_view> Fields(std::string_view line) {
@@ -243,36 +280,106 @@ bool ReadStrictly(const char*& p, const char* from, const char* end, Convert con
   return true;
 }
 
-// The field at `p` up to its comma or the line's `end`: `p` moves past it. The station writes its
-// values as short decimals, read here at once and exactly as the strict check would (up to 15
-// digits make an exact integer, and one division by an exact power of ten rounds as the check's
-// conversion does). Any other text goes through the strict check itself.
-bool ReadValue(const char*& p, const char* end, double& value) {
+// The bytes of `word` that are no decimal digit, each by its top bit. Past the first of them a
+// byte can be marked wrongly only when that first one is above 0x89.
+uint64_t NonDigits(uint64_t word) {
+  // A digit's byte becomes 0 to 9; any other byte gets its top bit, from the sum or its own.
+  const uint64_t x = word ^ 0x3030303030303030;
+  return ((x + 0x7676767676767676) | x) & 0x8080808080808080;
+}
+
+// The bytes of `word` that are `c`, each by its top bit.
+uint64_t BytesOf(uint64_t word, char c) {
+  // Such a byte becomes 0, the one byte whose top bit stays clear when its low seven bits have 0x7F
+  // added (no carry reaches the next byte).
+  const uint64_t x = word ^ (0x0101010101010101 * static_cast<unsigned char>(c));
+  constexpr uint64_t kLow = 0x7F7F7F7F7F7F7F7F;
+  return ~(((x & kLow) + kLow) | x) & ~kLow;
+}
+
+// Past the decimal digits from `p` on, eight at a time while the text has eight more up to
+// `limit`: a field's length varies from value to value, and a branch at each character would
+// mostly guess wrong.
+const char* SkipDigits(const char* p, const char* limit) {
+  for (; limit - p >= 8; p += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, p, 8);
+    if (const uint64_t others = NonDigits(word)) return p + std::countr_zero(others) / 8;
+  }
+  while (p < limit && static_cast<unsigned char>(*p) - unsigned{'0'} < 10) ++p;
+  return p;
+}
+
+// Where the decimal from `p` on stops: an optional minus, digits and one point among them
+// (`point`, nullptr when none); `limit` as for SkipDigits. A value of up to seven characters is
+// found in one word: each value's start waits for the end of the one before, so the fewer steps
+// from one to the next the better.
+const char* SkipDecimal(const char* p, const char* limit, bool& negative, const char*& point) {
+  point = nullptr;
+  uint64_t word = 0;
+  uint64_t others = 0;
+  if (limit - p >= 8) {
+    std::memcpy(&word, p, 8);
+    others = NonDigits(word);
+    // No carry comes from a minus into the bytes after it.
+    negative = (word & 0xFF) == '-';
+    others ^= negative ? 0x80 : 0;
+  } else {
+    negative = p < limit && *p == '-';
+  }
+  if (others == 0) {
+    const char* q = SkipDigits(p + negative, limit);
+    if (q == limit || *q != '.') return q;
+    point = q;
+    return SkipDigits(q + 1, limit);
+  }
+  const uint64_t stop = others & (~others + 1);
+  if ((stop & BytesOf(word, '.')) == 0) return p + std::countr_zero(stop) / 8;
+  point = p + std::countr_zero(stop) / 8;
+  others ^= stop;
+  return others == 0 ? SkipDigits(p + 8, limit) : p + std::countr_zero(others) / 8;
+}
+
+// The field at `p` up to its comma or the line's `end` (the text goes on past the line end to
+// `limit`): `p` moves past it. The station writes its values as short decimals, read here at once
+// and exactly as the strict check would (up to 15 digits make an exact integer, and one division
+// by an exact power of ten rounds as the check's conversion does). Any other text goes through the
+// strict check itself. `as_written` tells whether the text is the very one a logging file writes
+// of the value (WriteNumberText): "0", or digits with no zero leading nor trailing and at most
+// three zeros after the point before the first other digit. Distinct decimals of up to 15 digits
+// are distinct doubles, so no shorter text reads back to the value, and within those magnitudes
+// the file writes no exponent. Without kEveryValue, the value of such a text is not made.
+template <bool kEveryValue>
+bool ReadValue(const char*& p, const char* end, const char* limit, double& value,
+               bool& as_written) {
   static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  const char* q = p;
-  const bool negative = q < end && *q == '-';
-  q += negative;
-  uint64_t mantissa = 0;
-  int digits = 0;
+  bool negative = false;
   const char* point = nullptr;
-  for (; q < end; ++q) {
-    const unsigned digit = static_cast<unsigned char>(*q) - unsigned{'0'};
-    if (digit < 10) {
-      mantissa = mantissa * 10 + digit;
-      ++digits;
-    } else if (*q == '.' && point == nullptr) {
-      point = q;
-    } else {
-      break;
-    }
-  }
+  // A comma or the line end is no digit: the digits stop within the field.
+  const char* q = SkipDecimal(p, limit, negative, point);
+  const char* first = p + negative;
+  const std::ptrdiff_t digits = q - first - (point != nullptr);
   if (digits > 0 && digits <= 15 && (q == end || *q == ',')) {
-    value = static_cast<double>(mantissa) / kPowers[point == nullptr ? 0 : q - point - 1];
-    if (negative) value = -value;
+    if (point == nullptr) {
+      as_written = *first != '0' || (q - first == 1 && !negative);
+    } else {
+      as_written = point > first && q - point > 1 && q[-1] != '0' &&
+                   (*first != '0' || (point == first + 1 &&
+                                      !(q - point > 4 && std::memcmp(point + 1, "0000", 4) == 0)));
+    }
+    if (kEveryValue || !as_written) {
+      uint64_t mantissa = 0;
+      for (const char* d = first; d < q; ++d) {
+        if (d != point) mantissa = mantissa * 10 + static_cast<unsigned>(*d - '0');
+      }
+      value = static_cast<double>(mantissa) / kPowers[point == nullptr ? 0 : q - point - 1];
+      if (negative) value = -value;
+    }
     p = q;
     return true;
   }
+  as_written = false;
   return ReadStrictly(p, q, end, StrictToNumber, value);
 }
 
@@ -289,18 +396,36 @@ bool ReadSampleNumber(const char*& p, const char* end, int64_t& n) {
   return ReadStrictly(p, q, end, StrictToInt32, n);
 }
 
-// "S,n" and the SV and PV of the eight channels, in place: eighteen fields, no more.
-bool ReadSample(std::string_view line, int64_t& n, LogSample& sv, LogSample& pv) {
+// Where a sample line's sixteen values stand (SV and PV of channel 1, then of channel 2, ...), and
+// one bit each for a text that a logging file writes as it stands.
+struct ValueTexts {
+  std::array<const char*, 16> starts;
+  std::array<const char*, 16> ends;
+  uint32_t as_written = 0;
+
+  static constexpr uint32_t kAll = 0xFFFF;
+};
+
+// "S,n" and the SV and PV of the eight channels, in place: eighteen fields, no more. Without
+// kEveryValue, a value whose text is written as it stands is not made.
+template <bool kEveryValue>
+bool ReadSample(std::string_view line, const char* limit, int64_t& n, LogSample& sv, LogSample& pv,
+                ValueTexts& texts) {
   if (!line.starts_with("S,")) return false;
   const char* p = line.data() + 2;
   const char* end = line.data() + line.size();
   if (!ReadSampleNumber(p, end, n)) return false;
-  for (std::size_t c = 0; c < 8; ++c) {
-    for (double* value : {&sv[c], &pv[c]}) {
-      if (p == end || *p != ',') return false;
-      ++p;
-      if (!ReadValue(p, end, *value)) return false;
+  texts.as_written = 0;
+  for (std::size_t k = 0; k < 16; ++k) {
+    if (p == end || *p != ',') return false;
+    ++p;
+    texts.starts[k] = p;
+    bool as_written = false;
+    if (!ReadValue<kEveryValue>(p, end, limit, (k % 2 == 0 ? sv : pv)[k / 2], as_written)) {
+      return false;
     }
+    texts.ends[k] = p;
+    texts.as_written |= uint32_t{as_written} << k;
   }
   return p == end;
 }
@@ -316,14 +441,16 @@ std::optional<LogEvent> ReadEvent(std::string_view line) {
   }
 }
 
-// One line: a sample that follows the samples read (its seconds since the last one that read
-// filled in), or an event. False when it does not read.
-bool ReadJournalLine(std::string_view line, JournalContent& content, DamagedStretch& damaged,
-                     const std::string& journal) {
+// One line, whose text goes on past its line end to `limit`: a sample that follows the samples
+// read (its seconds since the last one that read filled in), or an event. False when it does not
+// read.
+bool ReadJournalLine(std::string_view line, const char* limit, JournalContent& content,
+                     DamagedStretch& damaged, const std::string& journal) {
   LoggingBuffer& log = content.log;
   int64_t n = 0;
   LogSample sv, pv;
-  if (!ReadSample(line, n, sv, pv)) {
+  ValueTexts texts;
+  if (!ReadSample<true>(line, limit, n, sv, pv, texts)) {
     std::optional<LogEvent> event = ReadEvent(line);
     if (event) content.events.push_back(std::move(*event));
     return event.has_value();
@@ -365,42 +492,117 @@ struct JournalLines {
   }
 };
 
+// The most a row can take: its number and time copied with their room, and each of sixteen values
+// as read (at most 17 characters) or written anew, with their commas and the line end.
+constexpr std::size_t kRowRoom = 2 * LineStamp::kCopy + 16 * (1 + kNumberTextRoom) + 2;
+
+// The channel of a one-channel file, or all of them.
+constexpr int kAllChannels = -1;
+
+// The recovered file's row of sample `stamp` from its line: the values of `channel`, each as the
+// logging file writes it. A text that is already that is copied as it stands; all sixteen are,
+// for the all-channel file, in one copy.
+void MakeRow(RecoveredRows& rows, const LineStamp& stamp, const ValueTexts& texts,
+             const LogSample& sv, const LogSample& pv, int channel) {
+  char* out = rows.Room(kRowRoom);
+  out = stamp.WriteNumber(out);
+  *out++ = ',';
+  out = stamp.WriteTime(out);
+  auto value = [&](std::size_t k, double v) {
+    *out++ = ',';
+    if ((texts.as_written >> k & 1) == 0) {
+      out = WriteNumberText(out, v);
+      return;
+    }
+    const auto length = static_cast<std::size_t>(texts.ends[k] - texts.starts[k]);
+    std::memcpy(out, texts.starts[k], length);
+    out += length;
+  };
+  if (channel != kAllChannels) {
+    const auto c = static_cast<std::size_t>(channel);
+    value(2 * c, sv[c]);
+    value(2 * c + 1, pv[c]);
+  } else if (texts.as_written == ValueTexts::kAll) {
+    // From the comma before the first value to the line's end.
+    const auto length = static_cast<std::size_t>(texts.ends[15] - texts.starts[0] + 1);
+    std::memcpy(out, texts.starts[0] - 1, length);
+    out += length;
+  } else {
+    for (std::size_t c = 0; c < 8; ++c) {
+      value(2 * c, sv[c]);
+      value(2 * c + 1, pv[c]);
+    }
+  }
+  out = std::copy(kCrLf.begin(), kCrLf.end(), out);
+  rows.used = static_cast<std::size_t>(out - rows.room.get());
+}
+
 // A stretch of a journal's whole lines (the file's last line perhaps cut short), read ahead on a
 // thread of its own: its samples and events, as long as every line reads and each sample follows
 // the one before.
 struct JournalStretch {
   std::string_view text;
-  std::vector<LogSample> sv, pv;
+  std::vector<LogSample> sv, pv;  // the values of its samples, or
+  RecoveredRows rows;             // the recovered file's rows of them
   std::vector<LogEvent> events;
   int64_t first_sample = 0;
+  std::size_t samples = 0;
   int lines = 0;
   bool plain = true;  // every whole line read, and its samples are numbered one after another
 };
 
-void ReadAhead(JournalStretch& stretch) {
+// What a read ahead keeps of each sample: its values (kValues), or its row in the recovered file
+// of `channel`, as MakeRow makes it.
+constexpr int kValues = -2;
+
+void ReadStretch(JournalStretch& stretch, int keep) {
   JournalLines lines{stretch.text};
   std::string_view line;
   bool whole = false;
   if (!lines.Next(line, whole)) return;
-  // Sized from the text: the sample lines of one journal differ little in length.
-  const std::size_t room =
-      stretch.text.size() / std::max(line.size() + 2, kShortestSampleLine) + 16;
-  stretch.sv.reserve(room);
-  stretch.pv.reserve(room);
+  if (keep == kValues) {
+    // Sized from the text: the sample lines of one journal differ little in length.
+    const std::size_t room =
+        stretch.text.size() / std::max(line.size() + 2, kShortestSampleLine) + 16;
+    stretch.sv.reserve(room);
+    stretch.pv.reserve(room);
+  } else {
+    // A row of all channels is its line with a time for the "S": an eighth more than the text.
+    stretch.rows.Room(stretch.text.size() + stretch.text.size() / 8 + kRowRoom);
+  }
   int64_t n = 0;
   LogSample sv, pv;
+  ValueTexts texts;
+  std::optional<LineStamp> stamp;
   do {
     if (!whole) return;
     ++stretch.lines;
-    if (ReadSample(line, n, sv, pv)) {
-      if (stretch.sv.empty()) {
+    const char* limit = stretch.text.data() + stretch.text.size();
+    if (keep == kValues ? ReadSample<true>(line, limit, n, sv, pv, texts)
+                        : ReadSample<false>(line, limit, n, sv, pv, texts)) {
+      if (stretch.samples == 0) {
+        // A row is made only of a sample that can be one of the file's.
+        if (keep != kValues && n < 0) {
+          stretch.plain = false;
+          return;
+        }
         stretch.first_sample = n;
-      } else if (n != stretch.first_sample + static_cast<int64_t>(stretch.sv.size())) {
+      } else if (n != stretch.first_sample + static_cast<int64_t>(stretch.samples)) {
         stretch.plain = false;
         return;
       }
-      stretch.sv.push_back(sv);
-      stretch.pv.push_back(pv);
+      ++stretch.samples;
+      if (keep == kValues) {
+        stretch.sv.push_back(sv);
+        stretch.pv.push_back(pv);
+        continue;
+      }
+      if (stamp) {
+        stamp->Next();
+      } else {
+        stamp.emplace(static_cast<std::size_t>(n));
+      }
+      MakeRow(stretch.rows, *stamp, texts, sv, pv, keep);
     } else if (std::optional<LogEvent> event = ReadEvent(line)) {
       stretch.events.push_back(std::move(*event));
     } else {
@@ -410,15 +612,22 @@ void ReadAhead(JournalStretch& stretch) {
   } while (lines.Next(line, whole));
 }
 
-// A journal's text cut at line ends into stretches of about a megabyte, as many as threads read
-// them at once, so that a day's journal is read on several cores.
-constexpr std::size_t kStretchBytes = 1 << 20;
-constexpr std::size_t kMaxStretches = 8;
+// Read into a stretch on this thread's own stack: the stretches stand side by side in memory, and
+// counts moved on at every line would otherwise bounce between the cores' caches.
+void ReadAhead(JournalStretch& stretch, int keep) {
+  JournalStretch read;
+  read.text = stretch.text;
+  ReadStretch(read, keep);
+  stretch = std::move(read);
+}
+
+// A journal's text cut at line ends into stretches of about a quarter megabyte, read on several
+// cores; the first rows go to the file while later stretches are read.
+constexpr std::size_t kStretchBytes = 1 << 18;
+constexpr std::size_t kMostReaders = 8;
 
 std::vector<JournalStretch> Stretches(std::string_view text) {
-  const std::size_t count = std::clamp<std::size_t>(
-      std::min<std::size_t>(text.size() / kStretchBytes, std::thread::hardware_concurrency()), 1,
-      kMaxStretches);
+  const std::size_t count = std::max<std::size_t>(1, text.size() / kStretchBytes);
   std::vector<JournalStretch> stretches(count);
   std::size_t from = 0;
   for (std::size_t k = 0; k < count; ++k) {
@@ -432,6 +641,63 @@ std::vector<JournalStretch> Stretches(std::string_view text) {
   }
   return stretches;
 }
+
+// Stretches read in order by threads of their own (as many as cores, at most kMostReaders), each
+// taken by the caller once it is read. A caller that would wait for a stretch no thread has taken
+// yet reads it itself, so the stretches are read even where no thread can be started.
+class StretchReading {
+ public:
+  StretchReading(std::vector<JournalStretch>& stretches, int keep)
+      : stretches_(stretches), keep_(keep), read_(stretches.size()), failures_(stretches.size()) {
+    const std::size_t threads = std::min<std::size_t>(
+        {stretches.size(), std::max(1u, std::thread::hardware_concurrency()), kMostReaders});
+    try {
+      for (std::size_t t = 0; t < threads; ++t) threads_.emplace_back([this] { ReadOn(); });
+    } catch (const std::system_error&) {
+    }
+  }
+
+  // Stretches not taken yet are left unread.
+  ~StretchReading() { next_ = stretches_.size(); }
+
+  StretchReading(const StretchReading&) = delete;
+  StretchReading& operator=(const StretchReading&) = delete;
+
+  // Stretch k, read; what its reading raised is raised here.
+  const JournalStretch& Take(std::size_t k) {
+    while (!read_[k].load(std::memory_order_acquire)) {
+      if (next_.load() > k || !ReadNext()) read_[k].wait(false, std::memory_order_acquire);
+    }
+    if (failures_[k]) std::rethrow_exception(failures_[k]);
+    return stretches_[k];
+  }
+
+ private:
+  bool ReadNext() {
+    const std::size_t k = next_.fetch_add(1);
+    if (k >= stretches_.size()) return false;
+    try {
+      ReadAhead(stretches_[k], keep_);
+    } catch (...) {
+      failures_[k] = std::current_exception();
+    }
+    read_[k].store(true, std::memory_order_release);
+    read_[k].notify_all();
+    return true;
+  }
+
+  void ReadOn() {
+    while (ReadNext()) {
+    }
+  }
+
+  std::vector<JournalStretch>& stretches_;
+  const int keep_;
+  std::vector<std::atomic<bool>> read_;
+  std::vector<std::exception_ptr> failures_;
+  std::atomic<std::size_t> next_{0};
+  std::vector<std::jthread> threads_;  // last: they stop before what they use goes
+};
 
 // The run's start when the first line does not give it: the first event that reads, less its
 // sample's seconds.
@@ -448,13 +714,11 @@ std::optional<LocalTime> StartOfEvents(std::string_view text) {
   return std::nullopt;
 }
 
-// Every line that reads is kept, wherever it stands. A line that does not is counted, its seconds
-// keep their places, and the event file names them. A last line without its line end is the write
-// that the end of the program cut short: no damage, and not read. A first line that names no run of
-// ours, or no real start, costs only what it fails to say: the samples, which hold all eight
-// channels, go to the all-channel file, named after the start the events give or else `now`.
-JournalContent ReadJournal(std::string_view text, const std::string& journal,
-                           const LocalTime& now) {
+// The run a journal's first line names, and the rest of its text (`body`). A first line that names
+// no run of ours, or no real start, costs only what it fails to say: the samples, which hold all
+// eight channels, go to the all-channel file, named after the start the events give or else `now`.
+JournalContent ReadJournalHead(std::string_view text, const LocalTime& now,
+                               std::string_view& body) {
   JournalContent content;
   JournalLines lines{text};
   std::string_view line;
@@ -477,24 +741,39 @@ JournalContent ReadJournal(std::string_view text, const std::string& journal,
     content.start = now;
   }
   content.log.StartStamp = StartStampText(content.start);
-  LoggingBuffer& log = content.log;
-  log.PvSamples.clear();
-  log.SvSamples.clear();
+  content.log.PvSamples.clear();
+  content.log.SvSamples.clear();
   // A first line that is no header may be the first sample itself.
-  const std::string_view body = is_head ? lines.rest : text;
+  body = is_head ? lines.rest : text;
+  return content;
+}
+
+// Every line that reads is kept, wherever it stands. A line that does not is counted, its seconds
+// keep their places, and the event file names them. A last line without its line end is the write
+// that the end of the program cut short: no damage, and not read. The first line as for
+// ReadJournalHead.
+JournalContent ReadJournal(std::string_view text, const std::string& journal,
+                           const LocalTime& now) {
+  std::string_view body;
+  JournalContent content = ReadJournalHead(text, now, body);
+  LoggingBuffer& log = content.log;
   std::vector<JournalStretch> stretches = Stretches(body);
-  SideBySide(stretches.size(), [&](std::size_t k) { ReadAhead(stretches[k]); });
+  {
+    StretchReading reading(stretches, kValues);
+    for (std::size_t k = 0; k < stretches.size(); ++k) reading.Take(k);
+  }
   std::size_t samples = 0;
-  for (const JournalStretch& stretch : stretches) samples += stretch.sv.size();
+  for (const JournalStretch& stretch : stretches) samples += stretch.samples;
   log.PvSamples.reserve(samples);
   log.SvSamples.reserve(samples);
   DamagedStretch damaged;
-  int number = is_head ? 2 : 1;
+  // Lines are numbered from the file's first, the header's.
+  int number = body.data() == text.data() ? 1 : 2;
   for (const JournalStretch& stretch : stretches) {
     // What was read ahead stands as it is when every line read and the samples follow on; else
     // the stretch is read again line by line, its damage counted as the lines before it decide.
     if (stretch.plain && damaged.lines == 0 &&
-        (stretch.sv.empty() ||
+        (stretch.samples == 0 ||
          stretch.first_sample == static_cast<int64_t>(log.PvSamples.size()))) {
       log.SvSamples.insert(log.SvSamples.end(), stretch.sv.begin(), stretch.sv.end());
       log.PvSamples.insert(log.PvSamples.end(), stretch.pv.begin(), stretch.pv.end());
@@ -506,7 +785,10 @@ JournalContent ReadJournal(std::string_view text, const std::string& journal,
     std::string_view line;
     bool whole = false;
     for (; again.Next(line, whole) && whole; ++number) {
-      if (ReadJournalLine(line, content, damaged, journal)) continue;
+      if (ReadJournalLine(line, stretch.text.data() + stretch.text.size(), content, damaged,
+                          journal)) {
+        continue;
+      }
       if (damaged.lines == 0) damaged.first_line = number;
       damaged.last_line = number;
       ++damaged.lines;
@@ -593,6 +875,111 @@ std::string NotRecoveredText(const RunTimeError& error) {
 // same journal replaces the text.
 using Announce = std::function<void(const std::string& text)>;
 
+// A journal that did not read whole while its rows were written: it is read again for its values.
+struct NotWhole {};
+
+// The recovered file of `content`, written by `write_csv`, and what becomes of the journal:
+// removed, or kept as .bad when it did not read whole, or (Logging.journal only, when no file could
+// be written) set aside. What the operator is told. `confirm` raises NotWhole, before any text is
+// told, when the file was not to be written as it was.
+std::string KeepRecovered(Station& station, const fs::path& path, bool set_aside,
+                          const Announce& announce, JournalContent& content,
+                          const WriteCsv& write_csv, const std::function<void()>& confirm) {
+  std::error_code ec;
+  try {
+    // Told before the file takes its name: a kill at any moment leaves no recovered file untold.
+    // One killed before the file was whole is recovered again and told again.
+    const bool whole = content.unreadable == 0 && content.HeadRead();
+    const fs::path bad = BadPath(path);
+    const std::string damaged =
+        content.unreadable == 0 ? "" : DamagedText(content.unreadable, path) + " ";
+    auto text_of = [&](const fs::path& kept, const std::string& journal_text) {
+      return Paragraphs(
+          {RecoveredText(kept, content.FileRows()), HeadText(content, path), journal_text});
+    };
+    const std::string kept_bad =
+        whole ? "" : damaged + "The journal is kept as " + bad.string() + ".";
+    const fs::path kept =
+        WriteRecovered(station, content.name, content.log.StartStamp, write_csv, content.events,
+                       [&](const fs::path& place) { announce(text_of(place, kept_bad)); });
+    if (whole) {
+      fs::remove(path, ec);
+      return text_of(kept, "");
+    }
+    // What did not read is no one's to throw away.
+    fs::rename(path, bad, ec);
+    if (!ec) return text_of(kept, kept_bad);
+    const std::string text = text_of(kept, damaged + "The journal stays in " + path.string() + ".");
+    announce(text);
+    return text;
+  } catch (const RunTimeError& error) {
+    confirm();
+    AppendLabel1Line(station, path.filename().string() + " " + ShortErrMessage(error));
+    std::string where = "It stays in " + path.string() + " and is recovered at the next start.";
+    if (set_aside) {
+      const fs::path aside = AsidePath(path.parent_path(), content);
+      fs::rename(path, aside, ec);
+      where = ec ? "It stays in " + path.string() +
+                       "; the logging from now on is not crash-safe until it is recovered at the "
+                       "next start."
+                 : "It is kept as " + aside.string() + " and recovered at the next start.";
+    }
+    const std::string text = NotRecoveredText(error) + where;
+    // The file told of before was not written.
+    announce(text);
+    return text;
+  }
+}
+
+// A journal that reads whole (the rule) goes to the recovered file as it is read: each stretch's
+// rows are written once read, while later ones are read, and the file is told of once the last is
+// read, before it takes its name. A stretch that does not read whole, or no sample at all, raises
+// NotWhole: the file, not yet in place, is given up.
+std::string RecoverAsRead(Station& station, const fs::path& path, bool set_aside,
+                          const Announce& announce, std::string_view text) {
+  std::string_view body;
+  JournalContent content = ReadJournalHead(text, station.platform.Now(), body);
+  std::vector<JournalStretch> stretches = Stretches(body);
+  StretchReading reading(stretches, content.name == "ALL" ? kAllChannels : content.name[2] - '1');
+  // The stretch k, its samples following on from those before it.
+  auto take = [&](std::size_t k, std::size_t before) -> const JournalStretch& {
+    const JournalStretch& stretch = reading.Take(k);
+    if (!stretch.plain ||
+        (stretch.samples > 0 && stretch.first_sample != static_cast<int64_t>(before))) {
+      throw NotWhole{};
+    }
+    return stretch;
+  };
+  const std::string header = DataLoggingHeader(content.name);
+  auto write_csv = [&](const fs::path& csv, const std::function<void()>& tell) {
+    content.events.clear();
+    std::size_t samples = 0;
+    std::size_t k = 0;
+    ReplaceFile(csv, [&](std::string_view& part) {
+      if (k == 0) {
+        part = header;
+      } else {
+        const JournalStretch& stretch = take(k - 1, samples);
+        samples += stretch.samples;
+        content.events.insert(content.events.end(), stretch.events.begin(), stretch.events.end());
+        part = stretch.rows.Text();
+      }
+      if (++k <= stretches.size()) return true;
+      if (samples == 0) throw NotWhole{};
+      content.log.SampleCount = static_cast<int32_t>(samples);
+      tell();
+      return false;
+    });
+  };
+  // Whether the journal reads whole, for a file that could not be written.
+  auto confirm = [&] {
+    std::size_t samples = 0;
+    for (std::size_t k = 0; k < stretches.size(); ++k) samples += take(k, samples).samples;
+    if (samples == 0) throw NotWhole{};
+  };
+  return KeepRecovered(station, path, set_aside, announce, content, write_csv, confirm);
+}
+
 // One left journal: recovered and removed, or else (Logging.journal only) set aside. What the
 // operator is told, empty when there is nothing to tell.
 std::string RecoverJournal(Station& station, const fs::path& path, bool set_aside,
@@ -605,6 +992,10 @@ std::string RecoverJournal(Station& station, const fs::path& path, bool set_asid
     if (bytes.size == 0) {
       fs::remove(path, ec);
       return "";
+    }
+    try {
+      return RecoverAsRead(station, path, set_aside, announce, bytes.Text());
+    } catch (const NotWhole&) {
     }
     content = ReadJournal(bytes.Text(), path.filename().string(), station.platform.Now());
   } catch (const RunTimeError& error) {
@@ -632,48 +1023,13 @@ std::string RecoverJournal(Station& station, const fs::path& path, bool set_asid
                                   (ec ? path : bad).filename().string());
     return text;
   }
-  try {
-    // Told before the file is written: a kill at any moment leaves no recovered file untold. One
-    // killed before the file was whole is recovered again and told again.
-    const bool whole = content->unreadable == 0 && content->HeadRead();
-    const fs::path bad = BadPath(path);
-    const std::string damaged =
-        content->unreadable == 0 ? "" : DamagedText(content->unreadable, path) + " ";
-    auto text_of = [&](const fs::path& kept, const std::string& journal_text) {
-      return Paragraphs({RecoveredText(kept, content->log.PvSamples.size()),
-                         HeadText(*content, path), journal_text});
-    };
-    const std::string kept_bad =
-        whole ? "" : damaged + "The journal is kept as " + bad.string() + ".";
-    const fs::path kept =
-        WriteRecovered(station, content->log, content->name, content->events,
-                       [&](const fs::path& place) { announce(text_of(place, kept_bad)); });
-    if (whole) {
-      fs::remove(path, ec);
-      return text_of(kept, "");
-    }
-    // What did not read is no one's to throw away.
-    fs::rename(path, bad, ec);
-    if (!ec) return text_of(kept, kept_bad);
-    const std::string text = text_of(kept, damaged + "The journal stays in " + path.string() + ".");
-    announce(text);
-    return text;
-  } catch (const RunTimeError& error) {
-    AppendLabel1Line(station, path.filename().string() + " " + ShortErrMessage(error));
-    std::string where = "It stays in " + path.string() + " and is recovered at the next start.";
-    if (set_aside) {
-      const fs::path aside = AsidePath(path.parent_path(), *content);
-      fs::rename(path, aside, ec);
-      where = ec ? "It stays in " + path.string() +
-                       "; the logging from now on is not crash-safe until it is recovered at the "
-                       "next start."
-                 : "It is kept as " + aside.string() + " and recovered at the next start.";
-    }
-    const std::string text = NotRecoveredText(error) + where;
-    // The file told of before was not written.
-    announce(text);
-    return text;
-  }
+  return KeepRecovered(
+      station, path, set_aside, announce, *content,
+      [&](const fs::path& csv, const std::function<void()>& tell) {
+        tell();
+        WriteDataLoggingFile(content->log, content->name, csv);
+      },
+      [] {});
 }
 
 // A name the station gives a logging file or its event file: "[CH3]2026-12-15 09_30_00.CSV",
@@ -879,8 +1235,13 @@ KeptRun KeepUnsavedRun(Station& station) {
     return kept;
   }
   try {
-    kept.file =
-        WriteRecovered(station, station.Logging, station.Record.name, station.Record.events);
+    const LoggingBuffer& log = station.Logging;
+    kept.file = WriteRecovered(
+        station, station.Record.name, log.StartStamp,
+        [&](const fs::path& csv, const std::function<void()>&) {
+          WriteDataLoggingFile(log, station.Record.name, csv);
+        },
+        station.Record.events);
     kept.text = UnsavedKeptText(*kept.file);
     RemoveOwnJournal(station);
   } catch (const RunTimeError& error) {

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "common/number_text.h"
 #include "history_view/all_channel_logging.h"
 #include "station/log_events.h"
 #include "station/station.h"
@@ -476,9 +478,10 @@ TEST_F(JournalTest, ALongJournalReadInStretchesGivesWhatItHolds) {
   const std::string journal = ReadBytes(JournalPath(station));
   ASSERT_GT(journal.size(), 4u << 20) << "several stretches";
   auto line_of = [&](int n) { return journal.find("\r\nS," + std::to_string(n) + ",") + 2; };
-  // Lines around every place where a stretch may end, for any count of stretches up to eight.
+  // Lines around every place where a stretch may end, for any count of stretches up to 32 (a
+  // stretch is a quarter megabyte).
   std::set<int> at_edges;
-  for (int count = 2; count <= 8; ++count) {
+  for (int count = 2; count <= 32; ++count) {
     for (int k = 1; k < count; ++k) {
       for (int n = kSamples * k / count - 4; n <= kSamples * k / count + 4; ++n) at_edges.insert(n);
     }
@@ -514,6 +517,9 @@ TEST_F(JournalTest, ALongJournalReadInStretchesGivesWhatItHolds) {
     }
     EXPECT_EQ(fs::exists(JournalPath(station)), false);
     EXPECT_EQ(told.find("could not be read") == std::string::npos, c.damaged.empty()) << told;
+    // A file begun as the journal was read, before its damage was met, is given up.
+    const auto files = fs::directory_iterator(Recovered("ALL").parent_path());
+    EXPECT_EQ(std::distance(fs::begin(files), fs::end(files)), 2) << "the file and its events";
   }
 
   // A line that held no sample, after each sample where stretches may meet: no second is lost, and
@@ -535,6 +541,66 @@ TEST_F(JournalTest, ALongJournalReadInStretchesGivesWhatItHolds) {
     const std::size_t at = events.find(note);
     ASSERT_NE(at, std::string::npos) << note;
     EXPECT_EQ(events.compare(events.rfind("\r\n", at) + 2, row.size(), row), 0) << note;
+  }
+}
+
+// A recovered file holds each value as a save writes it, whatever text the journal has for it. The
+// recovery takes a text that is the file's own as it stands and writes any other anew: one taken
+// as it stands that is not the file's own would differ from the save.
+TEST_F(JournalTest, ARecoveredFileWritesEachValueAsASaveWould) {
+  std::vector<std::string> texts = {
+      // The file's own texts.
+      "0", "5", "-5", "12.5", "-0.25", "0.0001", "-0.0001", "100", "999999999999999",
+      "0.12345678901234", "123456.789", "87.96",
+      // Other texts of values: zeros leading or trailing, no digit before the point, a negative
+      // zero, a magnitude the file writes with an exponent, more digits than the file writes, an
+      // exponent, a sign, blanks.
+      "1.50", "007", "0.50", ".5", "-.5", "5.", "12.0", "00", "-0", "-0.0", "0.00001", "-0.000012",
+      "1234567890123456", "0.1234567890123456", "1e3", "1.5E+20", "+4", " 2.5", "2.5 "};
+  // And many more made at random from the same pieces.
+  std::mt19937 random(39);
+  auto digits = [&](int most) {
+    std::string text(std::uniform_int_distribution<int>(0, most)(random), '0');
+    for (char& c : text) c = static_cast<char>('0' + random() % (random() % 3 == 0 ? 1 : 10));
+    return text;
+  };
+  while (texts.size() < 16 * 400) {
+    std::string text = random() % 4 == 0 ? "-" : "";
+    text += digits(9);
+    if (random() % 3 != 0) text += "." + digits(9);
+    if (text.find_first_of("0123456789") != std::string::npos) texts.push_back(text);
+  }
+  std::string body;
+  LoggingBuffer want;
+  want.StartStamp = kStamp;
+  want.SvSamples.clear();
+  want.PvSamples.clear();
+  for (std::size_t n = 0; n < texts.size() / 16; ++n) {
+    body += "S," + std::to_string(n);
+    LogSample sv{}, pv{};
+    for (std::size_t k = 0; k < 16; ++k) {
+      const std::string& text = texts[16 * n + k];
+      body += "," + text;
+      (k % 2 == 0 ? sv : pv)[k / 2] = StrictToNumber(text);
+    }
+    body += "\r\n";
+    want.SvSamples.push_back(sv);
+    want.PvSamples.push_back(pv);
+  }
+  for (const std::string name : {"ALL", "CH3"}) {
+    SCOPED_TRACE(name);
+    const std::string told =
+        RecoverAtANewStart("KVX-JOURNAL," + name + "," + std::string(kStamp) + "\r\n" + body);
+    EXPECT_EQ(told, RecoveredText(Recovered(name), want.PvSamples.size()));
+    const std::string recovered = ReadBytes(Recovered(name));
+    const std::string saved = SavedCsv(want, name);
+    EXPECT_EQ(recovered, saved);
+    // The first row that differs, to tell which text went wrong.
+    const std::size_t at =
+        std::mismatch(recovered.begin(), recovered.end(), saved.begin(), saved.end()).first -
+        recovered.begin();
+    EXPECT_EQ(recovered.substr(recovered.rfind('\n', at) + 1, 200),
+              saved.substr(saved.rfind('\n', at) + 1, 200));
   }
 }
 
