@@ -533,9 +533,8 @@ bool Frm_Run_Review::ExportRangeCsv(const fs::path& path) {
     platform_.ShowMessage(kSelectFirst);
     return false;
   }
-  if (!RangeOutRefusal(path, current->run).empty()) {
-    platform_.ShowMessage(path.string() +
-                          " is the run shown or its event file; choose another name.");
+  if (const std::string refusal = RangeOutRefusal(path, current->run); !refusal.empty()) {
+    platform_.ShowMessage(refusal + "; choose another name.");
     return false;
   }
   if (!MayReplace({path, EventFilePath(path)})) return false;

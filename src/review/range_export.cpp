@@ -106,6 +106,11 @@ bool IsRunOrItsEvents(const std::filesystem::path& path, const RunData& run) {
 }
 
 std::string RangeOutRefusal(const std::filesystem::path& path, const RunData& run) {
+  // "part.LOG" is its own event file: the events would be written over the rows.
+  if (EventFilePath(path) == path) {
+    return path.string() + " would be its own event file; give a name that does not end in " +
+           path.extension().string();
+  }
   if (!IsRunOrItsEvents(path, run) && !IsRunOrItsEvents(EventFilePath(path), run)) return "";
   return path.string() + " or its event file is " + run.path.filename().string() +
          " or its event file, which the range is cut from";

@@ -23,7 +23,7 @@ void ExportRange(const RunData& run, const RunEvents& events, std::size_t first,
 bool IsRunOrItsEvents(const std::filesystem::path& path, const RunData& run);
 
 // Why a range of `run` may not be written at `path`, empty when it may: the file or its event
-// file would be the run or the run's event file.
+// file would be the run or the run's event file, or `path` would be its own event file.
 std::string RangeOutRefusal(const std::filesystem::path& path, const RunData& run);
 
 // A name for the range from `first` of `run`: "[name]" of its channels and the stamp of the

@@ -113,6 +113,7 @@ TEST(CtlCut, WritesTheRangeWithItsEventsAndNeverOverARunOrAFileThere) {
       {linked, "which the range is cut from"},
       {csv.parent_path() / (csv.stem().string() + ".txt"), "which the range is cut from"},
       {out, "is there already"},
+      {saved.folder.path / "new.LOG", "would be its own event file"},
   };
   for (const auto& c : refused) {
     const Result again = Ctl({"cut", csv.string(), "--from", "1", "--out", c.out.string()});

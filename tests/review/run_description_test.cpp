@@ -341,6 +341,8 @@ TEST(RangeCut, NoNameOfTheRunOrItsEventFileIsWritten) {
       // Its event file would be the run's.
       {csv.parent_path() / (csv.stem().string() + ".txt"), true},
       {saved.folder.path / "part.CSV", false},
+      // Its own event file: the events would be written over its rows.
+      {saved.folder.path / "part.LOG", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(RangeOutRefusal(c.out, r.run).empty(), !c.refused) << c.out;
