@@ -25,6 +25,10 @@ std::optional<OpenedRun> OpenRun(const std::filesystem::path& path, const ReadPr
       !ChannelOfFileName(path.filename().string()).has_value()) {
     run->channels = {events.meta.channels.front().channel};
   }
+  // A name without the start stamp ("part.CSV"): the clock of the run's own start.
+  if (!run->start && !events.starts.empty() && events.starts.front().sample == 0) {
+    run->start = LocalTimeOfEvent(events.starts.front().time);
+  }
   return OpenedRun{std::move(*run), std::move(events)};
 }
 

@@ -16,8 +16,9 @@ struct OpenedRun {
 
 // A station's journal, or a logging file with its event file beside it. A one-channel file whose
 // name does not give its channel ("[CH6]…") is the one channel its event file describes, so a
-// range saved under any name reads back as the channel it was. None when `progress` stopped the
-// reading. Raises RunFileError, and the run-time error of a file that cannot be read.
+// range saved under any name reads back as the channel it was; a name without the start stamp
+// takes the start from the event file, so it reads back on its clock too. None when `progress`
+// stopped the reading. Raises RunFileError, and the run-time error of a file that cannot be read.
 std::optional<OpenedRun> OpenRun(const std::filesystem::path& path,
                                  const ReadProgress& progress = {});
 

@@ -321,6 +321,14 @@ TEST(RangeCut, ACutRangeReopensWithItsUnitsItsClockAndItsEvents) {
   const ReadRun later = Cut(p.r, 200, 237, p.saved.folder.path);
   EXPECT_EQ(later.run.path.filename(), "[CH1]2026-12-15 09_46_20 range.CSV");
   EXPECT_TRUE(RunClockOf(later.run.start, later.events).pauses.empty());
+
+  // Under a name without the stamp (kvx-ctl cut --out part.CSV) the event file gives the clock.
+  const std::filesystem::path plain = p.saved.folder.path / "part.CSV";
+  ExportRange(p.r.run, p.r.events, 170, 189, plain);
+  const ReadRun named = Reopen(plain);
+  const RunClock named_clock = RunClockOf(named.run.start, named.events);
+  EXPECT_EQ(named_clock.pauses, clock.pauses);
+  EXPECT_EQ(ReadoutTimeText(TimeAxis::LocalTime, named_clock, 8), "2026-12-15 09:45:58");
 }
 
 TEST(RangeCut, NoNameOfTheRunOrItsEventFileIsWritten) {
