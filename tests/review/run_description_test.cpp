@@ -130,6 +130,41 @@ TEST(RunDescription, AUnitChangedDuringTheRunHoldsFromItsSampleOnInLegendAxesAnd
   EXPECT_EQ(within.note, "");
 }
 
+// At any zoom, a pixel column holding samples on both sides of the change draws each on its own
+// scale: 4.08 of 10 and 4080 of 10000 are one level, in percent as on their own axes.
+TEST(RunDescription, NoZoomDrawsASampleOnTheScaleOfTheOtherSideOfAChange) {
+  SavedRun saved;
+  const ReadRun r = UnitChangeRun(saved);
+  const struct {
+    int plot_width;  // pixels for the 122 samples
+    double left;     // the first sample at the left edge
+  } zooms[] = {{45, 0}, {61, 0}, {300, 0}, {400, 0}, {122, 0.5}, {700, 70.3}};
+  for (ValueScale scale : {ValueScale::Percent, ValueScale::PerUnit}) {
+    for (const auto& z : zooms) {
+      SCOPED_TRACE(std::to_string(z.plot_width) + " px from " + std::to_string(z.left) +
+                   (scale == ValueScale::Percent ? " in percent" : " per unit"));
+      PlotView view;
+      view.width = 80 + z.plot_width + 80;
+      view.height = 240;
+      view.sv_shown = false;
+      view.scale = scale;
+      FitAll(view, r.run, &r.events);
+      view.left += z.left;
+      RecordingCanvas canvas;
+      DrawRunPlot(canvas, r.run, r.events, view);
+      std::set<int> rows;
+      for (const auto& line : canvas.Of(RecordingCanvas::Kind::Line)) {
+        // The legend's mark stands above the plot.
+        if (line.colour != ChannelColours()[kCh6] || line.x1 < 80 || line.y1 < 28) continue;
+        rows.insert(line.y1);
+        rows.insert(line.y2);
+      }
+      ASSERT_FALSE(rows.empty());
+      EXPECT_EQ(rows.size(), 1u) << "from row " << *rows.begin() << " to " << *rows.rbegin();
+    }
+  }
+}
+
 // Two lines describing CH1 at one sample (the logging start's, then the unit two reports gave
 // before the first sample was taken): the later one stands, for the label as for the scale.
 TEST(RunDescription, OfTwoLinesAtOneSampleTheLaterStands) {
