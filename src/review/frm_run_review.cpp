@@ -537,11 +537,16 @@ bool Frm_Run_Review::ExportRangeCsv(const fs::path& path) {
     platform_.ShowMessage(refusal + "; choose another name.");
     return false;
   }
+  const SampleSpan span = *current->plot->view.selection;
+  const auto first = static_cast<std::size_t>(span.first);
+  const auto last = static_cast<std::size_t>(span.last);
+  if (const std::string refusal = EmptyRangeRefusal(current->run, first, last); !refusal.empty()) {
+    platform_.ShowMessage(current->run.path.filename().string() + ": " + refusal + ".");
+    return false;
+  }
   if (!MayReplace({path, EventFilePath(path)})) return false;
   try {
-    const SampleSpan span = *current->plot->view.selection;
-    ExportRange(current->run, current->events, static_cast<std::size_t>(span.first),
-                static_cast<std::size_t>(span.last), path);
+    ExportRange(current->run, current->events, first, last, path);
     return true;
   } catch (const RunTimeError& e) {
     platform_.ShowMessage(path.string() + ": " + e.description);

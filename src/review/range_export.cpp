@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -139,6 +140,16 @@ std::string RangeOutRefusal(const std::filesystem::path& path, const RunData& ru
   if (!IsRunOrItsEvents(path, run) && !IsRunOrItsEvents(EventFilePath(path), run)) return "";
   return path.string() + " or its event file is " + run.path.filename().string() +
          " or its event file, which the range is cut from";
+}
+
+std::string EmptyRangeRefusal(const RunData& run, std::size_t first, std::size_t last) {
+  const std::size_t count = run.Samples();
+  for (std::size_t n = first; n <= last && n < count; ++n) {
+    if (!std::isnan(run.pv[0][n])) return "";
+  }
+  return "the range " + FormatHMS(static_cast<int32_t>(std::min<std::size_t>(first, INT32_MAX))) +
+         " to " + FormatHMS(static_cast<int32_t>(std::min<std::size_t>(last, INT32_MAX))) +
+         " holds no row that was read; a file of it would show nothing";
 }
 
 std::string RangeFileName(const RunData& run, const RunEvents& events, std::size_t first) {

@@ -26,6 +26,10 @@ bool IsRunOrItsEvents(const std::filesystem::path& path, const RunData& run);
 // file would be the run or the run's event file, or `path` would be its own event file.
 std::string RangeOutRefusal(const std::filesystem::path& path, const RunData& run);
 
+// Why samples first..last of `run` make no logging file, empty when they do: not one of their rows
+// was read, and a file of the header alone opens nowhere.
+std::string EmptyRangeRefusal(const RunData& run, std::size_t first, std::size_t last);
+
 // A name for the range from `first` of `run`: "[name]" of its channels and the stamp of the
 // range's own start, so the file reads back as the same channels on the right local time, and
 // " range" after it, so it is never the name of a run the station saved

@@ -123,4 +123,30 @@ TEST(CtlCut, WritesTheRangeWithItsEventsAndNeverOverARunOrAFileThere) {
   EXPECT_EQ(ReadBytes(csv), before);
 }
 
+// A range whose rows were all cut short writes nothing: a file of the header alone opens nowhere.
+TEST(CtlCut, ARangeWithoutARowReadIsRefusedAndNothingWritten) {
+  TempFolder folder;
+  const std::filesystem::path csv = folder.path / "[CH8]2026-12-15 11_00_00.CSV";
+  WriteBytes(csv,
+             "NUM, Time, SV, PV\r\n0,0:00:00,1,1\r\n1,0:00:01,1,x\r\n2,0:00:02,1,y\r\n"
+             "3,0:00:03,1,3\r\n");
+  const struct {
+    const char* from;
+    const char* to;
+    bool written;
+  } cases[] = {{"1", "2", false}, {"2", "2", false}, {"2", "3", true}, {"0", "1", true}};
+  for (const auto& c : cases) {
+    const std::filesystem::path out =
+        folder.path / ("part " + std::string(c.from) + "-" + c.to + ".CSV");
+    const Result r =
+        Ctl({"cut", csv.string(), "--from", c.from, "--to", c.to, "--out", out.string()});
+    EXPECT_EQ(r.status, c.written ? kCtlOk : kCtlRefused) << c.from << ".." << c.to;
+    EXPECT_EQ(std::filesystem::exists(out), c.written);
+    EXPECT_EQ(std::filesystem::exists(EventFilePath(out)), c.written);
+    if (!c.written) {
+      EXPECT_NE(r.err.find("holds no row that was read"), std::string::npos) << r.err;
+    }
+  }
+}
+
 }  // namespace

@@ -211,4 +211,23 @@ TEST(ReviewPause, TheReadoutAndTheRangeTellThePause) {
       << form.Lab_Range->text().toStdString();
 }
 
+// A range over rows that were all cut short is no file to write: it says so, and writes nothing.
+TEST_F(ReviewWindowTest, ARangeWithoutARowReadIsNotExported) {
+  const std::filesystem::path run = saved.folder.path / "[CH8]2026-12-15 11_00_00.CSV";
+  WriteBytes(run,
+             "NUM, Time, SV, PV\r\n0,0:00:00,1,1\r\n1,0:00:01,1,x\r\n2,0:00:02,1,y\r\n"
+             "3,0:00:03,1,3\r\n");
+  ShowWith(run);
+  Plot()->view.selection = SampleSpan{1, 2};
+  const std::filesystem::path out = saved.folder.path / "part.CSV";
+  EXPECT_FALSE(form.ExportRangeCsv(out));
+  EXPECT_FALSE(std::filesystem::exists(out));
+  EXPECT_FALSE(std::filesystem::exists(EventFilePath(out)));
+  ASSERT_EQ(saved.platform.messages.size(), 1u);
+  EXPECT_NE(saved.platform.messages[0].find("holds no row that was read"), std::string::npos)
+      << saved.platform.messages[0];
+  Plot()->view.selection = SampleSpan{2, 3};
+  EXPECT_TRUE(form.ExportRangeCsv(out));
+}
+
 }  // namespace
