@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ctl/plot_refusal.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -56,6 +57,18 @@ std::string PlotRangeRefusal(const CtlRequest& request, const RunData& run,
       return "--channels: channel " + channel + " was absent throughout " + name + others +
              "; nothing written";
     }
+  }
+  // An event file that describes none of the file's channels (one beside it from another run)
+  // leaves nothing to show: said, not drawn or counted as an empty result.
+  if (!request.channels && std::all_of(run.channels.begin(), run.channels.end(),
+                                       [&](int c) { return ChannelAbsent(events, c); })) {
+    std::string described;
+    for (const ChannelMeta& meta : events.meta.channels) {
+      described += (described.empty() ? "CH" : ", CH") + std::to_string(meta.channel + 1);
+    }
+    return run.path.filename().string() + ": its event file " +
+           EventFilePath(run.path).filename().string() + " describes none of its channels (only " +
+           described + "), so none answered in the run as told; nothing written";
   }
   const auto samples = static_cast<int64_t>(run.Samples());
   if (request.from && *request.from >= samples) {

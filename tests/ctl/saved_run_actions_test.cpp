@@ -74,10 +74,17 @@ TEST(CtlStats, PrintsTheRangeTableOneRowPerChannelAndUnit) {
 TEST(CtlStats, RefusesWhatTheRunCannotAnswerWithOneLine) {
   SavedRun saved;
   const std::string csv = LogUnitChangeRun(saved).string();
+  // The CH6 run's rows under a CH2 name beside its own event file: it describes CH6 alone.
+  const std::filesystem::path foreign = saved.folder.path / "[CH2]2026-12-15 09_30_00.CSV";
+  std::filesystem::copy_file(csv, foreign);
+  std::filesystem::copy_file(EventFilePath(csv), EventFilePath(foreign));
   const struct {
     std::vector<std::string> words;
     const char* error;
   } cases[] = {
+      {{"stats", foreign.string()}, "describes none of its channels (only CH6)"},
+      {{"cut", foreign.string(), "--out", (saved.folder.path / "part.CSV").string()},
+       "describes none of its channels"},
       {{"stats", csv, "--channels", "1"}, "holds no channel 1"},
       {{"stats", csv, "--from", "122"}, "is past the last sample"},
       {{"stats", (saved.folder.path / "none.CSV").string()}, "none.CSV"},
