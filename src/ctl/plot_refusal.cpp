@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "ctl/plot_refusal.h"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
 #include <vector>
 
+#include "review/run_reading.h"
 #include "storage/file_io.h"
 #include "storage/logging_journal.h"
 
@@ -58,17 +58,10 @@ std::string PlotRangeRefusal(const CtlRequest& request, const RunData& run,
              "; nothing written";
     }
   }
-  // An event file that describes none of the file's channels (one beside it from another run)
-  // leaves nothing to show: said, not drawn or counted as an empty result.
-  if (!request.channels && std::all_of(run.channels.begin(), run.channels.end(),
-                                       [&](int c) { return ChannelAbsent(events, c); })) {
-    std::string described;
-    for (const ChannelMeta& meta : events.meta.channels) {
-      described += (described.empty() ? "CH" : ", CH") + std::to_string(meta.channel + 1);
+  if (!request.channels) {
+    if (const std::string note = ForeignEventsNote(run, events); !note.empty()) {
+      return run.path.filename().string() + ": " + note + "; nothing written";
     }
-    return run.path.filename().string() + ": its event file " +
-           EventFilePath(run.path).filename().string() + " describes none of its channels (only " +
-           described + "), so none answered in the run as told; nothing written";
   }
   const auto samples = static_cast<int64_t>(run.Samples());
   if (request.from && *request.from >= samples) {

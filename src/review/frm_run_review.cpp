@@ -947,6 +947,10 @@ void Frm_Run_Review::ShowNote() {
     return;
   }
   std::string note = SkippedRowsNote(current->run);
+  if (const std::string foreign = ForeignEventsNote(current->run, current->events);
+      !foreign.empty()) {
+    note += (note.empty() ? "" : "   ") + current->run.path.filename().string() + ": " + foreign;
+  }
   if (current->events.skipped_lines > 0) {
     note += (note.empty() ? "" : "   ") + std::to_string(current->events.skipped_lines) +
             " lines of the event file skipped";

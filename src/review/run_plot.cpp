@@ -598,7 +598,8 @@ void FitLegend(PlotView& view, const RunData& run, const RunEvents& events,
 
 std::string ScaleNote(const PlotView& view, const RunData& run, const RunEvents& events) {
   const ValueScale shown = ScaleShown(view, run, events);
-  if (shown == view.scale) return "";
+  // With no channel shown, no channel's scale is wanting.
+  if (shown == view.scale || ShownColumns(view, run, events).empty()) return "";
   if (shown == ValueScale::Percent) {
     const std::optional<std::vector<std::string>> units = ShownUnits(view, run, events);
     return "(" + std::to_string(units ? units->size() : 0) +

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "review/run_reading.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "review/journal_run.h"
+#include "storage/logging_journal.h"
 
 namespace {
 
@@ -30,6 +32,20 @@ std::optional<OpenedRun> OpenRun(const std::filesystem::path& path, const ReadPr
     run->start = LocalTimeOfEvent(events.starts.front().time);
   }
   return OpenedRun{std::move(*run), std::move(events)};
+}
+
+std::string ForeignEventsNote(const RunData& run, const RunEvents& events) {
+  if (!std::all_of(run.channels.begin(), run.channels.end(),
+                   [&](int c) { return ChannelAbsent(events, c); })) {
+    return "";
+  }
+  std::string described;
+  for (const ChannelMeta& meta : events.meta.channels) {
+    described += (described.empty() ? "CH" : ", CH") + std::to_string(meta.channel + 1);
+  }
+  return "its event file " + EventFilePath(run.path).filename().string() +
+         " describes none of its channels (only " + described +
+         "), so none answered in the run as told";
 }
 
 FollowChange ChangeBetween(const RunData& before, const RunData& after) {

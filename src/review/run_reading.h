@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "review/line_reader.h"
 #include "review/run_events.h"
@@ -21,6 +22,10 @@ struct OpenedRun {
 // stopped the reading. Raises RunFileError, and the run-time error of a file that cannot be read.
 std::optional<OpenedRun> OpenRun(const std::filesystem::path& path,
                                  const ReadProgress& progress = {});
+
+// What the operator is told of a run whose event file describes none of the file's channels (one
+// of another run beside it), so none is drawn or counted; empty otherwise.
+std::string ForeignEventsNote(const RunData& run, const RunEvents& events);
 
 // What a followed file became between two readings: the same run grown (or as it was), another
 // run under the same name (cut short, or its samples not the ones read before), or a journal that

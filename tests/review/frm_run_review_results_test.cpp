@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -228,6 +229,20 @@ TEST_F(ReviewWindowTest, ARangeWithoutARowReadIsNotExported) {
       << saved.platform.messages[0];
   Plot()->view.selection = SampleSpan{2, 3};
   EXPECT_TRUE(form.ExportRangeCsv(out));
+}
+
+// An event file from another run beside this one describes none of its channels: nothing is
+// drawn, and the status says why instead of naming a scale.
+TEST_F(ReviewWindowTest, AnEventFileOfNoneOfTheChannelsIsSaid) {
+  const std::filesystem::path run = LogUnitChangeRun(saved);
+  const std::filesystem::path foreign = saved.folder.path / "[CH2]2026-12-15 09_30_00.CSV";
+  std::filesystem::copy_file(run, foreign);
+  std::filesystem::copy_file(EventFilePath(run), EventFilePath(foreign));
+  ShowWith(foreign);
+  form.Combo_Scale->setCurrentIndex(1);  // % of full scale
+  const std::string note = form.Lab_Note->text().toStdString();
+  EXPECT_NE(note.find("describes none of its channels (only CH6)"), std::string::npos) << note;
+  EXPECT_EQ(note.find("needs every shown channel"), std::string::npos) << note;
 }
 
 }  // namespace
