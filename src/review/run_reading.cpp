@@ -49,7 +49,8 @@ std::string ForeignEventsNote(const RunData& run, const RunEvents& events) {
 }
 
 FollowChange ChangeBetween(const RunData& before, const RunData& after) {
-  if (before.start != after.start) return FollowChange::NextRun;
+  // A start the event file gives only once its first lines are written is no other run.
+  if (before.start && before.start != after.start) return FollowChange::NextRun;
   const std::size_t count = before.Samples();
   if (after.channels != before.channels || after.Samples() < count) return FollowChange::Replaced;
   if (count == 0) return FollowChange::Grew;
