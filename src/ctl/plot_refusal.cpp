@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "review/run_reading.h"
 #include "storage/file_io.h"
 #include "storage/logging_journal.h"
 
@@ -55,6 +56,11 @@ std::string PlotRangeRefusal(const CtlRequest& request, const RunData& run,
         return "--channels: " + name + " holds no channel " + channel + others;
       return "--channels: channel " + channel + " was absent throughout " + name + others +
              "; nothing written";
+    }
+  }
+  if (!request.channels) {
+    if (const std::string note = ForeignEventsNote(run, events); !note.empty()) {
+      return run.path.filename().string() + ": " + note + "; nothing written";
     }
   }
   const auto samples = static_cast<int64_t>(run.Samples());

@@ -14,7 +14,7 @@ std::string PlotOutRefusal(const CtlRequest& request);
 
 // Why the picture `request` asks for would show nothing of `run`, empty when it shows something:
 // a channel the file does not hold or that was absent (as the run's description in `events` says;
-// in an older file without one, a channel whose SV and PV are zero throughout), or a range past
-// its last sample.
+// in an older file without one, a channel whose SV and PV are zero throughout), a description that
+// names none of the file's channels, or a range past its last sample.
 std::string PlotRangeRefusal(const CtlRequest& request, const RunData& run,
                              const RunEvents& events);

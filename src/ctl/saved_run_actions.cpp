@@ -82,6 +82,13 @@ int RunCtlCut(const CtlRequest& request, std::ostream& out, std::ostream& err) {
     TellLine(err, "--out " + refusal);
     return kCtlRefused;
   }
+  if (const std::string refusal =
+          EmptyRangeRefusal(saved->run, static_cast<std::size_t>(saved->range.first),
+                            static_cast<std::size_t>(saved->range.last));
+      !refusal.empty()) {
+    TellLine(err, request.csv + ": " + refusal);
+    return kCtlRefused;
+  }
   // A cut never replaces a file: what stands at either name may be another run's only copy.
   for (const fs::path& file : {path, EventFilePath(path)}) {
     std::error_code ec;

@@ -533,16 +533,20 @@ bool Frm_Run_Review::ExportRangeCsv(const fs::path& path) {
     platform_.ShowMessage(kSelectFirst);
     return false;
   }
-  if (!RangeOutRefusal(path, current->run).empty()) {
-    platform_.ShowMessage(path.string() +
-                          " is the run shown or its event file; choose another name.");
+  if (const std::string refusal = RangeOutRefusal(path, current->run); !refusal.empty()) {
+    platform_.ShowMessage(refusal + "; choose another name.");
+    return false;
+  }
+  const SampleSpan span = *current->plot->view.selection;
+  const auto first = static_cast<std::size_t>(span.first);
+  const auto last = static_cast<std::size_t>(span.last);
+  if (const std::string refusal = EmptyRangeRefusal(current->run, first, last); !refusal.empty()) {
+    platform_.ShowMessage(current->run.path.filename().string() + ": " + refusal + ".");
     return false;
   }
   if (!MayReplace({path, EventFilePath(path)})) return false;
   try {
-    const SampleSpan span = *current->plot->view.selection;
-    ExportRange(current->run, current->events, static_cast<std::size_t>(span.first),
-                static_cast<std::size_t>(span.last), path);
+    ExportRange(current->run, current->events, first, last, path);
     return true;
   } catch (const RunTimeError& e) {
     platform_.ShowMessage(path.string() + ": " + e.description);
@@ -943,6 +947,10 @@ void Frm_Run_Review::ShowNote() {
     return;
   }
   std::string note = SkippedRowsNote(current->run);
+  if (const std::string foreign = ForeignEventsNote(current->run, current->events);
+      !foreign.empty()) {
+    note += (note.empty() ? "" : "   ") + current->run.path.filename().string() + ": " + foreign;
+  }
   if (current->events.skipped_lines > 0) {
     note += (note.empty() ? "" : "   ") + std::to_string(current->events.skipped_lines) +
             " lines of the event file skipped";

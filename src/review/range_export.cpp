@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common/number_text.h"
+#include "common/run_time_error.h"
 #include "review/run_clock.h"
 #include "station/log_events.h"
 #include "storage/data_logging_file.h"
@@ -65,14 +67,11 @@ std::string RangeEvents(const RunData& run, const RunEvents& events, int64_t fir
   return text;
 }
 
-}  // namespace
-
-void ExportRange(const RunData& run, const RunEvents& events, std::size_t first, std::size_t last,
-                 const std::filesystem::path& path) {
+// Samples first..last of `run` as a logging file of its kind at `path`, numbered from 0.
+void WriteRangeRows(const RunData& run, std::size_t first, std::size_t last,
+                    const std::filesystem::path& path) {
   const std::size_t count = run.Samples();
-  last = count == 0 ? 0 : std::min(last, count - 1);
-  const bool all = run.channels.size() > 1;
-  std::string header = DataLoggingHeader(all ? "ALL" : "CH1");
+  std::string header = DataLoggingHeader(run.channels.size() > 1 ? "ALL" : "CH1");
   std::size_t n = first;
   std::string text;
   ReplaceFile(path, [&](std::string_view& part) {
@@ -91,8 +90,35 @@ void ExportRange(const RunData& run, const RunEvents& events, std::size_t first,
     part = text;
     return n <= last && n < count;
   });
-  ReplaceFile(EventFilePath(path),
-              RangeEvents(run, events, static_cast<int64_t>(first), static_cast<int64_t>(last)));
+}
+
+}  // namespace
+
+void ExportRange(const RunData& run, const RunEvents& events, std::size_t first, std::size_t last,
+                 const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  const std::size_t count = run.Samples();
+  last = count == 0 ? 0 : std::min(last, count - 1);
+  // New events beside old rows would read as another run: the event file goes first, the one it
+  // replaces kept aside until the rows are in place, and a failure puts the pair back as it was.
+  const fs::path events_path = EventFilePath(path);
+  const fs::path kept =
+      FreeKeptPath(events_path.parent_path(), events_path.filename().string() + ".before");
+  ReplaceFile(events_path,
+              RangeEvents(run, events, static_cast<int64_t>(first), static_cast<int64_t>(last)),
+              kept);
+  std::error_code ec;
+  try {
+    WriteRangeRows(run, first, last, path);
+  } catch (const RunTimeError&) {
+    if (fs::exists(fs::symlink_status(kept, ec))) {
+      fs::rename(kept, events_path, ec);
+    } else {
+      fs::remove(events_path, ec);
+    }
+    throw;
+  }
+  fs::remove(kept, ec);
 }
 
 bool IsRunOrItsEvents(const std::filesystem::path& path, const RunData& run) {
@@ -106,9 +132,24 @@ bool IsRunOrItsEvents(const std::filesystem::path& path, const RunData& run) {
 }
 
 std::string RangeOutRefusal(const std::filesystem::path& path, const RunData& run) {
+  // "part.LOG" is its own event file: the events would be written over the rows.
+  if (EventFilePath(path) == path) {
+    return path.string() + " would be its own event file; give a name that does not end in " +
+           path.extension().string();
+  }
   if (!IsRunOrItsEvents(path, run) && !IsRunOrItsEvents(EventFilePath(path), run)) return "";
   return path.string() + " or its event file is " + run.path.filename().string() +
          " or its event file, which the range is cut from";
+}
+
+std::string EmptyRangeRefusal(const RunData& run, std::size_t first, std::size_t last) {
+  const std::size_t count = run.Samples();
+  for (std::size_t n = first; n <= last && n < count; ++n) {
+    if (!std::isnan(run.pv[0][n])) return "";
+  }
+  return "the range " + FormatHMS(static_cast<int32_t>(std::min<std::size_t>(first, INT32_MAX))) +
+         " to " + FormatHMS(static_cast<int32_t>(std::min<std::size_t>(last, INT32_MAX))) +
+         " holds no row that was read; a file of it would show nothing";
 }
 
 std::string RangeFileName(const RunData& run, const RunEvents& events, std::size_t first) {

@@ -23,8 +23,12 @@ void ExportRange(const RunData& run, const RunEvents& events, std::size_t first,
 bool IsRunOrItsEvents(const std::filesystem::path& path, const RunData& run);
 
 // Why a range of `run` may not be written at `path`, empty when it may: the file or its event
-// file would be the run or the run's event file.
+// file would be the run or the run's event file, or `path` would be its own event file.
 std::string RangeOutRefusal(const std::filesystem::path& path, const RunData& run);
+
+// Why samples first..last of `run` make no logging file, empty when they do: not one of their rows
+// was read, and a file of the header alone opens nowhere.
+std::string EmptyRangeRefusal(const RunData& run, std::size_t first, std::size_t last);
 
 // A name for the range from `first` of `run`: "[name]" of its channels and the stamp of the
 // range's own start, so the file reads back as the same channels on the right local time, and

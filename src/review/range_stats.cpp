@@ -84,7 +84,11 @@ std::string ShownUnit(std::string_view unit) {
 namespace {
 
 std::string FourDecimals(double value) {
-  return NumberText(std::round(value * 10000) / 10000);
+  const double rounded = std::round(value * 10000) / 10000;
+  if (rounded != 0 || value == 0 || !std::isfinite(value)) return NumberText(rounded);
+  // Too small for four decimals (a slope over a week) is no zero: four figures of it.
+  const double power = std::pow(10.0, 3 - std::floor(std::log10(std::abs(value))));
+  return NumberText(std::round(value * power) / power);
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ std::string ShownUnit(std::string_view unit);
 std::string ChannelValueText(double value, const ChannelMeta* meta);
 // A statistic of a channel: as ChannelValueText, without a description rounded to four decimals.
 std::string StatValueText(double value, const ChannelMeta* meta);
-// A change per second in the channel's unit ("0.0125 slpm/s"), rounded to four decimals.
+// A change per second in the channel's unit ("0.0125 slpm/s"), rounded to four decimals; one too
+// small for them in four figures ("5.215E-06 sccm/s"), never as 0.
 std::string SlopeText(double per_second, const ChannelMeta* meta);
 // The delivered amount in its unit ("12.5 cm³"), rounded to four decimals.
 std::string DeliveredText(double delivered, const ChannelMeta* meta);

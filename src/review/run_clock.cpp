@@ -117,10 +117,7 @@ RunClock RunClockOf(const std::optional<LocalTime>& start, const RunEvents& even
   RunClock clock(start);
   for (const LoggingStart& restart : Restarts(events)) {
     Pause pause{restart.sample, std::nullopt};
-    // The event file's "2026-12-15 21:18:42" read as a file name's stamp.
-    std::string stamp = restart.time;
-    std::replace(stamp.begin(), stamp.end(), ':', '_');
-    const std::optional<LocalTime> at = StartOfFileName("[]" + stamp);
+    const std::optional<LocalTime> at = LocalTimeOfEvent(restart.time);
     if (at && !clock.parts.empty() && restart.sample > clock.parts.back().first) {
       const ClockPart& before = clock.parts.back();
       pause.seconds = SecondsOf(*at) - (SecondsOf(before.at) + (restart.sample - before.first));

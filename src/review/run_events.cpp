@@ -61,6 +61,11 @@ std::optional<ChannelMeta> ReadChannelInfo(std::string_view text) {
       !std::isfinite(meta.full_scale) || !ReadNumber(*decimal_scale, meta.decimal_scale)) {
     return std::nullopt;
   }
+  // A unit is a word of printable ASCII: bytes beyond it would be written to a terminal as they
+  // are.
+  if (std::any_of(unit->begin(), unit->end(), [](char c) { return c < '!' || c > '~'; })) {
+    return std::nullopt;
+  }
   meta.unit = *unit;
   meta.decimals = meta.decimal_scale == 10     ? 1
                   : meta.decimal_scale == 100  ? 2

@@ -104,6 +104,11 @@ std::optional<LocalTime> StartOfFileName(const std::string& name) {
   return t;
 }
 
+std::optional<LocalTime> LocalTimeOfEvent(std::string time) {
+  std::replace(time.begin(), time.end(), ':', '_');
+  return StartOfFileName("[]" + time);
+}
+
 std::optional<RunData> ReadRunFile(const std::filesystem::path& path,
                                    const ReadProgress& progress) {
   // The first line decides before the rest is read: a file that is not ours costs a few kB.

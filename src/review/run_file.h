@@ -56,6 +56,8 @@ std::optional<int> ChannelOfFileName(const std::string& file_name);
 
 // The start of the run from a file name holding "YYYY-MM-DD HH_MM_SS" after its "[name]".
 std::optional<LocalTime> StartOfFileName(const std::string& file_name);
+// The local time an event file gives an event, "2026-12-15 21:18:42".
+std::optional<LocalTime> LocalTimeOfEvent(std::string time);
 
 // What the operator is told of skipped rows and of seconds without a row; empty when all read.
 std::string SkippedRowsNote(const RunData& run);

@@ -207,26 +207,75 @@ void DrawSpans(Canvas& canvas, const PlotView& view, const PlotArea& area,
   }
 }
 
+// A pixel column and the piece of the scale its samples stand on.
+struct ScaledColumn {
+  PixelColumn column;
+  const CurvePiece* piece = nullptr;
+};
+
+// Samples first..end-1 of `samples` (clipped to them, NaN left out) as column `x` on `piece`; none
+// when no sample is there.
+void AddColumnPart(std::vector<ScaledColumn>& out, const std::vector<double>& samples, int x,
+                   int64_t first, int64_t end, const CurvePiece* piece) {
+  const auto count = static_cast<int64_t>(samples.size());
+  std::optional<PixelColumn> column;
+  for (int64_t n = std::max<int64_t>(first, 0); n < std::min(end, count); ++n) {
+    const double v = samples[n];
+    if (std::isnan(v)) continue;
+    if (!column) column = PixelColumn{x, v, v, v, v};
+    column->last = v;
+    column->min = std::min(column->min, v);
+    column->max = std::max(column->max, v);
+  }
+  if (column) out.push_back({*column, piece});
+}
+
+// The columns of `samples` in the view, each on the piece of `scale` its samples stand on: a
+// column that holds samples of two pieces (a unit change or a pause inside it) is taken apart, so
+// no value is drawn on another full scale's or axis's measure.
+std::vector<ScaledColumn> ScaledColumns(const std::vector<double>& samples,
+                                        const SampleBlocks* blocks, const PlotView& view, int width,
+                                        const CurveScale& scale) {
+  std::vector<ScaledColumn> scaled;
+  std::size_t next = 1;
+  const CurvePiece* piece = &scale.front();
+  for (const PixelColumn& column :
+       DecimateToColumns(samples, view.left, view.per_pixel, width, blocks)) {
+    const double start = view.left + column.x * view.per_pixel;
+    const auto first = static_cast<int64_t>(std::ceil(start));
+    const auto end = static_cast<int64_t>(std::ceil(start + view.per_pixel));
+    while (next < scale.size() && scale[next].from <= first) piece = &scale[next++];
+    if (next == scale.size() || scale[next].from >= end) {
+      scaled.push_back({column, piece});
+      continue;
+    }
+    int64_t from = first;
+    for (; next < scale.size() && scale[next].from < end; piece = &scale[next++]) {
+      AddColumnPart(scaled, samples, column.x, from, scale[next].from, piece);
+      from = scale[next].from;
+    }
+    AddColumnPart(scaled, samples, column.x, from, end, piece);
+  }
+  return scaled;
+}
+
 // Column c of `pv` or `sv` of `run`, its strokes cut at the edges of the value range.
 void DrawCurve(Canvas& canvas, const PlotView& view, const PlotArea& area, const RunData& run,
                std::size_t c, bool pv, const CurveScale& scale, Rgb colour, bool dashed = false) {
   const std::vector<SampleBlocks>& blocks = pv ? run.pv_blocks : run.sv_blocks;
-  const std::vector<PixelColumn> columns =
-      DecimateToColumns(pv ? run.pv[c] : run.sv[c], view.left, view.per_pixel, area.Width(),
-                        c < blocks.size() ? &blocks[c] : nullptr);
+  const std::vector<ScaledColumn> columns =
+      ScaledColumns(pv ? run.pv[c] : run.sv[c], c < blocks.size() ? &blocks[c] : nullptr, view,
+                    area.Width(), scale);
   std::vector<Segment> strokes;
   strokes.reserve(2 * columns.size());
-  std::size_t next_piece = 1;
   const CurvePiece* piece = &scale.front();
   double previous_x = 0;
   double previous_y = 0;
   bool has_previous = false;
-  for (const PixelColumn& column : columns) {
-    const double sample = view.left + column.x * view.per_pixel;
-    while (next_piece < scale.size() && static_cast<double>(scale[next_piece].from) <= sample) {
-      piece = &scale[next_piece++];
-      has_previous = false;
-    }
+  for (const auto& [column, on] : columns) {
+    // A new piece starts a new line: no stroke joins values of two scales.
+    if (on != piece) has_previous = false;
+    piece = on;
     const double x = area.left + column.x;
     double top = YOf(*piece, area, column.max);
     double bottom = YOf(*piece, area, column.min);
@@ -549,7 +598,8 @@ void FitLegend(PlotView& view, const RunData& run, const RunEvents& events,
 
 std::string ScaleNote(const PlotView& view, const RunData& run, const RunEvents& events) {
   const ValueScale shown = ScaleShown(view, run, events);
-  if (shown == view.scale) return "";
+  // With no channel shown, no channel's scale is wanting.
+  if (shown == view.scale || ShownColumns(view, run, events).empty()) return "";
   if (shown == ValueScale::Percent) {
     const std::optional<std::vector<std::string>> units = ShownUnits(view, run, events);
     return "(" + std::to_string(units ? units->size() : 0) +

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "review/run_reading.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "review/journal_run.h"
+#include "storage/logging_journal.h"
 
 namespace {
 
@@ -25,11 +27,30 @@ std::optional<OpenedRun> OpenRun(const std::filesystem::path& path, const ReadPr
       !ChannelOfFileName(path.filename().string()).has_value()) {
     run->channels = {events.meta.channels.front().channel};
   }
+  // A name without the start stamp ("part.CSV"): the clock of the run's own start.
+  if (!run->start && !events.starts.empty() && events.starts.front().sample == 0) {
+    run->start = LocalTimeOfEvent(events.starts.front().time);
+  }
   return OpenedRun{std::move(*run), std::move(events)};
 }
 
+std::string ForeignEventsNote(const RunData& run, const RunEvents& events) {
+  if (!std::all_of(run.channels.begin(), run.channels.end(),
+                   [&](int c) { return ChannelAbsent(events, c); })) {
+    return "";
+  }
+  std::string described;
+  for (const ChannelMeta& meta : events.meta.channels) {
+    described += (described.empty() ? "CH" : ", CH") + std::to_string(meta.channel + 1);
+  }
+  return "its event file " + EventFilePath(run.path).filename().string() +
+         " describes none of its channels (only " + described +
+         "), so none answered in the run as told";
+}
+
 FollowChange ChangeBetween(const RunData& before, const RunData& after) {
-  if (before.start != after.start) return FollowChange::NextRun;
+  // A start the event file gives only once its first lines are written is no other run.
+  if (before.start && before.start != after.start) return FollowChange::NextRun;
   const std::size_t count = before.Samples();
   if (after.channels != before.channels || after.Samples() < count) return FollowChange::Replaced;
   if (count == 0) return FollowChange::Grew;

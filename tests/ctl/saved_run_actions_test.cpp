@@ -74,10 +74,17 @@ TEST(CtlStats, PrintsTheRangeTableOneRowPerChannelAndUnit) {
 TEST(CtlStats, RefusesWhatTheRunCannotAnswerWithOneLine) {
   SavedRun saved;
   const std::string csv = LogUnitChangeRun(saved).string();
+  // The CH6 run's rows under a CH2 name beside its own event file: it describes CH6 alone.
+  const std::filesystem::path foreign = saved.folder.path / "[CH2]2026-12-15 09_30_00.CSV";
+  std::filesystem::copy_file(csv, foreign);
+  std::filesystem::copy_file(EventFilePath(csv), EventFilePath(foreign));
   const struct {
     std::vector<std::string> words;
     const char* error;
   } cases[] = {
+      {{"stats", foreign.string()}, "describes none of its channels (only CH6)"},
+      {{"cut", foreign.string(), "--out", (saved.folder.path / "part.CSV").string()},
+       "describes none of its channels"},
       {{"stats", csv, "--channels", "1"}, "holds no channel 1"},
       {{"stats", csv, "--from", "122"}, "is past the last sample"},
       {{"stats", (saved.folder.path / "none.CSV").string()}, "none.CSV"},
@@ -113,6 +120,7 @@ TEST(CtlCut, WritesTheRangeWithItsEventsAndNeverOverARunOrAFileThere) {
       {linked, "which the range is cut from"},
       {csv.parent_path() / (csv.stem().string() + ".txt"), "which the range is cut from"},
       {out, "is there already"},
+      {saved.folder.path / "new.LOG", "would be its own event file"},
   };
   for (const auto& c : refused) {
     const Result again = Ctl({"cut", csv.string(), "--from", "1", "--out", c.out.string()});
@@ -120,6 +128,32 @@ TEST(CtlCut, WritesTheRangeWithItsEventsAndNeverOverARunOrAFileThere) {
     EXPECT_NE(again.err.find(c.error), std::string::npos) << again.err;
   }
   EXPECT_EQ(ReadBytes(csv), before);
+}
+
+// A range whose rows were all cut short writes nothing: a file of the header alone opens nowhere.
+TEST(CtlCut, ARangeWithoutARowReadIsRefusedAndNothingWritten) {
+  TempFolder folder;
+  const std::filesystem::path csv = folder.path / "[CH8]2026-12-15 11_00_00.CSV";
+  WriteBytes(csv,
+             "NUM, Time, SV, PV\r\n0,0:00:00,1,1\r\n1,0:00:01,1,x\r\n2,0:00:02,1,y\r\n"
+             "3,0:00:03,1,3\r\n");
+  const struct {
+    const char* from;
+    const char* to;
+    bool written;
+  } cases[] = {{"1", "2", false}, {"2", "2", false}, {"2", "3", true}, {"0", "1", true}};
+  for (const auto& c : cases) {
+    const std::filesystem::path out =
+        folder.path / ("part " + std::string(c.from) + "-" + c.to + ".CSV");
+    const Result r =
+        Ctl({"cut", csv.string(), "--from", c.from, "--to", c.to, "--out", out.string()});
+    EXPECT_EQ(r.status, c.written ? kCtlOk : kCtlRefused) << c.from << ".." << c.to;
+    EXPECT_EQ(std::filesystem::exists(out), c.written);
+    EXPECT_EQ(std::filesystem::exists(EventFilePath(out)), c.written);
+    if (!c.written) {
+      EXPECT_NE(r.err.find("holds no row that was read"), std::string::npos) << r.err;
+    }
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -209,6 +210,39 @@ TEST(ReviewPause, TheReadoutAndTheRangeTellThePause) {
       << readout;
   EXPECT_TRUE(form.Lab_Range->text().contains("logging paused 0:13:00 before 0:02:58"))
       << form.Lab_Range->text().toStdString();
+}
+
+// A range over rows that were all cut short is no file to write: it says so, and writes nothing.
+TEST_F(ReviewWindowTest, ARangeWithoutARowReadIsNotExported) {
+  const std::filesystem::path run = saved.folder.path / "[CH8]2026-12-15 11_00_00.CSV";
+  WriteBytes(run,
+             "NUM, Time, SV, PV\r\n0,0:00:00,1,1\r\n1,0:00:01,1,x\r\n2,0:00:02,1,y\r\n"
+             "3,0:00:03,1,3\r\n");
+  ShowWith(run);
+  Plot()->view.selection = SampleSpan{1, 2};
+  const std::filesystem::path out = saved.folder.path / "part.CSV";
+  EXPECT_FALSE(form.ExportRangeCsv(out));
+  EXPECT_FALSE(std::filesystem::exists(out));
+  EXPECT_FALSE(std::filesystem::exists(EventFilePath(out)));
+  ASSERT_EQ(saved.platform.messages.size(), 1u);
+  EXPECT_NE(saved.platform.messages[0].find("holds no row that was read"), std::string::npos)
+      << saved.platform.messages[0];
+  Plot()->view.selection = SampleSpan{2, 3};
+  EXPECT_TRUE(form.ExportRangeCsv(out));
+}
+
+// An event file from another run beside this one describes none of its channels: nothing is
+// drawn, and the status says why instead of naming a scale.
+TEST_F(ReviewWindowTest, AnEventFileOfNoneOfTheChannelsIsSaid) {
+  const std::filesystem::path run = LogUnitChangeRun(saved);
+  const std::filesystem::path foreign = saved.folder.path / "[CH2]2026-12-15 09_30_00.CSV";
+  std::filesystem::copy_file(run, foreign);
+  std::filesystem::copy_file(EventFilePath(run), EventFilePath(foreign));
+  ShowWith(foreign);
+  form.Combo_Scale->setCurrentIndex(1);  // % of full scale
+  const std::string note = form.Lab_Note->text().toStdString();
+  EXPECT_NE(note.find("describes none of its channels (only CH6)"), std::string::npos) << note;
+  EXPECT_EQ(note.find("needs every shown channel"), std::string::npos) << note;
 }
 
 }  // namespace

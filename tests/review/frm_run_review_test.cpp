@@ -414,7 +414,9 @@ TEST(ReviewRange, ExportingARangeChecksTheSelectionFirstAndAsksBeforeReplacing) 
       EXPECT_EQ(ReadBytes(EventFilePath(out)).substr(0, EventFileHeader().size()),
                 EventFileHeader());
     } else {
-      if (c.csv_there) EXPECT_EQ(ReadBytes(out), "mine");
+      if (c.csv_there) {
+        EXPECT_EQ(ReadBytes(out), "mine");
+      }
       EXPECT_EQ(ReadBytes(EventFilePath(out)), "mine too");
     }
   }
@@ -429,7 +431,17 @@ TEST(ReviewRange, ExportingARangeChecksTheSelectionFirstAndAsksBeforeReplacing) 
   EXPECT_FALSE(form.ExportRangeCsv(csv));
   EXPECT_EQ(ReadBytes(csv), before);
   ASSERT_EQ(saved.platform.messages.size(), 1u);
-  EXPECT_NE(saved.platform.messages[0].find("is the run shown"), std::string::npos);
+  EXPECT_NE(saved.platform.messages[0].find("which the range is cut from"), std::string::npos);
+
+  // A name ending in .LOG is its own event file: the events would land over the rows.
+  saved.platform.messages.clear();
+  const std::filesystem::path own = csv.parent_path() / "part.LOG";
+  EXPECT_FALSE(form.ExportRangeCsv(own));
+  EXPECT_FALSE(std::filesystem::exists(own));
+  ASSERT_EQ(saved.platform.messages.size(), 1u);
+  EXPECT_NE(saved.platform.messages[0].find("part.LOG would be its own event file"),
+            std::string::npos)
+      << saved.platform.messages[0];
 }
 
 TEST(ReviewEvents, ACommandMarkShowsItsTextUnderThePointer) {

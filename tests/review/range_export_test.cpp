@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "common/run_time_error.h"
+
 #include "review/run_events.h"
 #include "review/saved_run.h"
 
@@ -35,6 +39,58 @@ TEST(RangeExport, ASelectedRangeReadsBackAsALoggingFileWithItsEvents) {
   EXPECT_EQ(events.no_report, (std::vector<SampleSpan>{{1, 1}})) << "sample 3 is now sample 1";
   EXPECT_TRUE(events.commands.empty()) << "the command at sample 1 lies before the range";
   EXPECT_EQ(ReadBytes(EventFilePath(out)).substr(0, EventFileHeader().size()), EventFileHeader());
+}
+
+// A disk that holds one of the two files but not the other: the pair stays as it was, new names
+// are left free, and an older pair is never left with new rows beside its old events.
+TEST(RangeExport, AFailedWriteLeavesNeitherFileNewBesideAnOldOne) {
+  const struct {
+    const char* what;
+    int32_t samples;
+    int commands;
+    bool pair_before;
+  } cases[] = {
+      {"rows too big, new names", 40000, 0, false},
+      {"rows too big, a pair there", 40000, 0, true},
+      {"events too big, new names", 10, 4000, false},
+      {"events too big, a pair there", 10, 4000, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SavedRun saved;
+    OpenLoggingRun(saved.station, "ALL");
+    saved.Take(
+        c.samples, [](int32_t, int ch) { return 10.0 * ch; },
+        [](int32_t n, int ch) { return n + 0.125 * ch; });
+    for (int i = 0; i < c.commands; ++i) NoteLogEvent(saved.station, "CTRL_SV_SET CH1 10.5");
+    std::optional<std::filesystem::path> csv = KeepUnsavedRun(saved.station).file;
+    ASSERT_TRUE(csv);
+    std::optional<RunData> run = ReadRunFile(*csv);
+    ASSERT_TRUE(run);
+    const RunEvents events = ReadRunEvents(*csv, c.samples - 1);
+
+    SmallDisk disk(64 * 1024);
+    if (!disk.mounted) GTEST_SKIP() << "cannot mount a tmpfs here";
+    const std::filesystem::path out = disk.folder.path / "part.CSV";
+    if (c.pair_before) {
+      WriteBytes(out, "mine");
+      WriteBytes(EventFilePath(out), "mine too");
+    }
+    EXPECT_THROW(ExportRange(*run, events, 0, static_cast<std::size_t>(c.samples - 1), out),
+                 RunTimeError);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(disk.folder.path)) {
+      left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    if (c.pair_before) {
+      EXPECT_EQ(left, (std::vector<std::string>{"part.CSV", "part.LOG"}));
+      EXPECT_EQ(ReadBytes(out), "mine");
+      EXPECT_EQ(ReadBytes(EventFilePath(out)), "mine too");
+    } else {
+      EXPECT_EQ(left, std::vector<std::string>{});
+    }
+  }
 }
 
 TEST(RangeExport, RowsNotReadStayOutAndTheRestKeepTheirTimes) {

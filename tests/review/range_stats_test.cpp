@@ -65,4 +65,23 @@ TEST(RangeStats, ARowNotReadCountsNeitherAsASampleNorInASecond) {
   EXPECT_NEAR(s.delivered, 9.0 / 60, 1e-12) << "only the second from 2 to 3 is whole";
 }
 
+// A figure four decimals would round to 0 is not zero: ΔPV 0.82 sccm over 43 h is a slope.
+TEST(RangeStats, FiguresTooSmallForFourDecimalsShowInFourFigures) {
+  const ChannelMeta sccm{0, "sccm", 1000, 100, 2};
+  const struct {
+    const char* what;
+    std::string shown;
+    std::string expected;
+  } cases[] = {
+      {"slope of a week", SlopeText(0.82 / 157227, &sccm), "5.215E-06 sccm/s"},
+      {"slope in four decimals", SlopeText(0.0125, &sccm), "0.0125 sccm/s"},
+      {"no change", SlopeText(0, &sccm), "0 sccm/s"},
+      {"falling", SlopeText(-1.57 / 157227, nullptr), "-9.986E-06/s"},
+      {"std dev of an older file", StatValueText(0.0000123456, nullptr), "1.235E-05"},
+      {"delivered", DeliveredText(0.00002, &sccm), "2E-05 cm³"},
+      {"rounded as before", StatValueText(2.00004, nullptr), "2"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.shown, c.expected) << c.what;
+}
+
 }  // namespace

@@ -130,6 +130,41 @@ TEST(RunDescription, AUnitChangedDuringTheRunHoldsFromItsSampleOnInLegendAxesAnd
   EXPECT_EQ(within.note, "");
 }
 
+// At any zoom, a pixel column holding samples on both sides of the change draws each on its own
+// scale: 4.08 of 10 and 4080 of 10000 are one level, in percent as on their own axes.
+TEST(RunDescription, NoZoomDrawsASampleOnTheScaleOfTheOtherSideOfAChange) {
+  SavedRun saved;
+  const ReadRun r = UnitChangeRun(saved);
+  const struct {
+    int plot_width;  // pixels for the 122 samples
+    double left;     // the first sample at the left edge
+  } zooms[] = {{45, 0}, {61, 0}, {300, 0}, {400, 0}, {122, 0.5}, {700, 70.3}};
+  for (ValueScale scale : {ValueScale::Percent, ValueScale::PerUnit}) {
+    for (const auto& z : zooms) {
+      SCOPED_TRACE(std::to_string(z.plot_width) + " px from " + std::to_string(z.left) +
+                   (scale == ValueScale::Percent ? " in percent" : " per unit"));
+      PlotView view;
+      view.width = 80 + z.plot_width + 80;
+      view.height = 240;
+      view.sv_shown = false;
+      view.scale = scale;
+      FitAll(view, r.run, &r.events);
+      view.left += z.left;
+      RecordingCanvas canvas;
+      DrawRunPlot(canvas, r.run, r.events, view);
+      std::set<int> rows;
+      for (const auto& line : canvas.Of(RecordingCanvas::Kind::Line)) {
+        // The legend's mark stands above the plot.
+        if (line.colour != ChannelColours()[kCh6] || line.x1 < 80 || line.y1 < 28) continue;
+        rows.insert(line.y1);
+        rows.insert(line.y2);
+      }
+      ASSERT_FALSE(rows.empty());
+      EXPECT_EQ(rows.size(), 1u) << "from row " << *rows.begin() << " to " << *rows.rbegin();
+    }
+  }
+}
+
 // Two lines describing CH1 at one sample (the logging start's, then the unit two reports gave
 // before the first sample was taken): the later one stands, for the label as for the scale.
 TEST(RunDescription, OfTwoLinesAtOneSampleTheLaterStands) {
@@ -321,6 +356,14 @@ TEST(RangeCut, ACutRangeReopensWithItsUnitsItsClockAndItsEvents) {
   const ReadRun later = Cut(p.r, 200, 237, p.saved.folder.path);
   EXPECT_EQ(later.run.path.filename(), "[CH1]2026-12-15 09_46_20 range.CSV");
   EXPECT_TRUE(RunClockOf(later.run.start, later.events).pauses.empty());
+
+  // Under a name without the stamp (kvx-ctl cut --out part.CSV) the event file gives the clock.
+  const std::filesystem::path plain = p.saved.folder.path / "part.CSV";
+  ExportRange(p.r.run, p.r.events, 170, 189, plain);
+  const ReadRun named = Reopen(plain);
+  const RunClock named_clock = RunClockOf(named.run.start, named.events);
+  EXPECT_EQ(named_clock.pauses, clock.pauses);
+  EXPECT_EQ(ReadoutTimeText(TimeAxis::LocalTime, named_clock, 8), "2026-12-15 09:45:58");
 }
 
 TEST(RangeCut, NoNameOfTheRunOrItsEventFileIsWritten) {
@@ -341,6 +384,8 @@ TEST(RangeCut, NoNameOfTheRunOrItsEventFileIsWritten) {
       // Its event file would be the run's.
       {csv.parent_path() / (csv.stem().string() + ".txt"), true},
       {saved.folder.path / "part.CSV", false},
+      // Its own event file: the events would be written over its rows.
+      {saved.folder.path / "part.LOG", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(RangeOutRefusal(c.out, r.run).empty(), !c.refused) << c.out;

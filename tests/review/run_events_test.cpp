@@ -136,13 +136,16 @@ TEST(RunEvents, OlderFilesHaveNoDescriptionAndBadDescriptionLinesAreSkipped) {
                  "decimal_scale=100\r\n"
                  "0,0:00:00,2026-12-15 09:30:00,channel CH4 unit=slpm full_scale=20 "
                  "decimal_scale=100\r\n"
-                 "0,0:00:00,2026-12-15 09:30:00,run model=KVX-200\r\n");
+                 "0,0:00:00,2026-12-15 09:30:00,run model=KVX-200\r\n"
+                 // A unit no station writes, that would drive the terminal of kvx-ctl stats.
+                 "0,0:00:00,2026-12-15 09:30:00,channel CH5 unit=\x1b]0;x\x07\x1b[31m "
+                 "full_scale=10 decimal_scale=10\r\n");
   const RunEvents events = ReadRunEvents(csv, 10);
   EXPECT_EQ(events.meta.model, "KVX-200");
   EXPECT_EQ(events.meta.port, "/tmp/my ports/ttyUSB0");
   EXPECT_EQ(events.meta.channels, (std::vector<ChannelMeta>{{3, "slpm", 20, 100, 2}}));
   EXPECT_TRUE(events.commands.empty());
-  EXPECT_EQ(events.skipped_lines, 5u);
+  EXPECT_EQ(events.skipped_lines, 6u);
 }
 
 }  // namespace
