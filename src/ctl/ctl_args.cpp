@@ -158,6 +158,12 @@ std::optional<Command> CommandByName(const std::string& typed) {
 
 // A whole number within [low, high], written strictly, or nullopt.
 std::optional<int32_t> WholeNumber(const std::string& text, int32_t low, int32_t high) {
+  // Digits only: "1e3", "60.0" or "+5" may mean what they seem, but a typo that reads as a number
+  // must not pass for one.
+  const std::size_t digits = text.starts_with('-') ? 1 : 0;
+  if (text.size() == digits || text.find_first_not_of("0123456789", digits) != std::string::npos) {
+    return std::nullopt;
+  }
   if (!IsStrictNumber(text)) return std::nullopt;
   try {
     int32_t n = StrictToInt32(text);

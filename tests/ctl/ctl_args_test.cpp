@@ -281,8 +281,12 @@ TEST(CtlArgs, ValueIsTakenOnlyWhenTheWholeTextIsOneNumber) {
 }
 
 TEST(CtlArgs, WholeNumbersAreStrictToo) {
-  for (const char* line : {"frame --model 1 SAFE_ON 3x", "frame --model 1 SAFE_ON 3e",
-                           "frame --model 1 UNIT_SET 1 1abc", "frame --model 1e0x SAFE_ON 1"}) {
+  for (const char* line :
+       {"frame --model 1 SAFE_ON 3x", "frame --model 1 SAFE_ON 3e",
+        "frame --model 1 UNIT_SET 1 1abc", "frame --model 1e0x SAFE_ON 1",
+        // A number only in another notation: digits are what a whole number is.
+        "frame --model 1 SAFE_ON 1e0", "frame --model 1.0 SAFE_ON 1", "frame --model +1 SAFE_ON 1",
+        "stats run.CSV --from 1e3", "stats run.CSV --to 60.0", "stats run.CSV --from 0x10"}) {
     EXPECT_FALSE(ParseCtlArgs(Words(line)).request.has_value()) << line;
   }
   std::vector<std::string> blank = {"frame", "--model", " 1", "SAFE_ON", "1"};
