@@ -500,11 +500,31 @@ bool Frm_Run_Review::MayReplace(const std::vector<fs::path>& paths) {
                                 ". Replace " + (taken.size() == 1 ? "it?" : "them?"));
 }
 
+namespace {
+
+std::string OverlayRefusal(const fs::path& path) {
+  return path.string() +
+         " is the run laid over the one shown, or its event file; choose another "
+         "name.";
+}
+
+}  // namespace
+
+std::string Frm_Run_Review::ShownRunRefusal(const OpenRun& open, const fs::path& path) const {
+  if (IsRunOrItsEvents(path, open.run)) {
+    return path.string() + " is the run shown; choose another name.";
+  }
+  // A run laid over is a station's file as much as the one shown.
+  if (open.overlay && IsRunOrItsEvents(path, *open.overlay)) return OverlayRefusal(path);
+  return "";
+}
+
 bool Frm_Run_Review::ExportPicture(const fs::path& path) {
-  RunPlotWidget* plot = CurrentPlot();
-  if (plot == nullptr) return false;
-  if (IsRunOrItsEvents(path, plot->run)) {
-    platform_.ShowMessage(path.string() + " is the run shown; choose another name.");
+  OpenRun* current = Current();
+  if (current == nullptr) return false;
+  RunPlotWidget* plot = current->plot;
+  if (const std::string refusal = ShownRunRefusal(*current, path); !refusal.empty()) {
+    platform_.ShowMessage(refusal);
     return false;
   }
   if (!MayReplace({path})) return false;
@@ -535,6 +555,11 @@ bool Frm_Run_Review::ExportRangeCsv(const fs::path& path) {
   }
   if (const std::string refusal = RangeOutRefusal(path, current->run); !refusal.empty()) {
     platform_.ShowMessage(refusal + "; choose another name.");
+    return false;
+  }
+  if (current->overlay && (IsRunOrItsEvents(path, *current->overlay) ||
+                           IsRunOrItsEvents(EventFilePath(path), *current->overlay))) {
+    platform_.ShowMessage(OverlayRefusal(path));
     return false;
   }
   const SampleSpan span = *current->plot->view.selection;
@@ -894,8 +919,8 @@ bool Frm_Run_Review::ExportTableCsv(const fs::path& path) {
     platform_.ShowMessage(kSelectFirst);
     return false;
   }
-  if (IsRunOrItsEvents(path, current->run)) {
-    platform_.ShowMessage(path.string() + " is the run shown; choose another name.");
+  if (const std::string refusal = ShownRunRefusal(*current, path); !refusal.empty()) {
+    platform_.ShowMessage(refusal);
     return false;
   }
   if (!MayReplace({path})) return false;

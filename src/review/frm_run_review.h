@@ -136,6 +136,9 @@ class Frm_Run_Review : public QWidget {
   // A file read again that is another run now: said in the tab and the status.
   void TellSwitch(OpenRun& open, FollowChange change, const RunData& now);
   OpenRun* Current() const;
+  // Why an export may not be written at `path`: it is the run shown or the run laid over it, or
+  // the event file of either; empty when it may.
+  std::string ShownRunRefusal(const OpenRun& open, const std::filesystem::path& path) const;
   void BuildMenus();
   void ApplyChoices();
   // The choices taken and every value shown fitted, the time shown kept: another scale or other

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -354,6 +356,49 @@ TEST(ReviewRange, EachChannelShowsItsDecimalsAndUnitAndAbsentOnesNoRow) {
   EXPECT_EQ(ScaleShown(plot->view, plot->run, plot->events), ValueScale::Percent);
   EXPECT_LE(plot->view.low, 0);
   EXPECT_GE(plot->view.high, 100);
+}
+
+// The run laid over the one shown is a station's file too: a picture, a table or a range written
+// under its name, after a Yes to the replace question, used to wipe that run.
+TEST(ReviewRange, NoExportIsWrittenOverTheRunLaidOver) {
+  SavedRun saved;
+  ReviewSettings settings;
+  FakeReviewDialogs dialogs;
+  dialogs.answer = true;
+  saved.Take(
+      100, [](int32_t, int) { return 10.0; }, [](int32_t n, int) { return n * 1.0; });
+  const std::filesystem::path shown = saved.Save("ALL");
+  const std::filesystem::path laid = saved.Save("CH1");
+  const std::string laid_rows = ReadBytes(laid);
+  const std::string laid_events = ReadBytes(EventFilePath(laid));
+  Frm_Run_Review form(saved.platform, dialogs);
+  form.show();
+  ASSERT_TRUE(form.OpenFile(shown));
+  ASSERT_TRUE(form.OpenOverlay(laid));
+  form.CurrentPlot()->view.selection = SampleSpan{10, 19};
+  form.CurrentPlot()->Redraw();
+  const struct Case {
+    const char* what;
+    std::filesystem::path path;
+    std::function<bool(const std::filesystem::path&)> write;
+  } cases[] = {
+      {"picture", laid, [&](const auto& p) { return form.ExportPicture(p); }},
+      {"table", laid, [&](const auto& p) { return form.ExportTableCsv(p); }},
+      {"table over its event file", EventFilePath(laid),
+       [&](const auto& p) { return form.ExportTableCsv(p); }},
+      {"range", laid, [&](const auto& p) { return form.ExportRangeCsv(p); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    saved.platform.messages.clear();
+    EXPECT_FALSE(c.write(c.path));
+    ASSERT_EQ(saved.platform.messages.size(), 1u);
+    EXPECT_EQ(saved.platform.messages[0],
+              c.path.string() +
+                  " is the run laid over the one shown, or its event file; choose another name.");
+    EXPECT_EQ(ReadBytes(laid), laid_rows);
+    EXPECT_EQ(ReadBytes(EventFilePath(laid)), laid_events);
+  }
 }
 
 // Export range CSV: no range asks for no name; an existing CSV or event file of the chosen name
