@@ -110,7 +110,6 @@ TEST_P(CtlRampLinkTest, ATwentySecondRampFromTenToFiftyEndsOnFiftyTwentySecondsL
 // 10 s, cut at 0:00:06 by its next step to 20. One command a second in all; the two take turns and
 // channel 1 still ends on 30.0.
 TEST_P(CtlRampLinkTest, TwoChannelsRampAtOnceAndTheNextStepCutsARamp) {
-  if (GetParam() != 1) GTEST_SKIP() << "one family is enough for two channels";
   Program({{0, 0, 1, 30, 6, "ON"}, {2, 0, 1, 100, 10, "ON"}, {2, 1, 6, 20, 0, "ON"}});
   Run({"--channels", "1,3", "--seconds", "16"});
   ASSERT_TRUE(ctl.waitForFinished(30000));
