@@ -88,14 +88,46 @@ void MqttIntake::Take(const char* topic, const void* payload, int length) {
                   " a station sends");
     return;
   }
+  const int64_t received = UtcNowMs();
+  const std::string_view bytes(static_cast<const char*>(payload), size);
+  if (held_.empty() && Spooled(received, topic, bytes)) return;
+  // Once one message could not be spooled, those after it wait behind it, in order.
+  held_.push_back({received, topic, std::string(bytes)});
+  if (held_.size() == 1) {
+    // The library acknowledged these already; the rest wait at the broker, in the session, until
+    // the spool takes them.
+    connected_ = false;
+    mosquitto_disconnect(mosq_);
+  }
+}
+
+bool MqttIntake::Spooled(int64_t received, std::string_view topic, std::string_view payload) {
   try {
-    spool_.Append(UtcNowMs(), topic, std::string_view(static_cast<const char*>(payload), size));
-    if (!spool_failure_.empty()) settings_.log("the spool takes messages again");
-    spool_failure_.clear();
+    spool_.Append(received, topic, payload);
   } catch (const std::runtime_error& e) {
-    ++refused_;
-    if (spool_failure_ != e.what()) settings_.log(std::string(e.what()) + "; messages are lost");
+    if (spool_failure_ != e.what()) {
+      settings_.log(std::string(e.what()) + "; the broker keeps the messages until it can be");
+    }
     spool_failure_ = e.what();
+    return false;
+  }
+  if (!spool_failure_.empty()) settings_.log("the spool takes messages again");
+  spool_failure_.clear();
+  return true;
+}
+
+bool MqttIntake::SpoolHeld() {
+  for (; !held_.empty(); held_.pop_front()) {
+    const SpooledMessage& m = held_.front();
+    if (!Spooled(m.received, m.topic, m.payload)) return false;
+  }
+  return true;
+}
+
+void MqttIntake::Wait(std::chrono::milliseconds pause) const {
+  for (auto until = std::chrono::steady_clock::now() + pause;
+       !stopping_ && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 }
 
@@ -105,6 +137,11 @@ void MqttIntake::Run() {
   std::string problem;
   auto last_flush = std::chrono::steady_clock::now();
   while (!stopping_) {
+    if (!open && !SpoolHeld()) {
+      Wait(pause);
+      pause = std::min(pause * 2, std::chrono::milliseconds(5000));
+      continue;
+    }
     if (!open) {
       mosquitto_property* props = nullptr;
       mosquitto_property_add_int32(&props, MQTT_PROP_SESSION_EXPIRY_INTERVAL, kSessionNeverExpires);
@@ -122,10 +159,7 @@ void MqttIntake::Run() {
           settings_.log("broker " + BrokerAddress(settings_.broker) + " unreachable: " + why);
           problem = why;
         }
-        for (auto until = std::chrono::steady_clock::now() + pause;
-             !stopping_ && std::chrono::steady_clock::now() < until;) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        Wait(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(5000));
         continue;
       }

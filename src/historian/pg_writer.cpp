@@ -236,7 +236,12 @@ void HistoryWriter::Run() {
           WriteEachAlone(taken);
         }
       }
-      spool_.Commit(taken_end);
+      const std::string unsaved = spool_.Commit(taken_end);
+      if (unsaved != spool_problem_) {
+        settings_.log(unsaved.empty() ? "the spool's place is saved again"
+                                      : unsaved + "; a restart writes some rows again");
+        spool_problem_ = unsaved;
+      }
       const bool more = taken.size() >= kMostPerBatch;
       position = taken_end;
       in_hand = false;

@@ -208,15 +208,7 @@ void Spool::OpenForAppend(uint64_t segment, bool cut_tail) {
   written_ = end;
 }
 
-void Spool::Append(int64_t received, std::string_view topic, std::string_view payload) {
-  const std::string record = SpoolRecord(received, topic, payload);
-  std::lock_guard lock(mutex_);
-  if (written_ > 0 && written_ + record.size() > kSegmentBytes) {
-    FlushData(fd_);
-    CloseFile(fd_);
-    fd_ = -1;
-    OpenForAppend(segment_ + 1, false);
-  }
+bool Spool::WriteRecord(const std::string& record) {
   std::size_t done = 0;
   while (done < record.size()) {
     const long long n = WriteSome(fd_, record.data() + done, record.size() - done);
@@ -227,12 +219,39 @@ void Spool::Append(int64_t received, std::string_view topic, std::string_view pa
       CutAt(fd_, written_);
       SeekTo(fd_, written_);
       errno = error;
-      throw Failed(SegmentPath(segment_), "written");
+      return false;
     }
     done += static_cast<std::size_t>(n);
   }
   written_ += record.size();
   dirty_ = true;
+  return true;
+}
+
+void Spool::Roll() {
+  FlushData(fd_);
+  CloseFile(fd_);
+  fd_ = -1;
+  OpenForAppend(segment_ + 1, false);
+}
+
+void Spool::Append(int64_t received, std::string_view topic, std::string_view payload) {
+  const std::string record = SpoolRecord(received, topic, payload);
+  std::lock_guard lock(mutex_);
+  if (written_ > 0 && written_ + record.size() > kSegmentBytes) Roll();
+  if (WriteRecord(record)) return;
+  // A full disk: once the database holds the whole segment, its room is given back and the
+  // record written at the start of the next.
+  const int error = errno;
+  const fs::path full = SegmentPath(segment_);
+  if (written_ == 0 || committed_ != SpoolPosition{segment_, written_}) {
+    errno = error;
+    throw Failed(full, "written");
+  }
+  Roll();
+  std::error_code ec;
+  fs::remove(full, ec);
+  if (!WriteRecord(record)) throw Failed(SegmentPath(segment_), "written");
 }
 
 void Spool::Sync() {
@@ -282,20 +301,27 @@ std::vector<SpooledMessage> Spool::Read(SpoolPosition& from, std::size_t most,
   return out;
 }
 
-void Spool::Commit(SpoolPosition upto) {
+std::string Spool::Commit(SpoolPosition upto) {
   SpoolPosition before;
   {
     std::lock_guard lock(mutex_);
     before = committed_;
     upto = std::min(upto, SpoolPosition{segment_, written_});
+    if (upto <= before) return "";
+    // Moved on even when it cannot be saved: the database holds it all, and a start from an older
+    // place only writes rows again that are there.
+    committed_ = upto;
   }
-  if (upto <= before) return;
-  ReplaceFile(folder_ / kCommittedName,
-              std::to_string(upto.segment) + " " + std::to_string(upto.offset) + "\n");
+  std::string failure;
+  const fs::path place = folder_ / kCommittedName;
+  try {
+    ReplaceFile(place, std::to_string(upto.segment) + " " + std::to_string(upto.offset) + "\n");
+  } catch (const RunTimeError& e) {
+    failure = "the spool's place " + place.string() + " cannot be saved: " + e.description;
+  }
   for (uint64_t s = before.segment; s < upto.segment; ++s) {
     std::error_code ec;
     fs::remove(SegmentPath(s), ec);
   }
-  std::lock_guard lock(mutex_);
-  committed_ = upto;
+  return failure;
 }

@@ -14,6 +14,7 @@
 #include "support/qt_broker_process.h"
 #include "support/qt_historian_process.h"
 #include "support/qt_wait_for.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -167,6 +168,26 @@ TEST_F(HistorianTest, ADatabaseAwayLosesNothing) {
   ASSERT_TRUE(WaitForNumber(CountOf("d"), kEach * kRounds, 30000)) << historian.Log();
   EXPECT_EQ(Number(SumOf("d")), Triangle(kEach * kRounds));
   EXPECT_TRUE(historian.LogHas("database unreachable"));
+}
+
+TEST_F(HistorianTest, AFullDiskUnderTheSpoolLosesNothing) {
+  // Room for about 1,500 messages while the database is away: the rest find the disk full.
+  SmallDisk disk(256 << 10);
+  if (!disk.mounted) GTEST_SKIP() << "mounting a small disk needs root";
+  historian.Stop();
+  ASSERT_TRUE(StartHistorian({"--spool", disk.folder.path.string() + "/spool"})) << historian.Log();
+  constexpr int kBefore = 50, kAway = 2500, kAfter = 50;
+  ASSERT_TRUE(PublishAll(broker, Seconds("f", 0, kBefore)));
+  ASSERT_TRUE(WaitForNumber(CountOf("f"), kBefore, 10000)) << historian.Log();
+  db.Stop();
+  ASSERT_TRUE(PublishAll(broker, Seconds("f", kBefore, kAway)));
+  ASSERT_TRUE(historian.LogHas("No space left on device", 10000)) << historian.Log();
+  ASSERT_TRUE(db.Launch()) << db.failure;
+  ASSERT_TRUE(PublishAll(broker, Seconds("f", kBefore + kAway, kAfter)));
+  const int all = kBefore + kAway + kAfter;
+  ASSERT_TRUE(WaitForNumber(CountOf("f"), all, 30000)) << Number(CountOf("f")) << historian.Log();
+  EXPECT_EQ(Number(SumOf("f")), Triangle(all));
+  EXPECT_TRUE(historian.LogHas("the spool takes messages again")) << historian.Log();
 }
 
 TEST_F(HistorianTest, ExportGivesBackEveryLoggedSecondWithItsValues) {
