@@ -10,6 +10,7 @@
 #include "historian/spool_records.h"
 #include "review/run_events.h"
 #include "review/run_file.h"
+#include "storage/logging_journal.h"
 
 #include "support/qt_broker_process.h"
 #include "support/qt_historian_process.h"
@@ -242,6 +243,49 @@ TEST_F(HistorianTest, ExportGivesBackEveryLoggedSecondWithItsValues) {
   ASSERT_TRUE(ctl.waitForFinished(20000));
   EXPECT_EQ(ctl.exitCode(), 1);
   EXPECT_FALSE(std::filesystem::exists(none));
+#else
+  GTEST_SKIP() << "kvx-ctl is not built";
+#endif
+}
+
+TEST_F(HistorianTest, ExportNeverReplacesAFileThatIsThere) {
+#ifdef KVX_CTL_EXE
+  ASSERT_TRUE(PublishAll(broker, {Reading("x", 1, "2026-12-15T16:30:01+01:00", 1)}));
+  ASSERT_TRUE(WaitForNumber(CountOf("x"), 1, 10000)) << historian.Log();
+  namespace fs = std::filesystem;
+  const struct {
+    const char* name;
+    const char* csv;     // what stands at the CSV's name: a file's bytes, "->" a link to "other"
+    const char* events;  // and at its event file's, or nothing
+  } kCases[] = {
+      {"another run", "NUM, Time\n", "Event\n"},
+      {"a run's event file alone", nullptr, "Event\n"},
+      {"a link", "->", nullptr},
+  };
+  for (const auto& c : kCases) {
+    QTemporaryDir dir;
+    const fs::path csv = dir.path().toStdString() + "/[ALL]run.CSV";
+    const fs::path events = EventFilePath(csv);
+    const fs::path other = dir.path().toStdString() + "/other";
+    WriteBytes(other, "another's\n");
+    if (c.csv && std::string(c.csv) == "->") fs::create_symlink(other, csv);
+    if (c.csv && std::string(c.csv) != "->") WriteBytes(csv, c.csv);
+    if (c.events) WriteBytes(events, c.events);
+    QProcess ctl;
+    ctl.setProcessChannelMode(QProcess::MergedChannels);
+    ctl.start(KVX_CTL_EXE, {"export", "--database", QString::fromStdString(db.Conninfo()),
+                            "--station", "x", "--from", "2026-12-15T15:00:00Z", "--to",
+                            "2026-12-15T16:00:00Z", "--out", QString::fromStdString(csv.string())});
+    ASSERT_TRUE(ctl.waitForFinished(20000));
+    const std::string told = ctl.readAll().toStdString();
+    EXPECT_EQ(ctl.exitCode(), 2) << c.name << ": " << told;
+    EXPECT_NE(told.find("is there already; give a new name"), std::string::npos) << told;
+    EXPECT_EQ(ReadBytes(other), "another's\n") << c.name;
+    if (c.csv && std::string(c.csv) == "->") EXPECT_TRUE(fs::is_symlink(csv)) << c.name;
+    if (c.csv && std::string(c.csv) != "->") EXPECT_EQ(ReadBytes(csv), c.csv) << c.name;
+    if (!c.csv) EXPECT_FALSE(fs::exists(csv)) << c.name;
+    if (c.events) EXPECT_EQ(ReadBytes(events), c.events) << c.name;
+  }
 #else
   GTEST_SKIP() << "kvx-ctl is not built";
 #endif
