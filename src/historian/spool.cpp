@@ -14,7 +14,9 @@
 
 #ifdef _WIN32
 #include <io.h>
+#include <share.h>
 #else
+#include <sys/file.h>
 #include <unistd.h>
 #endif
 
@@ -45,6 +47,13 @@ bool CutAt(int fd, uint64_t length) {
 bool SeekTo(int fd, uint64_t offset) {
   return _lseeki64(fd, static_cast<long long>(offset), SEEK_SET) >= 0;
 }
+// Open while the spool is: another process is refused it.
+int OpenLock(const fs::path& path, bool& taken) {
+  int fd = -1;
+  _wsopen_s(&fd, path.c_str(), _O_RDWR | _O_CREAT | _O_BINARY, _SH_DENYRW, _S_IREAD | _S_IWRITE);
+  taken = fd < 0 && errno == EACCES;
+  return fd;
+}
 #else
 int OpenFile(const fs::path& path, int flags) {
   return ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -67,9 +76,22 @@ bool CutAt(int fd, uint64_t length) {
 bool SeekTo(int fd, uint64_t offset) {
   return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) >= 0;
 }
+int OpenLock(const fs::path& path, bool& taken) {
+  const int fd = OpenFile(path, O_RDWR | O_CREAT);
+  taken = false;
+  if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    CloseFile(fd);
+    taken = error == EWOULDBLOCK;
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
 #endif
 
 constexpr const char* kCommittedName = "committed";
+constexpr const char* kLockName = "lock";
 constexpr std::size_t kReadChunk = 1 << 20;
 
 std::runtime_error Failed(const fs::path& path, const std::string& what) {
@@ -148,6 +170,14 @@ Spool::Spool(fs::path folder) : folder_(std::move(folder)) {
     throw std::runtime_error("the spool folder " + folder_.string() +
                              " cannot be made: " + ec.message());
   }
+  // Two historians appending to one spool would write over each other's messages.
+  bool taken = false;
+  lock_ = OpenLock(folder_ / kLockName, taken);
+  if (taken) {
+    throw std::runtime_error("the spool folder " + folder_.string() +
+                             " is in use by another kvx-historian; give each its own --spool");
+  }
+  if (lock_ < 0) throw Failed(folder_ / kLockName, "locked");
   try {
     const std::string text = ReadWholeFile(folder_ / kCommittedName);
     unsigned long long segment = 0, offset = 0;
@@ -169,6 +199,7 @@ Spool::~Spool() {
     FlushData(fd_);
     CloseFile(fd_);
   }
+  CloseFile(lock_);
 }
 
 fs::path Spool::SegmentPath(uint64_t segment) const {

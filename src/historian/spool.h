@@ -27,8 +27,9 @@ class Spool {
  public:
   static constexpr uint64_t kSegmentBytes = 64 << 20;
 
-  // Opens the spool in `folder` (made when missing) and cuts a record a crash left half written.
-  // Raises std::runtime_error naming the folder and what failed.
+  // Opens the spool in `folder` (made when missing), which no other process may have open, and
+  // cuts a record a crash left half written. Raises std::runtime_error naming the folder and what
+  // failed.
   explicit Spool(std::filesystem::path folder);
   ~Spool();
   Spool(const Spool&) = delete;
@@ -59,6 +60,7 @@ class Spool {
 
   std::filesystem::path folder_;
   mutable std::mutex mutex_;
+  int lock_ = -1;         // held while the spool is open, so one process has it
   int fd_ = -1;           // the segment appended to
   uint64_t segment_ = 1;  // its number
   uint64_t written_ = 0;  // its length

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "support/temp_folder.h"
 
@@ -54,6 +55,25 @@ TEST(Spool, ACommitIsKeptAcrossAReopen) {
   Spool spool(folder.path);
   SpoolPosition from = spool.Committed();
   EXPECT_EQ(Topics(spool, from), std::vector<std::string>{"kvx/a/2"});
+}
+
+TEST(Spool, ASecondHistorianIsRefusedTheSpoolInUse) {
+  TempFolder folder;
+  std::optional<Spool> first(std::in_place, folder.path);
+  first->Append(1, "kvx/a/1", "x");
+  try {
+    Spool second(folder.path);
+    ADD_FAILURE() << "a second spool opened on the folder in use";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find(folder.path.string() + " is in use by another"),
+              std::string::npos)
+        << e.what();
+  }
+  // Once the first is closed the folder is free again, with what it appended.
+  first.reset();
+  Spool again(folder.path);
+  SpoolPosition from = again.Committed();
+  EXPECT_EQ(Topics(again, from), std::vector<std::string>{"kvx/a/1"});
 }
 
 TEST(SpoolRecords, ADamagedRecordIsNeverReadAsAMessage) {
