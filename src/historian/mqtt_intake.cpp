@@ -25,6 +25,8 @@ constexpr int kReceiveMaximum = 1000;
 // The spool is flushed to disk this often, not after each message: a flush costs a disk's round
 // trip, and a killed process loses nothing written without one.
 constexpr std::chrono::milliseconds kFlushEvery{50};
+// A connection lost sooner than this after it was opened is taken for one the broker will not keep.
+constexpr std::chrono::seconds kBriefConnection{10};
 
 }  // namespace
 
@@ -135,6 +137,7 @@ void MqttIntake::Run() {
   auto pause = std::chrono::milliseconds(500);
   bool open = false;
   std::string problem;
+  auto opened = std::chrono::steady_clock::now();
   auto last_flush = std::chrono::steady_clock::now();
   while (!stopping_) {
     if (!open && !SpoolHeld()) {
@@ -164,7 +167,7 @@ void MqttIntake::Run() {
         continue;
       }
       problem.clear();
-      pause = std::chrono::milliseconds(500);
+      opened = std::chrono::steady_clock::now();
     }
     const int rc = mosquitto_loop(mosq_, 100, 1);
     if (const auto now = std::chrono::steady_clock::now(); now - last_flush >= kFlushEvery) {
@@ -172,11 +175,26 @@ void MqttIntake::Run() {
       last_flush = now;
     }
     if (rc != MOSQ_ERR_SUCCESS) {
-      if (connected_)
-        settings_.log("broker connection lost: " + std::string(mosquitto_strerror(rc)));
+      // A connection refused, or ended soon after it began (the broker closes the older of two
+      // clients of one id), is not opened again at once: two historians of one --client-id would
+      // take the session from each other as fast as the broker answers.
+      const bool brief =
+          !connected_ || std::chrono::steady_clock::now() - opened < kBriefConnection;
+      if (connected_) {
+        settings_.log("broker connection lost: " + std::string(mosquitto_strerror(rc)) +
+                      (brief ? " If another client is connected as " + settings_.client_id +
+                                   ", give each historian its own --client-id."
+                             : ""));
+      }
       connected_ = false;
       mosquitto_disconnect(mosq_);
       open = false;
+      if (brief) {
+        Wait(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(5000));
+      } else {
+        pause = std::chrono::milliseconds(500);
+      }
     }
   }
   if (open) {

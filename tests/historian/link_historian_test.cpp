@@ -171,6 +171,22 @@ TEST_F(HistorianTest, ADatabaseAwayLosesNothing) {
   EXPECT_TRUE(historian.LogHas("database unreachable"));
 }
 
+TEST_F(HistorianTest, TwoHistoriansOfOneClientIdStoreAllOnceWithoutAFight) {
+  QTemporaryDir other_spool;
+  HistorianProcess other;
+  ASSERT_TRUE(other.Start(broker, db, other_spool.path().toStdString() + "/spool"));
+  // Each takes the session from the other; both say why, and neither takes it back at once.
+  const std::string hint = "give each historian its own --client-id";
+  ASSERT_TRUE(historian.LogHas(hint, 15000)) << historian.Log();
+  ASSERT_TRUE(other.LogHas(hint, 15000)) << other.Log();
+  constexpr int kCount = 500;
+  ASSERT_TRUE(PublishAll(broker, Seconds("two", 0, kCount)));
+  ASSERT_TRUE(WaitForNumber(CountOf("two"), kCount, 30000)) << historian.Log();
+  EXPECT_EQ(Number(SumOf("two")), Triangle(kCount));
+  // Without the pause they took it from each other thousands of times a second.
+  EXPECT_LT(broker.Subscriptions("kvx/#"), 40u);
+}
+
 TEST_F(HistorianTest, AFullDiskUnderTheSpoolLosesNothing) {
   // Room for about 1,500 messages while the database is away: the rest find the disk full.
   SmallDisk disk(256 << 10);
