@@ -93,6 +93,8 @@ int OpenLock(const fs::path& path, bool& taken) {
 constexpr const char* kCommittedName = "committed";
 constexpr const char* kLockName = "lock";
 constexpr std::size_t kReadChunk = 1 << 20;
+// Segment numbers have 16 digits.
+constexpr uint64_t kLastSegment = 9999999999999999;
 
 std::runtime_error Failed(const fs::path& path, const std::string& what) {
   return std::runtime_error("the spool file " + path.string() + " cannot be " + what + ": " +
@@ -188,9 +190,11 @@ Spool::Spool(fs::path folder) : folder_(std::move(folder)) {
     // None yet: everything spooled is still to be written.
   }
   const std::vector<uint64_t> segments = Segments(folder_);
-  if (!segments.empty() && committed_.segment < segments.front()) {
-    committed_ = {segments.front(), 0};
-  }
+  // A place past what the segments hold (a damaged or foreign "committed") would pass over every
+  // message up to it: they are all read again instead, and the database keeps each once.
+  const bool held = std::binary_search(segments.begin(), segments.end(), committed_.segment) &&
+                    committed_.offset <= SegmentEnd(committed_.segment);
+  if (!held) committed_ = {segments.empty() ? committed_.segment : segments.front(), 0};
   OpenForAppend(segments.empty() ? committed_.segment : segments.back(), true);
 }
 
@@ -223,6 +227,18 @@ void Spool::OpenForAppend(uint64_t segment, bool cut_tail) {
     // A crash may have cut the last record short: the records before it stay, it goes.
     bool broken = false;
     const uint64_t whole = ScanWhole(fd, 0, end, buffer_, nullptr, 0, broken);
+    if (broken) {
+      // Damage, or a file that is no spool segment: left as it is for the reader to count, and
+      // appends go to a new segment after it.
+      CloseFile(fd);
+      if (segment + 1 > kLastSegment) {
+        throw std::runtime_error("the spool file " + path.string() +
+                                 " holds no spool records and is numbered past any that could "
+                                 "follow it; move it out of the spool folder");
+      }
+      OpenForAppend(segment + 1, false);
+      return;
+    }
     if (whole < end && !CutAt(fd, whole)) {
       CloseFile(fd);
       throw Failed(path, "cut back to its last whole record");
@@ -326,8 +342,9 @@ std::vector<SpooledMessage> Spool::Read(SpoolPosition& from, std::size_t most,
     if (from.segment == current || (!broken && from.offset < end)) break;
     // Past this segment: it was written whole before the next began, or what is left is damage.
     damaged += broken ? 1 : 0;
-    ++from.segment;
-    from.offset = 0;
+    const std::vector<uint64_t> segments = Segments(folder_);
+    const auto next = std::upper_bound(segments.begin(), segments.end(), from.segment);
+    from = {next == segments.end() ? current : std::min(*next, current), 0};
   }
   return out;
 }
