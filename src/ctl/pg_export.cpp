@@ -26,11 +26,17 @@ constexpr int kExportFailed = 1;
 int RunCtlExport(const CtlRequest& r, std::ostream& out, std::ostream& err) {
   std::string refusal;
   const auto from = ReadMessageTime(r.from_time, LocalToUtcHere, refusal);
+  if (!from) {
+    TellLine(err, "--from: " + refusal);
+    return kCtlRefused;
+  }
   const auto to = ReadMessageTime(r.to_time, LocalToUtcHere, refusal);
-  if (!from || !to || from->utc > to->utc) {
-    TellLine(err,
-             "--from and --to take ISO 8601 times (2026-12-15T16:30:01, with or without +01:00), "
-             "--from first");
+  if (!to) {
+    TellLine(err, "--to: " + refusal);
+    return kCtlRefused;
+  }
+  if (from->utc > to->utc) {
+    TellLine(err, "--from must not be after --to");
     return kCtlRefused;
   }
   // An export never replaces a file: what stands at either name may be a run's only copy.

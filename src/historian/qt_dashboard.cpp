@@ -91,9 +91,7 @@ QByteArray QtDashboard::Readings(const QHttpServerRequest& request, int& status)
   bool channel_ok = false;
   const int channel = QString::fromStdString(item("channel")).toInt(&channel_ok);
   std::string refusal;
-  const LocalToUtc utc_only = [](const LocalTime& t) -> std::optional<int64_t> {
-    return CalendarSeconds(t);
-  };
+  const LocalToUtc utc_only = [](const LocalTime& t) { return std::vector{CalendarSeconds(t)}; };
   const auto from = ReadMessageTime(item("from"), utc_only, refusal);
   const auto to = ReadMessageTime(item("to"), utc_only, refusal);
   status = 400;

@@ -297,10 +297,16 @@ TEST_F(HistorianTest, ExportNeverReplacesAFileThatIsThere) {
     EXPECT_EQ(ctl.exitCode(), 2) << c.name << ": " << told;
     EXPECT_NE(told.find("is there already; give a new name"), std::string::npos) << told;
     EXPECT_EQ(ReadBytes(other), "another's\n") << c.name;
-    if (c.csv && std::string(c.csv) == "->") EXPECT_TRUE(fs::is_symlink(csv)) << c.name;
-    if (c.csv && std::string(c.csv) != "->") EXPECT_EQ(ReadBytes(csv), c.csv) << c.name;
-    if (!c.csv) EXPECT_FALSE(fs::exists(csv)) << c.name;
-    if (c.events) EXPECT_EQ(ReadBytes(events), c.events) << c.name;
+    if (!c.csv) {
+      EXPECT_FALSE(fs::exists(csv)) << c.name;
+    } else if (std::string(c.csv) == "->") {
+      EXPECT_TRUE(fs::is_symlink(csv)) << c.name;
+    } else {
+      EXPECT_EQ(ReadBytes(csv), c.csv) << c.name;
+    }
+    if (c.events) {
+      EXPECT_EQ(ReadBytes(events), c.events) << c.name;
+    }
   }
 #else
   GTEST_SKIP() << "kvx-ctl is not built";
