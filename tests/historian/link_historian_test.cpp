@@ -264,6 +264,42 @@ TEST_F(HistorianTest, ExportGivesBackEveryLoggedSecondWithItsValues) {
 #endif
 }
 
+TEST_F(HistorianTest, ExportDescribesTheRunInForceAtItsStart) {
+#ifdef KVX_CTL_EXE
+  // A day on a KVX-1000 with CH5, then a run on a KVX-200 with CH1 alone.
+  const auto event = [](const char* time, const char* text) {
+    return Message{"kvx/fam/events",
+                   std::string(R"({"time":")") + time + R"(","sample":0,"text":")" + text + "\"}"};
+  };
+  ASSERT_TRUE(PublishAll(
+      broker,
+      {event("2026-12-14T10:00:00Z", "run model=KVX-1000 version=3.1.1 port=COM3"),
+       event("2026-12-14T10:00:00Z", "channel CH5 unit=sccm full_scale=100 decimal_scale=1"),
+       event("2026-12-15T10:00:00Z", "run model=KVX-200 version=2.0 port=COM4"),
+       event("2026-12-15T10:00:00Z", "channel CH1 unit=slpm full_scale=10 decimal_scale=2"),
+       Reading("fam", 1, "2026-12-15T10:00:01Z", 1),
+       Reading("fam", 1, "2026-12-15T10:00:02Z", 2)}));
+  ASSERT_TRUE(WaitForNumber(CountOf("fam"), 2, 10000)) << historian.Log();
+  QTemporaryDir out;
+  const std::string csv = out.path().toStdString() + "/fam.CSV";
+  QProcess ctl;
+  ctl.setProcessChannelMode(QProcess::MergedChannels);
+  ctl.start(KVX_CTL_EXE, {"export", "--database", QString::fromStdString(db.Conninfo()),
+                          "--station", "fam", "--from", "2026-12-15T10:00:01Z", "--to",
+                          "2026-12-15T10:00:02Z", "--out", QString::fromStdString(csv)});
+  ASSERT_TRUE(ctl.waitForFinished(20000));
+  ASSERT_EQ(ctl.exitCode(), 0) << ctl.readAll().toStdString();
+  const RunEvents events = ReadRunEvents(csv, 1);
+  EXPECT_EQ(events.meta.model, "KVX-200");
+  EXPECT_EQ(events.meta.port, "COM4");
+  ASSERT_EQ(events.meta.channels.size(), 1u);
+  EXPECT_EQ(events.meta.channels[0].unit, "slpm");
+  EXPECT_EQ(ReadBytes(EventFilePath(csv)).find("KVX-1000"), std::string::npos);
+#else
+  GTEST_SKIP() << "kvx-ctl is not built";
+#endif
+}
+
 TEST_F(HistorianTest, ExportNeverReplacesAFileThatIsThere) {
 #ifdef KVX_CTL_EXE
   ASSERT_TRUE(PublishAll(broker, {Reading("x", 1, "2026-12-15T16:30:01+01:00", 1)}));
