@@ -397,5 +397,10 @@ TEST_F(HistorianTest, TheDashboardShowsStationsAndRefusesAnyChange) {
   }
   EXPECT_TRUE(Http(port, "HEAD", "/").starts_with("HTTP/1.1 200"));
   EXPECT_TRUE(Http(port, "GET", "/api/readings?station=x").starts_with("HTTP/1.1 400"));
+  // A NUL does not cut the name short to another station's.
+  EXPECT_TRUE(Http(port, "GET",
+                   "/api/readings?station=%3Cimg%20src%3Dx%20onerror%3Dalert(1)%3E%00x&channel=2&"
+                   "from=2026-12-15T15:00:00Z&to=2026-12-15T16:00:00Z")
+                  .starts_with("HTTP/1.1 400"));
   EXPECT_TRUE(Http(port, "GET", "/nothing").starts_with("HTTP/1.1 404"));
 }
