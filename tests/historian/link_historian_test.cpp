@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "historian/local_clock.h"
+#include "historian/message_time.h"
 #include "historian/spool_records.h"
 #include "review/run_events.h"
 #include "review/run_file.h"
@@ -71,6 +73,25 @@ TEST_F(HistorianTest, StoresEachKindOnceThoughDeliveredTwice) {
   ASSERT_TRUE(WaitForNumber("SELECT count(*) FROM alarms WHERE NOT active", 1, 10000));
   EXPECT_EQ(Number("SELECT count(*) FROM stations WHERE NOT online AND model = 'KVX-1000'"), 1);
   EXPECT_EQ(Number("SELECT version FROM history_schema"), 1);
+}
+
+TEST_F(HistorianTest, AReadingPastTheDaysKeptLeavesThatDaysRollupsAsTheyAre) {
+  historian.Stop();
+  ASSERT_TRUE(StartHistorian({"--keep-days", "1"})) << historian.Log();
+  // A station's clock, or a replay, three days late: that day is kept as its rollups alone.
+  const int64_t now = UtcNowMs() / 1000;
+  const auto iso = [](int64_t utc) {
+    std::string text = UtcText(utc).substr(0, 19) + "Z";
+    text[10] = 'T';
+    return text;
+  };
+  ASSERT_TRUE(PublishAll(
+      broker, {Reading("late", 1, iso(now - 3 * 86400), 1000), Reading("late", 1, iso(now), 1)}));
+  ASSERT_TRUE(historian.LogHas("past the 1 days kept raw", 10000)) << historian.Log();
+  ASSERT_TRUE(WaitForNumber(CountOf("late"), 1, 10000)) << historian.Log();
+  EXPECT_EQ(Number("SELECT count(*) FROM readings WHERE pv = 1000"), 0);
+  EXPECT_EQ(Number("SELECT count(*) FROM rollup_pending WHERE minute < now() - interval '2 days'"),
+            0);
 }
 
 TEST_F(HistorianTest, ATimeWithoutOffsetIsReadAsLocalTimeAndCounted) {
