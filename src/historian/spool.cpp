@@ -276,8 +276,11 @@ bool Spool::WriteRecord(const std::string& record) {
 }
 
 void Spool::Roll() {
-  FlushData(fd_);
-  CloseFile(fd_);
+  // None open after a roll that failed.
+  if (fd_ >= 0) {
+    FlushData(fd_);
+    CloseFile(fd_);
+  }
   fd_ = -1;
   OpenForAppend(segment_ + 1, false);
 }
