@@ -201,5 +201,9 @@ void MqttIntake::Run() {
     mosquitto_disconnect(mosq_);
     mosquitto_loop(mosq_, 50, 1);
   }
+  if (!SpoolHeld()) {
+    settings_.log(std::to_string(held_.size()) +
+                  " messages the broker handed over are lost: the spool never took them");
+  }
   spool_.Sync();
 }

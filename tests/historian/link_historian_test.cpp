@@ -228,6 +228,29 @@ TEST_F(HistorianTest, AFullDiskUnderTheSpoolLosesNothing) {
   EXPECT_TRUE(historian.LogHas("the spool takes messages again")) << historian.Log();
 }
 
+TEST_F(HistorianTest, AStopWhileTheSpoolIsFullTellsWhatIsLost) {
+  SmallDisk disk(64 << 10);
+  if (!disk.mounted) GTEST_SKIP() << "mounting a small disk needs root";
+  historian.Stop();
+  const std::string folder = disk.folder.path.string() + "/spool";
+  ASSERT_TRUE(StartHistorian({"--spool", folder})) << historian.Log();
+  disk.Fill();
+  constexpr int kCount = 20;
+  ASSERT_TRUE(PublishAll(broker, Seconds("lost", 0, kCount)));
+  ASSERT_TRUE(historian.LogHas("No space left on device", 10000)) << historian.Log();
+  historian.Stop();
+  const std::string log = historian.Log();
+  const std::string told = " messages the broker handed over are lost";
+  const std::size_t at = log.find(told);
+  ASSERT_NE(at, std::string::npos) << log;
+  const int lost = std::stoi(log.substr(log.rfind(' ', at - 1) + 1));
+  // The rest waited at the broker.
+  std::filesystem::remove(disk.folder.path / "filler");
+  HistorianProcess again;
+  ASSERT_TRUE(again.Start(broker, db, folder)) << again.Log();
+  ASSERT_TRUE(WaitForNumber(CountOf("lost"), kCount - lost, 20000)) << lost << again.Log();
+}
+
 TEST_F(HistorianTest, ExportGivesBackEveryLoggedSecondWithItsValues) {
 #ifdef KVX_CTL_EXE
   std::vector<Message> messages = {
