@@ -42,6 +42,22 @@ long long Triangle(int n) {
   return static_cast<long long>(n) * (n - 1) / 2;
 }
 
+#ifdef KVX_CTL_EXE
+// kvx-ctl export of `station` from `from` to `to` into `out`: its exit status, and what it told in
+// `told`.
+int Export(const PostgresProcess& db, const std::string& station, const char* from, const char* to,
+           const std::string& out, std::string* told = nullptr) {
+  QProcess ctl;
+  ctl.setProcessChannelMode(QProcess::MergedChannels);
+  ctl.start(KVX_CTL_EXE, {"export", "--database", QString::fromStdString(db.Conninfo()),
+                          "--station", QString::fromStdString(station), "--from", from, "--to", to,
+                          "--out", QString::fromStdString(out)});
+  if (!ctl.waitForFinished(20000)) return -1;
+  if (told != nullptr) *told = ctl.readAll().toStdString();
+  return ctl.exitCode();
+}
+#endif
+
 }  // namespace
 
 TEST_F(HistorianTest, StoresEachKindOnceThoughDeliveredTwice) {
@@ -270,13 +286,9 @@ TEST_F(HistorianTest, ExportGivesBackEveryLoggedSecondWithItsValues) {
 
   QTemporaryDir out;
   const std::string csv = out.path().toStdString() + "/[ALL]2026-12-15 16_00_00.CSV";
-  QProcess ctl;
-  ctl.setProcessChannelMode(QProcess::MergedChannels);
-  ctl.start(KVX_CTL_EXE, {"export", "--database", QString::fromStdString(db.Conninfo()),
-                          "--station", "e", "--from", "2026-12-15T15:00:00Z", "--to",
-                          "2026-12-15T16:59:59+01:00", "--out", QString::fromStdString(csv)});
-  ASSERT_TRUE(ctl.waitForFinished(20000));
-  ASSERT_EQ(ctl.exitCode(), 0) << ctl.readAll().toStdString();
+  std::string told;
+  ASSERT_EQ(Export(db, "e", "2026-12-15T15:00:00Z", "2026-12-15T16:59:59+01:00", csv, &told), 0)
+      << told;
 
   const std::optional<RunData> run = ReadRunFile(csv);
   ASSERT_TRUE(run);
@@ -297,11 +309,7 @@ TEST_F(HistorianTest, ExportGivesBackEveryLoggedSecondWithItsValues) {
 
   // A range with nothing in it is told, and writes nothing.
   const std::string none = out.path().toStdString() + "/none.CSV";
-  ctl.start(KVX_CTL_EXE, {"export", "--database", QString::fromStdString(db.Conninfo()),
-                          "--station", "e", "--from", "2027-01-01T00:00:00Z", "--to",
-                          "2027-01-02T00:00:00Z", "--out", QString::fromStdString(none)});
-  ASSERT_TRUE(ctl.waitForFinished(20000));
-  EXPECT_EQ(ctl.exitCode(), 1);
+  EXPECT_EQ(Export(db, "e", "2027-01-01T00:00:00Z", "2027-01-02T00:00:00Z", none), 1);
   EXPECT_FALSE(std::filesystem::exists(none));
 #else
   GTEST_SKIP() << "kvx-ctl is not built";
@@ -326,13 +334,9 @@ TEST_F(HistorianTest, ExportDescribesTheRunInForceAtItsStart) {
   ASSERT_TRUE(WaitForNumber(CountOf("fam"), 2, 10000)) << historian.Log();
   QTemporaryDir out;
   const std::string csv = out.path().toStdString() + "/fam.CSV";
-  QProcess ctl;
-  ctl.setProcessChannelMode(QProcess::MergedChannels);
-  ctl.start(KVX_CTL_EXE, {"export", "--database", QString::fromStdString(db.Conninfo()),
-                          "--station", "fam", "--from", "2026-12-15T10:00:01Z", "--to",
-                          "2026-12-15T10:00:02Z", "--out", QString::fromStdString(csv)});
-  ASSERT_TRUE(ctl.waitForFinished(20000));
-  ASSERT_EQ(ctl.exitCode(), 0) << ctl.readAll().toStdString();
+  std::string told;
+  ASSERT_EQ(Export(db, "fam", "2026-12-15T10:00:01Z", "2026-12-15T10:00:02Z", csv, &told), 0)
+      << told;
   const RunEvents events = ReadRunEvents(csv, 1);
   EXPECT_EQ(events.meta.model, "KVX-200");
   EXPECT_EQ(events.meta.port, "COM4");
@@ -367,14 +371,10 @@ TEST_F(HistorianTest, ExportNeverReplacesAFileThatIsThere) {
     if (c.csv && std::string(c.csv) == "->") fs::create_symlink(other, csv);
     if (c.csv && std::string(c.csv) != "->") WriteBytes(csv, c.csv);
     if (c.events) WriteBytes(events, c.events);
-    QProcess ctl;
-    ctl.setProcessChannelMode(QProcess::MergedChannels);
-    ctl.start(KVX_CTL_EXE, {"export", "--database", QString::fromStdString(db.Conninfo()),
-                            "--station", "x", "--from", "2026-12-15T15:00:00Z", "--to",
-                            "2026-12-15T16:00:00Z", "--out", QString::fromStdString(csv.string())});
-    ASSERT_TRUE(ctl.waitForFinished(20000));
-    const std::string told = ctl.readAll().toStdString();
-    EXPECT_EQ(ctl.exitCode(), 2) << c.name << ": " << told;
+    std::string told;
+    EXPECT_EQ(Export(db, "x", "2026-12-15T15:00:00Z", "2026-12-15T16:00:00Z", csv.string(), &told),
+              2)
+        << c.name << ": " << told;
     EXPECT_NE(told.find("is there already; give a new name"), std::string::npos) << told;
     EXPECT_EQ(ReadBytes(other), "another's\n") << c.name;
     if (!c.csv) {
