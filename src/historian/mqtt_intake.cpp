@@ -95,12 +95,6 @@ void MqttIntake::Take(const char* topic, const void* payload, int length) {
   if (held_.empty() && Spooled(received, topic, bytes)) return;
   // Once one message could not be spooled, those after it wait behind it, in order.
   held_.push_back({received, topic, std::string(bytes)});
-  if (held_.size() == 1) {
-    // The library acknowledged these already; the rest wait at the broker, in the session, until
-    // the spool takes them.
-    connected_ = false;
-    mosquitto_disconnect(mosq_);
-  }
 }
 
 bool MqttIntake::Spooled(int64_t received, std::string_view topic, std::string_view payload) {
@@ -140,7 +134,10 @@ void MqttIntake::Run() {
   auto opened = std::chrono::steady_clock::now();
   auto last_flush = std::chrono::steady_clock::now();
   while (!stopping_) {
-    if (!open && !SpoolHeld()) {
+    // The library acknowledged the held messages already. Nothing more is read meanwhile: the
+    // broker keeps the rest unacknowledged in the session (past the keep-alive it drops the
+    // connection, and sends them again at the next).
+    if (!SpoolHeld()) {
       Wait(pause);
       pause = std::min(pause * 2, std::chrono::milliseconds(5000));
       continue;
@@ -197,13 +194,13 @@ void MqttIntake::Run() {
       }
     }
   }
-  if (open) {
-    mosquitto_disconnect(mosq_);
-    mosquitto_loop(mosq_, 50, 1);
-  }
   if (!SpoolHeld()) {
     settings_.log(std::to_string(held_.size()) +
                   " messages the broker handed over are lost: the spool never took them");
+  } else if (open) {
+    // Left unread while messages are held, as if cut: a goodbye's loop would take more.
+    mosquitto_disconnect(mosq_);
+    mosquitto_loop(mosq_, 50, 1);
   }
   spool_.Sync();
 }

@@ -32,8 +32,8 @@ struct IntakeSettings {
 // every disconnect (clean start off, no expiry), subscribed to kvx/# with QoS 1. Each message is
 // appended to the spool before its callback returns; the spool is flushed to disk every 50 ms. A
 // payload past kLargestPayload is refused, logged and never kept. When the spool cannot take a
-// message (a full disk) it is held in memory and the intake leaves the broker, whose session keeps
-// the rest, until the spool takes the held ones again.
+// message (a full disk) it is held in memory and the intake reads nothing more, so the broker's
+// session keeps the rest, until the spool takes the held ones again.
 class MqttIntake {
  public:
   MqttIntake(IntakeSettings settings, Spool& spool);
