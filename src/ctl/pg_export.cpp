@@ -2,10 +2,12 @@
 #include "ctl/pg_export.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "common/run_time_error.h"
 #include "ctl/ctl_args.h"
 #include "ctl/ctl_run.h"
+#include "ctl/told_line.h"
 #include "historian/local_clock.h"
 #include "historian/pg_readback.h"
 #include "station/log_events.h"
@@ -24,16 +26,31 @@ constexpr int kExportFailed = 1;
 int RunCtlExport(const CtlRequest& r, std::ostream& out, std::ostream& err) {
   std::string refusal;
   const auto from = ReadMessageTime(r.from_time, LocalToUtcHere, refusal);
-  const auto to = ReadMessageTime(r.to_time, LocalToUtcHere, refusal);
-  if (!from || !to || from->utc > to->utc) {
-    err << "kvx-ctl: --from and --to take ISO 8601 times (2026-12-15T16:30:01, with or without "
-           "+01:00), --from first\n";
+  if (!from) {
+    TellLine(err, "--from: " + refusal);
     return kCtlRefused;
+  }
+  const auto to = ReadMessageTime(r.to_time, LocalToUtcHere, refusal);
+  if (!to) {
+    TellLine(err, "--to: " + refusal);
+    return kCtlRefused;
+  }
+  if (from->utc > to->utc) {
+    TellLine(err, "--from must not be after --to");
+    return kCtlRefused;
+  }
+  // An export never replaces a file: what stands at either name may be a run's only copy.
+  for (const std::filesystem::path& file : {std::filesystem::path(r.out), EventFilePath(r.out)}) {
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) {
+      TellLine(err, "--out " + file.string() + " is there already; give a new name");
+      return kCtlRefused;
+    }
   }
   PgConnection db;
   std::string failure;
   if (!db.Open(r.database, failure)) {
-    err << "kvx-ctl: the database cannot be reached: " << failure << "\n";
+    TellLine(err, "the database cannot be reached: " + failure);
     return kExportFailed;
   }
   std::vector<ExportSecond> seconds;
@@ -42,12 +59,12 @@ int RunCtlExport(const CtlRequest& r, std::ostream& out, std::ostream& err) {
     seconds = ExportSeconds(db, r.station, from->utc, to->utc);
     events = ExportEvents(db, r.station, from->utc, to->utc);
   } catch (const PgFailure& f) {
-    err << "kvx-ctl: the database refused the export: " << f.message << "\n";
+    TellLine(err, "the database refused the export: " + f.message);
     return kExportFailed;
   }
   if (seconds.empty()) {
-    err << "kvx-ctl: station " << r.station << " has no readings from " << r.from_time << " to "
-        << r.to_time << "\n";
+    TellLine(err,
+             "station " + r.station + " has no readings from " + r.from_time + " to " + r.to_time);
     return kExportFailed;
   }
   const int64_t first = seconds.front().time;
@@ -87,7 +104,7 @@ int RunCtlExport(const CtlRequest& r, std::ostream& out, std::ostream& err) {
     WriteDataLoggingFile(log, "ALL", r.out);
     ReplaceFile(EventFilePath(r.out), event_file);
   } catch (const RunTimeError& e) {
-    err << "kvx-ctl: --out " << r.out << ": " << e.description << "\n";
+    TellLine(err, "--out " + r.out + ": " + e.description);
     return kExportFailed;
   }
   out << "exported " << count << " seconds of station " << r.station << " to " << r.out

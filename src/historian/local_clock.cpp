@@ -1,18 +1,27 @@
 // SPDX-License-Identifier: MIT
 #include "historian/local_clock.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "historian/message_time.h"
 #include "station/calendar.h"
 #include "station/system_clock.h"
 
-std::optional<int64_t> LocalToUtcHere(const LocalTime& t) {
-  const std::optional<int64_t> utc = InstantOf(t);
-  // A time the clock skips comes back as another: such a time is refused, not guessed.
-  const std::optional<LocalTime> back = utc ? LocalOf(*utc) : std::nullopt;
-  if (!back || back->hour != t.hour || back->minute != t.minute) return std::nullopt;
-  return utc;
+std::vector<int64_t> LocalToUtcHere(const LocalTime& t) {
+  const int64_t as_utc = CalendarSeconds(t);
+  std::vector<int64_t> found;
+  // The offsets in force a day before and a day after: the same but near a change of the clock.
+  for (int64_t probe : {as_utc - 86400, as_utc + 86400}) {
+    const int64_t utc = as_utc - UtcOffsetAt(probe);
+    const std::optional<LocalTime> back = LocalOf(utc);
+    const bool shows = back && back->year == t.year && back->month == t.month &&
+                       back->day == t.day && back->hour == t.hour && back->minute == t.minute &&
+                       back->second == t.second;
+    if (shows && std::find(found.begin(), found.end(), utc) == found.end()) found.push_back(utc);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
 LocalTime LocalTimeOfUtc(int64_t utc) {

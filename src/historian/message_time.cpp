@@ -2,6 +2,7 @@
 #include "historian/message_time.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "station/calendar.h"
 
@@ -37,7 +38,7 @@ std::string UtcText(int64_t utc) {
 }
 
 std::optional<MessageInstant> ReadMessageTime(std::string_view text, const LocalToUtc& local,
-                                              std::string& refusal) {
+                                              std::string& refusal, std::optional<int64_t> near) {
   LocalTime t;
   const bool shape = text.size() >= 19 && Digits(text, 0, 4, t.year) && text[4] == '-' &&
                      Digits(text, 5, 2, t.month) && text[7] == '-' && Digits(text, 8, 2, t.day) &&
@@ -68,12 +69,22 @@ std::optional<MessageInstant> ReadMessageTime(std::string_view text, const Local
   }
   MessageInstant instant;
   if (zone.empty()) {
-    const std::optional<int64_t> utc = local(t);
-    if (!utc) {
+    const std::vector<int64_t> utc = local(t);
+    if (utc.empty()) {
       refusal = "the local time " + std::string(text) + " does not exist here";
       return std::nullopt;
     }
-    instant.utc = *utc;
+    if (utc.size() > 1 && !near) {
+      refusal = "the local time " + std::string(text) +
+                " is shown twice here (the change back from daylight saving time); give its UTC "
+                "offset";
+      return std::nullopt;
+    }
+    // In the hour the clock repeats, a station heard now meant the one nearer now.
+    instant.utc = utc.front();
+    for (int64_t u : utc) {
+      if (near && std::llabs(u - *near) < std::llabs(instant.utc - *near)) instant.utc = u;
+    }
     return instant;
   }
   const int offset = (offset_hours * 60 + offset_minutes) * 60;

@@ -25,6 +25,8 @@ constexpr int kReceiveMaximum = 1000;
 // The spool is flushed to disk this often, not after each message: a flush costs a disk's round
 // trip, and a killed process loses nothing written without one.
 constexpr std::chrono::milliseconds kFlushEvery{50};
+// A connection lost sooner than this after it was opened is taken for one the broker will not keep.
+constexpr std::chrono::seconds kBriefConnection{10};
 
 }  // namespace
 
@@ -88,14 +90,40 @@ void MqttIntake::Take(const char* topic, const void* payload, int length) {
                   " a station sends");
     return;
   }
+  const int64_t received = UtcNowMs();
+  const std::string_view bytes(static_cast<const char*>(payload), size);
+  if (held_.empty() && Spooled(received, topic, bytes)) return;
+  // Once one message could not be spooled, those after it wait behind it, in order.
+  held_.push_back({received, topic, std::string(bytes)});
+}
+
+bool MqttIntake::Spooled(int64_t received, std::string_view topic, std::string_view payload) {
   try {
-    spool_.Append(UtcNowMs(), topic, std::string_view(static_cast<const char*>(payload), size));
-    if (!spool_failure_.empty()) settings_.log("the spool takes messages again");
-    spool_failure_.clear();
+    spool_.Append(received, topic, payload);
   } catch (const std::runtime_error& e) {
-    ++refused_;
-    if (spool_failure_ != e.what()) settings_.log(std::string(e.what()) + "; messages are lost");
+    if (spool_failure_ != e.what()) {
+      settings_.log(std::string(e.what()) + "; the broker keeps the messages until it can be");
+    }
     spool_failure_ = e.what();
+    return false;
+  }
+  if (!spool_failure_.empty()) settings_.log("the spool takes messages again");
+  spool_failure_.clear();
+  return true;
+}
+
+bool MqttIntake::SpoolHeld() {
+  for (; !held_.empty(); held_.pop_front()) {
+    const SpooledMessage& m = held_.front();
+    if (!Spooled(m.received, m.topic, m.payload)) return false;
+  }
+  return true;
+}
+
+void MqttIntake::Wait(std::chrono::milliseconds pause) const {
+  for (auto until = std::chrono::steady_clock::now() + pause;
+       !stopping_ && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 }
 
@@ -103,8 +131,17 @@ void MqttIntake::Run() {
   auto pause = std::chrono::milliseconds(500);
   bool open = false;
   std::string problem;
+  auto opened = std::chrono::steady_clock::now();
   auto last_flush = std::chrono::steady_clock::now();
   while (!stopping_) {
+    // The library acknowledged the held messages already. Nothing more is read meanwhile: the
+    // broker keeps the rest unacknowledged in the session (past the keep-alive it drops the
+    // connection, and sends them again at the next).
+    if (!SpoolHeld()) {
+      Wait(pause);
+      pause = std::min(pause * 2, std::chrono::milliseconds(5000));
+      continue;
+    }
     if (!open) {
       mosquitto_property* props = nullptr;
       mosquitto_property_add_int32(&props, MQTT_PROP_SESSION_EXPIRY_INTERVAL, kSessionNeverExpires);
@@ -122,15 +159,12 @@ void MqttIntake::Run() {
           settings_.log("broker " + BrokerAddress(settings_.broker) + " unreachable: " + why);
           problem = why;
         }
-        for (auto until = std::chrono::steady_clock::now() + pause;
-             !stopping_ && std::chrono::steady_clock::now() < until;) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        Wait(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(5000));
         continue;
       }
       problem.clear();
-      pause = std::chrono::milliseconds(500);
+      opened = std::chrono::steady_clock::now();
     }
     const int rc = mosquitto_loop(mosq_, 100, 1);
     if (const auto now = std::chrono::steady_clock::now(); now - last_flush >= kFlushEvery) {
@@ -138,14 +172,33 @@ void MqttIntake::Run() {
       last_flush = now;
     }
     if (rc != MOSQ_ERR_SUCCESS) {
-      if (connected_)
-        settings_.log("broker connection lost: " + std::string(mosquitto_strerror(rc)));
+      // A connection refused, or ended soon after it began (the broker closes the older of two
+      // clients of one id), is not opened again at once: two historians of one --client-id would
+      // take the session from each other as fast as the broker answers.
+      const bool brief =
+          !connected_ || std::chrono::steady_clock::now() - opened < kBriefConnection;
+      if (connected_) {
+        settings_.log("broker connection lost: " + std::string(mosquitto_strerror(rc)) +
+                      (brief ? " If another client is connected as " + settings_.client_id +
+                                   ", give each historian its own --client-id."
+                             : ""));
+      }
       connected_ = false;
       mosquitto_disconnect(mosq_);
       open = false;
+      if (brief) {
+        Wait(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(5000));
+      } else {
+        pause = std::chrono::milliseconds(500);
+      }
     }
   }
-  if (open) {
+  if (!SpoolHeld()) {
+    settings_.log(std::to_string(held_.size()) +
+                  " messages the broker handed over are lost: the spool never took them");
+  } else if (open) {
+    // Left unread while messages are held, as if cut: a goodbye's loop would take more.
     mosquitto_disconnect(mosq_);
     mosquitto_loop(mosq_, 50, 1);
   }

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -29,7 +31,9 @@ struct IntakeSettings {
 // The historian's side of the broker, on a thread of its own: an MQTT v5 session that outlives
 // every disconnect (clean start off, no expiry), subscribed to kvx/# with QoS 1. Each message is
 // appended to the spool before its callback returns; the spool is flushed to disk every 50 ms. A
-// payload past kLargestPayload is refused, logged and never kept.
+// payload past kLargestPayload is refused, logged and never kept. When the spool cannot take a
+// message (a full disk) it is held in memory and the intake reads nothing more, so the broker's
+// session keeps the rest, until the spool takes the held ones again.
 class MqttIntake {
  public:
   MqttIntake(IntakeSettings settings, Spool& spool);
@@ -51,6 +55,11 @@ class MqttIntake {
   static void OnMessage(mosquitto*, void* self, const mosquitto_message* message,
                         const mqtt5__property*);
   void Take(const char* topic, const void* payload, int length);
+  // Appends one message to the spool; false, logged, when it cannot.
+  bool Spooled(int64_t received, std::string_view topic, std::string_view payload);
+  // Spools the messages held back; false while the spool refuses them.
+  bool SpoolHeld();
+  void Wait(std::chrono::milliseconds pause) const;
 
   IntakeSettings settings_;
   Spool& spool_;
@@ -60,5 +69,7 @@ class MqttIntake {
   std::atomic<uint64_t> received_{0};
   std::atomic<uint64_t> refused_{0};
   std::string spool_failure_;
+  // What the spool refused, kept until it takes them; the broker meanwhile keeps the rest.
+  std::deque<SpooledMessage> held_;
   std::thread thread_;
 };

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "historian/pg_readback.h"
 
-#include <algorithm>
 #include <charconv>
 
 #include "historian/message_time.h"
@@ -73,20 +72,26 @@ std::vector<ExportSecond> ExportSeconds(PgConnection& db, const std::string& sta
 std::vector<ExportEvent> ExportEvents(PgConnection& db, const std::string& station, int64_t from,
                                       int64_t to) {
   std::vector<ExportEvent> events;
-  // The description in force at the start: the run line and each channel's last line before it.
-  PgResult described = db.Run(Statement{
-      "SELECT DISTINCT ON (split_part(text, ' ', 2)) extract(epoch FROM time)::bigint, text "
-      "FROM events WHERE station = $1 AND time < $2 AND (text LIKE $3 OR text LIKE $4) "
-      "ORDER BY split_part(text, ' ', 2), time DESC",
-      {station, UtcText(from), std::string(kRunInfoPrefix) + "%",
-       std::string(kChannelInfoPrefix) + "%"}});
-  for (int r = 0; r < PgRows(described.get()); ++r) {
-    events.push_back({from, *PgText(described.get(), r, 1)});
+  // The description in force at the start: the last run line before it, and each channel's last
+  // line since that run began (a channel of an earlier run, or of the other family's controller,
+  // is no channel of this one).
+  PgResult run = db.Run(
+      Statement{"SELECT time, text FROM events WHERE station = $1 AND time < $2 AND text LIKE $3 "
+                "ORDER BY time DESC, sample DESC LIMIT 1",
+                {station, UtcText(from), std::string(kRunInfoPrefix) + "%"}});
+  std::optional<std::string> since;
+  if (PgRows(run.get()) == 1) {
+    since = PgText(run.get(), 0, 0);
+    events.push_back({from, *PgText(run.get(), 0, 1)});
   }
-  // The run line first, the channels in their order.
-  std::stable_sort(events.begin(), events.end(), [](const ExportEvent& a, const ExportEvent& b) {
-    return a.text.starts_with(kRunInfoPrefix) && !b.text.starts_with(kRunInfoPrefix);
-  });
+  PgResult channels = db.Run(Statement{
+      "SELECT DISTINCT ON (split_part(text, ' ', 2)) text FROM events WHERE station = $1 AND "
+      "time < $2 AND text LIKE $3 AND time >= coalesce($4::timestamptz, '-infinity') "
+      "ORDER BY split_part(text, ' ', 2), time DESC",
+      {station, UtcText(from), std::string(kChannelInfoPrefix) + "%", since}});
+  for (int r = 0; r < PgRows(channels.get()); ++r) {
+    events.push_back({from, *PgText(channels.get(), r, 0)});
+  }
   PgResult rows = db.Run(
       Statement{"SELECT extract(epoch FROM time)::bigint, text FROM events WHERE station = $1 AND "
                 "time >= $2 AND time <= $3 ORDER BY time, sample",

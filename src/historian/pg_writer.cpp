@@ -105,6 +105,16 @@ std::vector<HistoryWriter::Taken> HistoryWriter::Take(SpoolPosition& position) {
       Refused(s.topic, read.refusal);
       continue;
     }
+    // A day whose raw readings are dropped keeps only its rollups: rolling a minute up again from
+    // a late reading alone would replace what the minute held.
+    if (const auto* reading = std::get_if<ReadingRow>(&*read.message);
+        reading != nullptr &&
+        reading->time / 86400 < UtcNowMs() / 1000 / 86400 - settings_.keep_days) {
+      Refused(s.topic, "a reading of " + UtcText(reading->time).substr(0, 10) + ", past the " +
+                           std::to_string(settings_.keep_days) +
+                           " days kept raw; that day's rollups stay as they are");
+      continue;
+    }
     if (read.offset_missing) {
       ++missing;
       const std::string station(TopicStation(s.topic));
@@ -236,7 +246,12 @@ void HistoryWriter::Run() {
           WriteEachAlone(taken);
         }
       }
-      spool_.Commit(taken_end);
+      const std::string unsaved = spool_.Commit(taken_end);
+      if (unsaved != spool_problem_) {
+        settings_.log(unsaved.empty() ? "the spool's place is saved again"
+                                      : unsaved + "; a restart writes some rows again");
+        spool_problem_ = unsaved;
+      }
       const bool more = taken.size() >= kMostPerBatch;
       position = taken_end;
       in_hand = false;

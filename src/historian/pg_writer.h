@@ -75,6 +75,7 @@ class HistoryWriter {
   std::set<int64_t> days_made_;
   std::set<std::string> without_offset_;  // stations told of in the log
   std::string database_problem_;
+  std::string spool_problem_;
   using Clock = std::chrono::steady_clock;
   Clock::time_point next_rollup_{}, next_retention_{};
   int refused_this_second_ = 0;

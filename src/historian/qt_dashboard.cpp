@@ -91,13 +91,13 @@ QByteArray QtDashboard::Readings(const QHttpServerRequest& request, int& status)
   bool channel_ok = false;
   const int channel = QString::fromStdString(item("channel")).toInt(&channel_ok);
   std::string refusal;
-  const LocalToUtc utc_only = [](const LocalTime& t) -> std::optional<int64_t> {
-    return CalendarSeconds(t);
-  };
+  const LocalToUtc utc_only = [](const LocalTime& t) { return std::vector{CalendarSeconds(t)}; };
   const auto from = ReadMessageTime(item("from"), utc_only, refusal);
   const auto to = ReadMessageTime(item("to"), utc_only, refusal);
   status = 400;
-  if (station.empty() || !channel_ok || channel < 1 || channel > 8 || !from || !to) {
+  // A NUL would end the station's name where the database reads it: another station's data.
+  if (station.empty() || station.find('\0') != std::string::npos || !channel_ok || channel < 1 ||
+      channel > 8 || !from || !to) {
     return ErrorJson(
         "give station=ID&channel=1..8&from=TIME&to=TIME, times in ISO 8601 (UTC without an "
         "offset)");

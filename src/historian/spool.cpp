@@ -14,7 +14,9 @@
 
 #ifdef _WIN32
 #include <io.h>
+#include <share.h>
 #else
+#include <sys/file.h>
 #include <unistd.h>
 #endif
 
@@ -45,6 +47,13 @@ bool CutAt(int fd, uint64_t length) {
 bool SeekTo(int fd, uint64_t offset) {
   return _lseeki64(fd, static_cast<long long>(offset), SEEK_SET) >= 0;
 }
+// Open while the spool is: another process is refused it.
+int OpenLock(const fs::path& path, bool& taken) {
+  int fd = -1;
+  _wsopen_s(&fd, path.c_str(), _O_RDWR | _O_CREAT | _O_BINARY, _SH_DENYRW, _S_IREAD | _S_IWRITE);
+  taken = fd < 0 && errno == EACCES;
+  return fd;
+}
 #else
 int OpenFile(const fs::path& path, int flags) {
   return ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -67,10 +76,25 @@ bool CutAt(int fd, uint64_t length) {
 bool SeekTo(int fd, uint64_t offset) {
   return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) >= 0;
 }
+int OpenLock(const fs::path& path, bool& taken) {
+  const int fd = OpenFile(path, O_RDWR | O_CREAT);
+  taken = false;
+  if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    CloseFile(fd);
+    taken = error == EWOULDBLOCK;
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
 #endif
 
 constexpr const char* kCommittedName = "committed";
+constexpr const char* kLockName = "lock";
 constexpr std::size_t kReadChunk = 1 << 20;
+// Segment numbers have 16 digits.
+constexpr uint64_t kLastSegment = 9999999999999999;
 
 std::runtime_error Failed(const fs::path& path, const std::string& what) {
   return std::runtime_error("the spool file " + path.string() + " cannot be " + what + ": " +
@@ -148,6 +172,14 @@ Spool::Spool(fs::path folder) : folder_(std::move(folder)) {
     throw std::runtime_error("the spool folder " + folder_.string() +
                              " cannot be made: " + ec.message());
   }
+  // Two historians appending to one spool would write over each other's messages.
+  bool taken = false;
+  lock_ = OpenLock(folder_ / kLockName, taken);
+  if (taken) {
+    throw std::runtime_error("the spool folder " + folder_.string() +
+                             " is in use by another kvx-historian; give each its own --spool");
+  }
+  if (lock_ < 0) throw Failed(folder_ / kLockName, "locked");
   try {
     const std::string text = ReadWholeFile(folder_ / kCommittedName);
     unsigned long long segment = 0, offset = 0;
@@ -158,9 +190,11 @@ Spool::Spool(fs::path folder) : folder_(std::move(folder)) {
     // None yet: everything spooled is still to be written.
   }
   const std::vector<uint64_t> segments = Segments(folder_);
-  if (!segments.empty() && committed_.segment < segments.front()) {
-    committed_ = {segments.front(), 0};
-  }
+  // A place past what the segments hold (a damaged or foreign "committed") would pass over every
+  // message up to it: they are all read again instead, and the database keeps each once.
+  const bool held = std::binary_search(segments.begin(), segments.end(), committed_.segment) &&
+                    committed_.offset <= SegmentEnd(committed_.segment);
+  if (!held) committed_ = {segments.empty() ? committed_.segment : segments.front(), 0};
   OpenForAppend(segments.empty() ? committed_.segment : segments.back(), true);
 }
 
@@ -169,6 +203,7 @@ Spool::~Spool() {
     FlushData(fd_);
     CloseFile(fd_);
   }
+  CloseFile(lock_);
 }
 
 fs::path Spool::SegmentPath(uint64_t segment) const {
@@ -192,6 +227,18 @@ void Spool::OpenForAppend(uint64_t segment, bool cut_tail) {
     // A crash may have cut the last record short: the records before it stay, it goes.
     bool broken = false;
     const uint64_t whole = ScanWhole(fd, 0, end, buffer_, nullptr, 0, broken);
+    if (broken) {
+      // Damage, or a file that is no spool segment: left as it is for the reader to count, and
+      // appends go to a new segment after it.
+      CloseFile(fd);
+      if (segment + 1 > kLastSegment) {
+        throw std::runtime_error("the spool file " + path.string() +
+                                 " holds no spool records and is numbered past any that could "
+                                 "follow it; move it out of the spool folder");
+      }
+      OpenForAppend(segment + 1, false);
+      return;
+    }
     if (whole < end && !CutAt(fd, whole)) {
       CloseFile(fd);
       throw Failed(path, "cut back to its last whole record");
@@ -208,15 +255,7 @@ void Spool::OpenForAppend(uint64_t segment, bool cut_tail) {
   written_ = end;
 }
 
-void Spool::Append(int64_t received, std::string_view topic, std::string_view payload) {
-  const std::string record = SpoolRecord(received, topic, payload);
-  std::lock_guard lock(mutex_);
-  if (written_ > 0 && written_ + record.size() > kSegmentBytes) {
-    FlushData(fd_);
-    CloseFile(fd_);
-    fd_ = -1;
-    OpenForAppend(segment_ + 1, false);
-  }
+bool Spool::WriteRecord(const std::string& record) {
   std::size_t done = 0;
   while (done < record.size()) {
     const long long n = WriteSome(fd_, record.data() + done, record.size() - done);
@@ -227,12 +266,42 @@ void Spool::Append(int64_t received, std::string_view topic, std::string_view pa
       CutAt(fd_, written_);
       SeekTo(fd_, written_);
       errno = error;
-      throw Failed(SegmentPath(segment_), "written");
+      return false;
     }
     done += static_cast<std::size_t>(n);
   }
   written_ += record.size();
   dirty_ = true;
+  return true;
+}
+
+void Spool::Roll() {
+  // None open after a roll that failed.
+  if (fd_ >= 0) {
+    FlushData(fd_);
+    CloseFile(fd_);
+  }
+  fd_ = -1;
+  OpenForAppend(segment_ + 1, false);
+}
+
+void Spool::Append(int64_t received, std::string_view topic, std::string_view payload) {
+  const std::string record = SpoolRecord(received, topic, payload);
+  std::lock_guard lock(mutex_);
+  if (written_ > 0 && written_ + record.size() > kSegmentBytes) Roll();
+  if (WriteRecord(record)) return;
+  // A full disk: once the database holds the whole segment, its room is given back and the
+  // record written at the start of the next.
+  const int error = errno;
+  const fs::path full = SegmentPath(segment_);
+  if (written_ == 0 || committed_ != SpoolPosition{segment_, written_}) {
+    errno = error;
+    throw Failed(full, "written");
+  }
+  Roll();
+  std::error_code ec;
+  fs::remove(full, ec);
+  if (!WriteRecord(record)) throw Failed(SegmentPath(segment_), "written");
 }
 
 void Spool::Sync() {
@@ -276,26 +345,34 @@ std::vector<SpooledMessage> Spool::Read(SpoolPosition& from, std::size_t most,
     if (from.segment == current || (!broken && from.offset < end)) break;
     // Past this segment: it was written whole before the next began, or what is left is damage.
     damaged += broken ? 1 : 0;
-    ++from.segment;
-    from.offset = 0;
+    const std::vector<uint64_t> segments = Segments(folder_);
+    const auto next = std::upper_bound(segments.begin(), segments.end(), from.segment);
+    from = {next == segments.end() ? current : std::min(*next, current), 0};
   }
   return out;
 }
 
-void Spool::Commit(SpoolPosition upto) {
+std::string Spool::Commit(SpoolPosition upto) {
   SpoolPosition before;
   {
     std::lock_guard lock(mutex_);
     before = committed_;
     upto = std::min(upto, SpoolPosition{segment_, written_});
+    if (upto <= before) return "";
+    // Moved on even when it cannot be saved: the database holds it all, and a start from an older
+    // place only writes rows again that are there.
+    committed_ = upto;
   }
-  if (upto <= before) return;
-  ReplaceFile(folder_ / kCommittedName,
-              std::to_string(upto.segment) + " " + std::to_string(upto.offset) + "\n");
+  std::string failure;
+  const fs::path place = folder_ / kCommittedName;
+  try {
+    ReplaceFile(place, std::to_string(upto.segment) + " " + std::to_string(upto.offset) + "\n");
+  } catch (const RunTimeError& e) {
+    failure = "the spool's place " + place.string() + " cannot be saved: " + e.description;
+  }
   for (uint64_t s = before.segment; s < upto.segment; ++s) {
     std::error_code ec;
     fs::remove(SegmentPath(s), ec);
   }
-  std::lock_guard lock(mutex_);
-  committed_ = upto;
+  return failure;
 }

@@ -27,14 +27,16 @@ class Spool {
  public:
   static constexpr uint64_t kSegmentBytes = 64 << 20;
 
-  // Opens the spool in `folder` (made when missing) and cuts a record a crash left half written.
-  // Raises std::runtime_error naming the folder and what failed.
+  // Opens the spool in `folder` (made when missing), which no other process may have open, and
+  // cuts a record a crash left half written. Raises std::runtime_error naming the folder and what
+  // failed.
   explicit Spool(std::filesystem::path folder);
   ~Spool();
   Spool(const Spool&) = delete;
   Spool& operator=(const Spool&) = delete;
 
-  // Appends one message; raises std::runtime_error when it cannot be written whole.
+  // Appends one message; raises std::runtime_error when it cannot be written whole. On a full disk
+  // a segment the database holds whole is removed first to make room.
   void Append(int64_t received, std::string_view topic, std::string_view payload);
   // Flushes what was appended to the disk, for a power cut; a killed process loses nothing
   // appended even without it.
@@ -44,16 +46,21 @@ class Spool {
   // Up to `most` whole records after `from`, which moves past them. Damage found in a segment (a
   // record that fails its check) is counted in `damaged` and the rest of that segment passed over.
   std::vector<SpooledMessage> Read(SpoolPosition& from, std::size_t most, std::size_t& damaged);
-  // Everything up to `upto` is in the database.
-  void Commit(SpoolPosition upto);
+  // Everything up to `upto` is in the database: the segments before it go. Why the place could
+  // not be saved on disk, empty when it was.
+  std::string Commit(SpoolPosition upto);
 
  private:
   std::filesystem::path SegmentPath(uint64_t segment) const;
   void OpenForAppend(uint64_t segment, bool cut_tail);
+  // Under mutex_: false, with errno, when the disk takes less than the whole record.
+  bool WriteRecord(const std::string& record);
+  void Roll();
   uint64_t SegmentEnd(uint64_t segment) const;
 
   std::filesystem::path folder_;
   mutable std::mutex mutex_;
+  int lock_ = -1;         // held while the spool is open, so one process has it
   int fd_ = -1;           // the segment appended to
   uint64_t segment_ = 1;  // its number
   uint64_t written_ = 0;  // its length

@@ -49,11 +49,12 @@ int32_t Whole(const JsonValue& object, std::string_view key, double least, doubl
 
 struct Times {
   const LocalToUtc& local;
+  int64_t heard = 0;  // UTC seconds
   bool offset_missing = false;
 
   int64_t Of(const JsonValue& object, std::string_view key) {
     std::string refusal;
-    const auto instant = ReadMessageTime(Text(object, key), local, refusal);
+    const auto instant = ReadMessageTime(Text(object, key), local, refusal, heard);
     if (!instant) throw Refused{refusal};
     offset_missing = offset_missing || !instant->offset_given;
     return instant->utc;
@@ -157,7 +158,7 @@ ReadMessage ReadStationMessage(std::string_view topic, std::string_view payload,
     read.refusal = "the JSON is no object";
     return read;
   }
-  Times times{local};
+  Times times{local, received / 1000};
   try {
     const std::string id(station);
     if (channel != 0) {

@@ -7,13 +7,17 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "historian/local_clock.h"
+#include "historian/message_time.h"
 #include "historian/spool_records.h"
 #include "review/run_events.h"
 #include "review/run_file.h"
+#include "storage/logging_journal.h"
 
 #include "support/qt_broker_process.h"
 #include "support/qt_historian_process.h"
 #include "support/qt_wait_for.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -37,6 +41,22 @@ std::string SumOf(const std::string& station) {
 long long Triangle(int n) {
   return static_cast<long long>(n) * (n - 1) / 2;
 }
+
+#ifdef KVX_CTL_EXE
+// kvx-ctl export of `station` from `from` to `to` into `out`: its exit status, and what it told in
+// `told`.
+int Export(const PostgresProcess& db, const std::string& station, const char* from, const char* to,
+           const std::string& out, std::string* told = nullptr) {
+  QProcess ctl;
+  ctl.setProcessChannelMode(QProcess::MergedChannels);
+  ctl.start(KVX_CTL_EXE, {"export", "--database", QString::fromStdString(db.Conninfo()),
+                          "--station", QString::fromStdString(station), "--from", from, "--to", to,
+                          "--out", QString::fromStdString(out)});
+  if (!ctl.waitForFinished(20000)) return -1;
+  if (told != nullptr) *told = ctl.readAll().toStdString();
+  return ctl.exitCode();
+}
+#endif
 
 }  // namespace
 
@@ -69,6 +89,25 @@ TEST_F(HistorianTest, StoresEachKindOnceThoughDeliveredTwice) {
   ASSERT_TRUE(WaitForNumber("SELECT count(*) FROM alarms WHERE NOT active", 1, 10000));
   EXPECT_EQ(Number("SELECT count(*) FROM stations WHERE NOT online AND model = 'KVX-1000'"), 1);
   EXPECT_EQ(Number("SELECT version FROM history_schema"), 1);
+}
+
+TEST_F(HistorianTest, AReadingPastTheDaysKeptLeavesThatDaysRollupsAsTheyAre) {
+  historian.Stop();
+  ASSERT_TRUE(StartHistorian({"--keep-days", "1"})) << historian.Log();
+  // A station's clock, or a replay, three days late: that day is kept as its rollups alone.
+  const int64_t now = UtcNowMs() / 1000;
+  const auto iso = [](int64_t utc) {
+    std::string text = UtcText(utc).substr(0, 19) + "Z";
+    text[10] = 'T';
+    return text;
+  };
+  ASSERT_TRUE(PublishAll(
+      broker, {Reading("late", 1, iso(now - 3 * 86400), 1000), Reading("late", 1, iso(now), 1)}));
+  ASSERT_TRUE(historian.LogHas("past the 1 days kept raw", 10000)) << historian.Log();
+  ASSERT_TRUE(WaitForNumber(CountOf("late"), 1, 10000)) << historian.Log();
+  EXPECT_EQ(Number("SELECT count(*) FROM readings WHERE pv = 1000"), 0);
+  EXPECT_EQ(Number("SELECT count(*) FROM rollup_pending WHERE minute < now() - interval '2 days'"),
+            0);
 }
 
 TEST_F(HistorianTest, ATimeWithoutOffsetIsReadAsLocalTimeAndCounted) {
@@ -169,6 +208,65 @@ TEST_F(HistorianTest, ADatabaseAwayLosesNothing) {
   EXPECT_TRUE(historian.LogHas("database unreachable"));
 }
 
+TEST_F(HistorianTest, TwoHistoriansOfOneClientIdStoreAllOnceWithoutAFight) {
+  QTemporaryDir other_spool;
+  HistorianProcess other;
+  ASSERT_TRUE(other.Start(broker, db, other_spool.path().toStdString() + "/spool"));
+  // Each takes the session from the other; both say why, and neither takes it back at once.
+  const std::string hint = "give each historian its own --client-id";
+  ASSERT_TRUE(historian.LogHas(hint, 15000)) << historian.Log();
+  ASSERT_TRUE(other.LogHas(hint, 15000)) << other.Log();
+  constexpr int kCount = 500;
+  ASSERT_TRUE(PublishAll(broker, Seconds("two", 0, kCount)));
+  ASSERT_TRUE(WaitForNumber(CountOf("two"), kCount, 30000)) << historian.Log();
+  EXPECT_EQ(Number(SumOf("two")), Triangle(kCount));
+  // Without the pause they took it from each other thousands of times a second.
+  EXPECT_LT(broker.Subscriptions("kvx/#"), 40u);
+}
+
+TEST_F(HistorianTest, AFullDiskUnderTheSpoolLosesNothing) {
+  // Room for about 1,500 messages while the database is away: the rest find the disk full.
+  SmallDisk disk(256 << 10);
+  if (!disk.mounted) GTEST_SKIP() << "mounting a small disk needs root";
+  historian.Stop();
+  ASSERT_TRUE(StartHistorian({"--spool", disk.folder.path.string() + "/spool"})) << historian.Log();
+  constexpr int kBefore = 50, kAway = 2500, kAfter = 50;
+  ASSERT_TRUE(PublishAll(broker, Seconds("f", 0, kBefore)));
+  ASSERT_TRUE(WaitForNumber(CountOf("f"), kBefore, 10000)) << historian.Log();
+  db.Stop();
+  ASSERT_TRUE(PublishAll(broker, Seconds("f", kBefore, kAway)));
+  ASSERT_TRUE(historian.LogHas("No space left on device", 10000)) << historian.Log();
+  ASSERT_TRUE(db.Launch()) << db.failure;
+  ASSERT_TRUE(PublishAll(broker, Seconds("f", kBefore + kAway, kAfter)));
+  const int all = kBefore + kAway + kAfter;
+  ASSERT_TRUE(WaitForNumber(CountOf("f"), all, 30000)) << Number(CountOf("f")) << historian.Log();
+  EXPECT_EQ(Number(SumOf("f")), Triangle(all));
+  EXPECT_TRUE(historian.LogHas("the spool takes messages again")) << historian.Log();
+}
+
+TEST_F(HistorianTest, AStopWhileTheSpoolIsFullTellsWhatIsLost) {
+  SmallDisk disk(64 << 10);
+  if (!disk.mounted) GTEST_SKIP() << "mounting a small disk needs root";
+  historian.Stop();
+  const std::string folder = disk.folder.path.string() + "/spool";
+  ASSERT_TRUE(StartHistorian({"--spool", folder})) << historian.Log();
+  disk.Fill();
+  constexpr int kCount = 20;
+  ASSERT_TRUE(PublishAll(broker, Seconds("lost", 0, kCount)));
+  ASSERT_TRUE(historian.LogHas("No space left on device", 10000)) << historian.Log();
+  historian.Stop();
+  const std::string log = historian.Log();
+  const std::string told = " messages the broker handed over are lost";
+  const std::size_t at = log.find(told);
+  ASSERT_NE(at, std::string::npos) << log;
+  const int lost = std::stoi(log.substr(log.rfind(' ', at - 1) + 1));
+  // The rest waited at the broker.
+  std::filesystem::remove(disk.folder.path / "filler");
+  HistorianProcess again;
+  ASSERT_TRUE(again.Start(broker, db, folder)) << again.Log();
+  ASSERT_TRUE(WaitForNumber(CountOf("lost"), kCount - lost, 20000)) << lost << again.Log();
+}
+
 TEST_F(HistorianTest, ExportGivesBackEveryLoggedSecondWithItsValues) {
 #ifdef KVX_CTL_EXE
   std::vector<Message> messages = {
@@ -188,13 +286,9 @@ TEST_F(HistorianTest, ExportGivesBackEveryLoggedSecondWithItsValues) {
 
   QTemporaryDir out;
   const std::string csv = out.path().toStdString() + "/[ALL]2026-12-15 16_00_00.CSV";
-  QProcess ctl;
-  ctl.setProcessChannelMode(QProcess::MergedChannels);
-  ctl.start(KVX_CTL_EXE, {"export", "--database", QString::fromStdString(db.Conninfo()),
-                          "--station", "e", "--from", "2026-12-15T15:00:00Z", "--to",
-                          "2026-12-15T16:59:59+01:00", "--out", QString::fromStdString(csv)});
-  ASSERT_TRUE(ctl.waitForFinished(20000));
-  ASSERT_EQ(ctl.exitCode(), 0) << ctl.readAll().toStdString();
+  std::string told;
+  ASSERT_EQ(Export(db, "e", "2026-12-15T15:00:00Z", "2026-12-15T16:59:59+01:00", csv, &told), 0)
+      << told;
 
   const std::optional<RunData> run = ReadRunFile(csv);
   ASSERT_TRUE(run);
@@ -215,12 +309,85 @@ TEST_F(HistorianTest, ExportGivesBackEveryLoggedSecondWithItsValues) {
 
   // A range with nothing in it is told, and writes nothing.
   const std::string none = out.path().toStdString() + "/none.CSV";
-  ctl.start(KVX_CTL_EXE, {"export", "--database", QString::fromStdString(db.Conninfo()),
-                          "--station", "e", "--from", "2027-01-01T00:00:00Z", "--to",
-                          "2027-01-02T00:00:00Z", "--out", QString::fromStdString(none)});
-  ASSERT_TRUE(ctl.waitForFinished(20000));
-  EXPECT_EQ(ctl.exitCode(), 1);
+  EXPECT_EQ(Export(db, "e", "2027-01-01T00:00:00Z", "2027-01-02T00:00:00Z", none), 1);
   EXPECT_FALSE(std::filesystem::exists(none));
+#else
+  GTEST_SKIP() << "kvx-ctl is not built";
+#endif
+}
+
+TEST_F(HistorianTest, ExportDescribesTheRunInForceAtItsStart) {
+#ifdef KVX_CTL_EXE
+  // A day on a KVX-1000 with CH5, then a run on a KVX-200 with CH1 alone.
+  const auto event = [](const char* time, const char* text) {
+    return Message{"kvx/fam/events",
+                   std::string(R"({"time":")") + time + R"(","sample":0,"text":")" + text + "\"}"};
+  };
+  ASSERT_TRUE(PublishAll(
+      broker,
+      {event("2026-12-14T10:00:00Z", "run model=KVX-1000 version=3.1.1 port=COM3"),
+       event("2026-12-14T10:00:00Z", "channel CH5 unit=sccm full_scale=100 decimal_scale=1"),
+       event("2026-12-15T10:00:00Z", "run model=KVX-200 version=2.0 port=COM4"),
+       event("2026-12-15T10:00:00Z", "channel CH1 unit=slpm full_scale=10 decimal_scale=2"),
+       Reading("fam", 1, "2026-12-15T10:00:01Z", 1),
+       Reading("fam", 1, "2026-12-15T10:00:02Z", 2)}));
+  ASSERT_TRUE(WaitForNumber(CountOf("fam"), 2, 10000)) << historian.Log();
+  QTemporaryDir out;
+  const std::string csv = out.path().toStdString() + "/fam.CSV";
+  std::string told;
+  ASSERT_EQ(Export(db, "fam", "2026-12-15T10:00:01Z", "2026-12-15T10:00:02Z", csv, &told), 0)
+      << told;
+  const RunEvents events = ReadRunEvents(csv, 1);
+  EXPECT_EQ(events.meta.model, "KVX-200");
+  EXPECT_EQ(events.meta.port, "COM4");
+  ASSERT_EQ(events.meta.channels.size(), 1u);
+  EXPECT_EQ(events.meta.channels[0].unit, "slpm");
+  EXPECT_EQ(ReadBytes(EventFilePath(csv)).find("KVX-1000"), std::string::npos);
+#else
+  GTEST_SKIP() << "kvx-ctl is not built";
+#endif
+}
+
+TEST_F(HistorianTest, ExportNeverReplacesAFileThatIsThere) {
+#ifdef KVX_CTL_EXE
+  ASSERT_TRUE(PublishAll(broker, {Reading("x", 1, "2026-12-15T16:30:01+01:00", 1)}));
+  ASSERT_TRUE(WaitForNumber(CountOf("x"), 1, 10000)) << historian.Log();
+  namespace fs = std::filesystem;
+  const struct {
+    const char* name;
+    const char* csv;     // what stands at the CSV's name: a file's bytes, "->" a link to "other"
+    const char* events;  // and at its event file's, or nothing
+  } kCases[] = {
+      {"another run", "NUM, Time\n", "Event\n"},
+      {"a run's event file alone", nullptr, "Event\n"},
+      {"a link", "->", nullptr},
+  };
+  for (const auto& c : kCases) {
+    QTemporaryDir dir;
+    const fs::path csv = dir.path().toStdString() + "/[ALL]run.CSV";
+    const fs::path events = EventFilePath(csv);
+    const fs::path other = dir.path().toStdString() + "/other";
+    WriteBytes(other, "another's\n");
+    if (c.csv && std::string(c.csv) == "->") fs::create_symlink(other, csv);
+    if (c.csv && std::string(c.csv) != "->") WriteBytes(csv, c.csv);
+    if (c.events) WriteBytes(events, c.events);
+    std::string told;
+    EXPECT_EQ(Export(db, "x", "2026-12-15T15:00:00Z", "2026-12-15T16:00:00Z", csv.string(), &told),
+              2)
+        << c.name << ": " << told;
+    EXPECT_NE(told.find("is there already; give a new name"), std::string::npos) << told;
+    EXPECT_EQ(ReadBytes(other), "another's\n") << c.name;
+    if (!c.csv) {
+      EXPECT_FALSE(fs::exists(csv)) << c.name;
+    } else if (std::string(c.csv) == "->") {
+      EXPECT_TRUE(fs::is_symlink(csv)) << c.name;
+    } else {
+      EXPECT_EQ(ReadBytes(csv), c.csv) << c.name;
+    }
+    if (c.events) {
+      EXPECT_EQ(ReadBytes(events), c.events) << c.name;
+    }
+  }
 #else
   GTEST_SKIP() << "kvx-ctl is not built";
 #endif
@@ -274,5 +441,10 @@ TEST_F(HistorianTest, TheDashboardShowsStationsAndRefusesAnyChange) {
   }
   EXPECT_TRUE(Http(port, "HEAD", "/").starts_with("HTTP/1.1 200"));
   EXPECT_TRUE(Http(port, "GET", "/api/readings?station=x").starts_with("HTTP/1.1 400"));
+  // A NUL does not cut the name short to another station's.
+  EXPECT_TRUE(Http(port, "GET",
+                   "/api/readings?station=%3Cimg%20src%3Dx%20onerror%3Dalert(1)%3E%00x&channel=2&"
+                   "from=2026-12-15T15:00:00Z&to=2026-12-15T16:00:00Z")
+                  .starts_with("HTTP/1.1 400"));
   EXPECT_TRUE(Http(port, "GET", "/nothing").starts_with("HTTP/1.1 404"));
 }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "support/temp_folder.h"
 
@@ -54,6 +55,72 @@ TEST(Spool, ACommitIsKeptAcrossAReopen) {
   Spool spool(folder.path);
   SpoolPosition from = spool.Committed();
   EXPECT_EQ(Topics(spool, from), std::vector<std::string>{"kvx/a/2"});
+}
+
+TEST(Spool, ASecondHistorianIsRefusedTheSpoolInUse) {
+  TempFolder folder;
+  std::optional<Spool> first(std::in_place, folder.path);
+  first->Append(1, "kvx/a/1", "x");
+  try {
+    Spool second(folder.path);
+    ADD_FAILURE() << "a second spool opened on the folder in use";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find(folder.path.string() + " is in use by another"),
+              std::string::npos)
+        << e.what();
+  }
+  // Once the first is closed the folder is free again, with what it appended.
+  first.reset();
+  Spool again(folder.path);
+  SpoolPosition from = again.Committed();
+  EXPECT_EQ(Topics(again, from), std::vector<std::string>{"kvx/a/1"});
+}
+
+TEST(Spool, AForeignOrDamagedFileBesideItLosesNoMessage) {
+  const std::string ours = SpoolRecord(1, "kvx/a/1", "x") + SpoolRecord(2, "kvx/a/2", "y");
+  const struct {
+    const char* name;
+    const char* committed;  // the place file's text, or none
+    std::string segment;    // what segment 1 holds
+    const char* foreign;    // a file named like a segment far on, holding bytes that are no record
+  } kCases[] = {
+      {"a place past its segment's end", "1 999999\n", ours, nullptr},
+      {"a place past the newest segment", "7 0\n", ours, nullptr},
+      {"a place in a segment that is gone", "1 500\n", "", nullptr},
+      {"a foreign file numbered far on", "1 0\n", ours, "0000000000100000.spool"},
+  };
+  for (const auto& c : kCases) {
+    TempFolder folder;
+    if (c.committed) WriteBytes(folder.path / "committed", c.committed);
+    if (!c.segment.empty()) WriteBytes(folder.path / "0000000000000001.spool", c.segment);
+    if (c.foreign) WriteBytes(folder.path / c.foreign, "not ours\n");
+    Spool spool(folder.path);
+    spool.Append(3, "kvx/a/3", "z");
+    SpoolPosition from = spool.Committed();
+    std::size_t damaged = 0;
+    std::vector<std::string> topics;
+    for (const SpooledMessage& m : spool.Read(from, 1000, damaged)) topics.push_back(m.topic);
+    const std::vector<std::string> want =
+        c.segment.empty() ? std::vector<std::string>{"kvx/a/3"}
+                          : std::vector<std::string>{"kvx/a/1", "kvx/a/2", "kvx/a/3"};
+    EXPECT_EQ(topics, want) << c.name;
+    EXPECT_EQ(damaged, c.foreign ? 1u : 0u) << c.name;
+    if (c.foreign) {
+      EXPECT_EQ(ReadBytes(folder.path / c.foreign), "not ours\n") << c.name;
+    }
+  }
+  // A foreign file at the last number leaves no room after it: refused, named.
+  TempFolder folder;
+  WriteBytes(folder.path / "9999999999999999.spool", "not ours\n");
+  try {
+    Spool spool(folder.path);
+    ADD_FAILURE() << "opened with no segment number left";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("9999999999999999.spool holds no spool records"),
+              std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(ReadBytes(folder.path / "9999999999999999.spool"), "not ours\n");
 }
 
 TEST(SpoolRecords, ADamagedRecordIsNeverReadAsAMessage) {

@@ -4,13 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "historian/json_reader.h"
+#include "historian/local_clock.h"
 #include "station/calendar.h"
+#include "support/time_zone.h"
 
 namespace {
 
 // The historian's own clock for tests: one hour east of UTC.
-const LocalToUtc kPlusOne = [](const LocalTime& t) -> std::optional<int64_t> {
-  return CalendarSeconds(t) - 3600;
+const LocalToUtc kPlusOne = [](const LocalTime& t) {
+  return std::vector{CalendarSeconds(t) - 3600};
 };
 
 constexpr int64_t k153001 = 1797348601;  // 2026-12-15 15:30:01 UTC
@@ -47,6 +49,45 @@ TEST(MessageTime, ReadsWithAndWithoutOffset) {
     EXPECT_EQ(instant->offset_given, c.offset_given) << c.text;
   }
   EXPECT_EQ(UtcText(k153001), "2026-12-15 15:30:01+00");
+}
+
+TEST(MessageTime, ALocalTimeAcrossTheClockChangesIsTheOneTheStationMeant) {
+  const ScopedTimeZone berlin("CET-1CEST,M3.5.0,M10.5.0/3");
+  auto utc = [](const char* text) {
+    std::string refusal;
+    return ReadMessageTime(text, kPlusOne, refusal)->utc;
+  };
+  const struct {
+    const char* text;
+    std::optional<int64_t> heard;
+    std::optional<int64_t> utc;  // none: refused
+  } kCases[] = {
+      {"2026-03-29T01:59:59", std::nullopt, utc("2026-03-29T00:59:59Z")},
+      {"2026-03-29T02:30:00", std::nullopt, std::nullopt},  // the clock skips it
+      {"2026-03-29T03:00:00", std::nullopt, utc("2026-03-29T01:00:00Z")},
+      {"2026-07-01T12:00:00", std::nullopt, utc("2026-07-01T10:00:00Z")},
+      {"2026-12-15T16:30:01", std::nullopt, k153001},
+      // The clock shows 02:30 twice: first in summer time, an hour later in winter time.
+      {"2026-10-25T02:30:00", utc("2026-10-25T00:30:02Z"), utc("2026-10-25T00:30:00Z")},
+      {"2026-10-25T02:30:00", utc("2026-10-25T01:30:02Z"), utc("2026-10-25T01:30:00Z")},
+      {"2026-10-25T02:30:00", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : kCases) {
+    std::string refusal;
+    const auto instant = ReadMessageTime(c.text, LocalToUtcHere, refusal, c.heard);
+    ASSERT_EQ(instant.has_value(), c.utc.has_value()) << c.text << ": " << refusal;
+    if (instant) {
+      EXPECT_EQ(instant->utc, *c.utc) << c.text;
+    }
+  }
+  // A station's readings of the repeated hour are two rows, not one taken for the other's copy.
+  const auto second = ReadStationMessage(
+      "kvx/b/ch1/state",
+      R"({"time":"2026-10-25T02:30:00","channel":1,"sv":50,"pv":1,"fs":100,"unit":"sccm",)"
+      R"("flow":true,"sum":0,"safe":false,"fresh":true})",
+      (utc("2026-10-25T01:30:00Z") + 1) * 1000, LocalToUtcHere);
+  ASSERT_TRUE(second.message) << second.refusal;
+  EXPECT_EQ(std::get<ReadingRow>(*second.message).time, utc("2026-10-25T01:30:00Z"));
 }
 
 TEST(StationMessage, ReadsEachTopic) {

@@ -26,10 +26,12 @@ bool HistorianProcess::Start(const BrokerProcess& broker, const PostgresProcess&
 #ifndef KVX_HISTORIAN_EXE
   return false;
 #else
+  // The tests' readings are of fixed days: kept raw however long ago those are.
   QStringList args{"--broker",    QString::fromStdString(broker.Url()),
                    "--database",  QString::fromStdString(db.Conninfo()),
                    "--spool",     QString::fromStdString(spool),
-                   "--client-id", "kvx-historian-test"};
+                   "--client-id", "kvx-historian-test",
+                   "--keep-days", "36500"};
   for (const std::string& a : extra) args << QString::fromStdString(a);
   process_.setProcessChannelMode(QProcess::MergedChannels);
   process_.start(KVX_HISTORIAN_EXE, args);
