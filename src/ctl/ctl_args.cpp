@@ -106,7 +106,7 @@ const char* const kCtlUsage =
     "  --from S, --to S  plot, stats and cut: the range, in seconds (samples) after the\n"
     "                  start, both included; --from alone runs to the end, --to alone from\n"
     "                  the start, neither is the whole run; export: the times of the\n"
-    "                  range\n"
+    "                  range, at most 32 days apart\n"
     "  --size WxH      plot: the picture in pixels, default 1200x600 (a PDF: an A4 page,\n"
     "                  landscape)\n"
     "  --axis A        plot: shared (one value axis, default), percent (each channel in\n"

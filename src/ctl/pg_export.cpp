@@ -20,6 +20,8 @@
 namespace {
 
 constexpr int kExportFailed = 1;
+// A month and a day: any calendar month, wherever it starts, in one file of about 300 MB.
+constexpr int64_t kExportDaysAtMost = 32;
 
 }  // namespace
 
@@ -37,6 +39,14 @@ int RunCtlExport(const CtlRequest& r, std::ostream& out, std::ostream& err) {
   }
   if (from->utc > to->utc) {
     TellLine(err, "--from must not be after --to");
+    return kCtlRefused;
+  }
+  // Every second of the range is held in memory as a run is, seconds without a reading included:
+  // decades would end the program for want of memory before a row was written.
+  if (to->utc - from->utc > kExportDaysAtMost * 86'400) {
+    TellLine(err, "--from and --to are " + std::to_string((to->utc - from->utc) / 86'400) +
+                      " days apart; export at most " + std::to_string(kExportDaysAtMost) +
+                      " days at a time");
     return kCtlRefused;
   }
   // An export never replaces a file: what stands at either name may be a run's only copy.

@@ -311,6 +311,18 @@ TEST_F(HistorianTest, ExportGivesBackEveryLoggedSecondWithItsValues) {
   const std::string none = out.path().toStdString() + "/none.CSV";
   EXPECT_EQ(Export(db, "e", "2027-01-01T00:00:00Z", "2027-01-02T00:00:00Z", none), 1);
   EXPECT_FALSE(std::filesystem::exists(none));
+
+  // Every second of a range is held in memory: decades used to end kvx-ctl for want of it. A month
+  // and a day is the most, and more is refused before the database is asked.
+  std::string told_span;
+  EXPECT_EQ(Export(db, "e", "2027-01-01T00:00:00Z", "2027-02-02T00:00:00Z", none), 1)
+      << "32 days, with nothing in them";
+  EXPECT_EQ(Export(db, "e", "2027-01-01T00:00:00Z", "2027-02-02T00:00:01Z", none, &told_span), 2);
+  EXPECT_NE(told_span.find("--from and --to are 32 days apart; export at most 32 days at a time"),
+            std::string::npos)
+      << told_span;
+  EXPECT_EQ(Export(db, "e", "1970-01-01T00:00:00Z", "2999-01-01T00:00:00Z", none), 2);
+  EXPECT_FALSE(std::filesystem::exists(none));
 #else
   GTEST_SKIP() << "kvx-ctl is not built";
 #endif
