@@ -6,12 +6,14 @@
 #include <atomic>
 #include <bit>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -666,7 +668,11 @@ class StretchReading {
   // Stretch k, read; what its reading raised is raised here.
   const JournalStretch& Take(std::size_t k) {
     while (!read_[k].load(std::memory_order_acquire)) {
-      if (next_.load() > k || !ReadNext()) read_[k].wait(false, std::memory_order_acquire);
+      if (next_.load() <= k && ReadNext()) continue;
+      // A condition, not the atomic's own wait: on Windows the C++ library's wait can miss its
+      // notify, and the recovery then never ends.
+      std::unique_lock lock(mutex_);
+      done_.wait(lock, [&] { return read_[k].load(std::memory_order_acquire); });
     }
     if (failures_[k]) std::rethrow_exception(failures_[k]);
     return stretches_[k];
@@ -681,8 +687,11 @@ class StretchReading {
     } catch (...) {
       failures_[k] = std::current_exception();
     }
-    read_[k].store(true, std::memory_order_release);
-    read_[k].notify_all();
+    {
+      const std::lock_guard lock(mutex_);
+      read_[k].store(true, std::memory_order_release);
+    }
+    done_.notify_all();
     return true;
   }
 
@@ -696,6 +705,8 @@ class StretchReading {
   std::vector<std::atomic<bool>> read_;
   std::vector<std::exception_ptr> failures_;
   std::atomic<std::size_t> next_{0};
+  std::mutex mutex_;
+  std::condition_variable done_;
   std::vector<std::jthread> threads_;  // last: they stop before what they use goes
 };
 
