@@ -232,9 +232,11 @@ void ReplaceFile(const std::filesystem::path& target,
   if (Close(fd) != 0) Abandon(-1, temp, errno);
   // The rename replaces the name itself: a link standing there is replaced, not written through.
   std::error_code ec;
-  if (!keep_as.empty()) {
+  // Looked for rather than told by the rename's error: Windows' "file not found" does not compare
+  // equal to ENOENT in every C++ library.
+  if (!keep_as.empty() && std::filesystem::exists(std::filesystem::symlink_status(target, ec))) {
     std::filesystem::rename(target, keep_as, ec);
-    if (ec && ec != std::errc::no_such_file_or_directory) Abandon(-1, temp, ec.value());
+    if (ec) Abandon(-1, temp, ec.value());
   }
   std::filesystem::rename(temp, target, ec);
   if (ec) Abandon(-1, temp, ec.value());
