@@ -52,6 +52,9 @@ TEST(MessageTime, ReadsWithAndWithoutOffset) {
 }
 
 TEST(MessageTime, ALocalTimeAcrossTheClockChangesIsTheOneTheStationMeant) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows reads no summer-time rules from TZ";
+#endif
   const ScopedTimeZone berlin("CET-1CEST,M3.5.0,M10.5.0/3");
   auto utc = [](const char* text) {
     std::string refusal;
