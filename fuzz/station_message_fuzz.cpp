@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "historian/json_reader.h"
 #include "historian/spool_records.h"
@@ -20,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::size_t line = bytes.find('\n');
   const std::string_view topic = bytes.substr(0, line);
   const std::string_view payload = line == std::string_view::npos ? "" : bytes.substr(line + 1);
-  const LocalToUtc local = [](const LocalTime& t) -> std::optional<int64_t> {
-    return CalendarSeconds(t);
+  const LocalToUtc local = [](const LocalTime& t) -> std::vector<int64_t> {
+    return {CalendarSeconds(t)};
   };
   const ReadMessage read = ReadStationMessage(topic, payload, 0, local);
   if (read.message) {
