@@ -15,7 +15,7 @@
 #include "storage/logging_journal.h"
 #include "storage/program_files.h"
 #include "support/fake_serial_port.h"
-#include "support/port_locks.h"
+#include "support/qt_ctl_process.h"
 #include "support/qt_sim_process.h"
 #include "support/temp_folder.h"
 #include "support/test_platform.h"
@@ -23,12 +23,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct CtlRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
 
 // kvx-ctl's own lines on stderr; Qt may say something of the machine before them.
 std::string Ours(const std::string& err) {
@@ -53,24 +47,7 @@ class CtlStrictLinkTest : public ::testing::TestWithParam<int> {
   }
 
   CtlRun Ctl(const QStringList& args, int timeout_ms = 15000) {
-#ifdef KVX_CTL_EXE
-    QProcess ctl;
-    ctl.setWorkingDirectory(sim.FolderText());
-    ctl.start(KVX_CTL_EXE, args);
-    EXPECT_TRUE(ctl.waitForFinished(timeout_ms)) << args.join(' ').toStdString();
-    if (ctl.state() != QProcess::NotRunning) {
-      const qint64 pid = ctl.processId();
-      ctl.kill();
-      ctl.waitForFinished(5000);
-      RemovePortLocksOf(pid);
-    }
-    return {ctl.exitCode(), ctl.readAllStandardOutput().toStdString(),
-            ctl.readAllStandardError().toStdString()};
-#else
-    (void)args;
-    (void)timeout_ms;
-    return {};
-#endif
+    return RunCtl(sim.FolderText(), args, timeout_ms);
   }
 
   CtlRun OnPort(const QStringList& args, int timeout_ms = 15000) {

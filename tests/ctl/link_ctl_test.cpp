@@ -19,6 +19,7 @@
 
 #include "storage/logging_journal.h"
 #include "storage/qt_station_lock.h"
+#include "support/qt_ctl_process.h"
 #include "support/qt_sim_process.h"
 #include "support/temp_folder.h"
 #include "values/value_formats.h"
@@ -39,12 +40,6 @@ int CountOf(const std::string& text, const std::string& word) {
   for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
   return n;
 }
-
-struct CtlRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
 
 // kvx-ctl run as operators run it, against kvx-sim's demo plant linked as COM2 in its working
 // folder. Channel 3: 500 sccm full scale, SV 200, divisor 1; channel 6: 5.000 slpm; channels 4 and
@@ -68,19 +63,7 @@ class CtlLinkTest : public ::testing::TestWithParam<int> {
 
   // The same, in the folder of another simulator.
   CtlRun CtlIn(const SimProcess& at, const QStringList& args, int timeout_ms = 15000) {
-#ifdef KVX_CTL_EXE
-    QProcess ctl;
-    ctl.setWorkingDirectory(at.FolderText());
-    ctl.start(KVX_CTL_EXE, args);
-    EXPECT_TRUE(ctl.waitForFinished(timeout_ms)) << args.join(' ').toStdString();
-    return {ctl.exitCode(), ctl.readAllStandardOutput().toStdString(),
-            ctl.readAllStandardError().toStdString()};
-#else
-    (void)at;
-    (void)args;
-    (void)timeout_ms;
-    return {};
-#endif
+    return RunCtl(at.FolderText(), args, timeout_ms);
   }
 
   std::string SimLog() const {
