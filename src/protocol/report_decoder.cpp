@@ -2,6 +2,7 @@
 #include "protocol/report_decoder.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "common/number_text.h"
@@ -134,12 +135,13 @@ DecodedReport DecodeChannelRecords(const Bytes& bytes, const ChannelTable& befor
   for (std::size_t a = 0; a + kRecordSize <= bytes.size(); a += kRecordSize) {
     if (RecordAt(bytes, a)) aligned.push_back(a);
   }
-  std::vector<std::size_t> starts = aligned;
+  std::vector<std::size_t> starts;
   // Stray bytes before the first record shift the others off the 27-byte grid, so they are looked
   // for wherever they start; a record found so must not overlap one on the grid, as bytes inside a
   // record (its SUM or PV) can read like a record's start.
-  if (!RecordAt(bytes, 0)) {
-    starts.clear();
+  if (!aligned.empty() && aligned.front() == 0) {
+    starts = std::move(aligned);
+  } else {
     auto next = aligned.begin();
     for (std::size_t a = 0; a + kRecordSize <= bytes.size();) {
       if (next != aligned.end() && a + kRecordSize > *next) {
