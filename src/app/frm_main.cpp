@@ -367,7 +367,6 @@ bool Frm_Main::SendSafeOn(int16_t first) {
 // frames; a SAFE ON still waiting is dropped, and nothing else goes out until the port is closed.
 void Frm_Main::SendSafeOff() {
   safe_on_from_.reset();
-  station_.SafeSequence = true;
   SendCloseSafeOffs(
       station_, [](int16_t) { return true; },
       [this] {

@@ -670,7 +670,6 @@ void Frm_Channel_Monitor::QueryUnload() {
   Timer1.SetEnabled(false);
   Timer2.SetEnabled(false);
   if (station.MSComm1.PortOpen()) {
-    station.SafeSequence = true;
     SendCloseSafeOffs(
         station, [this](int16_t i) { return station.Channels[i].Present; },
         [this] { station.platform.Sleep(kSafeOffSpacingMs); });

@@ -9,6 +9,7 @@
 
 void SendCloseSafeOffs(Station& station, const std::function<bool(int16_t)>& wanted,
                        const std::function<void()>& between) {
+  station.SafeSequence = true;
   std::string missed;
   for (int16_t channel = 0; channel < kChannelCount; ++channel) {
     if (!wanted(channel)) continue;
