@@ -4,15 +4,12 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <string_view>
 #include <system_error>
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
+#include "common/host_name.h"
 
 namespace fs = std::filesystem;
 
@@ -115,16 +112,6 @@ LockFile ReadLockFile(const fs::path& file) {
   std::getline(in, lock.program);
   std::getline(in, lock.host);
   return lock;
-}
-
-std::string LocalHostName() {
-#ifdef _WIN32
-  const char* name = std::getenv("COMPUTERNAME");
-  return name ? name : "";
-#else
-  char name[256] = {};
-  return gethostname(name, sizeof name - 1) == 0 ? name : "";
-#endif
 }
 
 // N for a pseudo-terminal dev/pts/N, else -1.

@@ -2,16 +2,13 @@
 #include "publish/mqtt_client.h"
 
 #include <mosquitto.h>
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <random>
 
+#include "common/host_name.h"
 #include "protocol/port_watch.h"
 #include "publish/publish_messages.h"
 #include "publish/station_id.h"
@@ -74,15 +71,8 @@ void SetUpTls(mosquitto* mosq, const std::string& ca_file) {
 }
 
 std::string DefaultStationId(std::string_view station_name, const std::filesystem::path& folder) {
-#ifdef _WIN32
-  const char* host = std::getenv("COMPUTERNAME");
-  const std::string id = host && *host ? host : "station";
-#else
-  char host[256] = {};
-  const std::string id =
-      gethostname(host, sizeof host - 1) == 0 && host[0] != '\0' ? host : "station";
-#endif
-  return FolderStationId(id, station_name, folder);
+  const std::string host = LocalHostName();
+  return FolderStationId(host.empty() ? "station" : host, station_name, folder);
 }
 
 MqttClient::MqttClient(MqttClientSettings settings, MessageQueue& queue)

@@ -7,11 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/host_name.h"
 #include "support/temp_folder.h"
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -20,15 +17,6 @@ namespace fs = std::filesystem;
 void Write(const fs::path& path, std::string_view text) {
   fs::create_directories(path.parent_path());
   WriteBytes(path, text);
-}
-
-std::string HostName() {
-#ifdef _WIN32
-  return "";
-#else
-  char name[256] = {};
-  return gethostname(name, sizeof name - 1) == 0 ? name : "";
-#endif
 }
 
 // A busy device is told with its holder: by a serial lock file first (as Qt, minicom and the
@@ -56,7 +44,7 @@ TEST(DeviceHolder, LockFileElseOpenProcessElseNothing) {
   holds("4242", "3", folders.dev / "ttyUSB0");
   holds("4242", "0", "/dev/null");
   Write(folders.proc / "4243/comm", "kvx-station\n");
-  Write(temp.path / "lock/LCK..ttyUSB1", "4243\nkvx-station\n" + HostName() + "\n");
+  Write(temp.path / "lock/LCK..ttyUSB1", "4243\nkvx-station\n" + LocalHostName() + "\n");
   Write(temp.path / "lock/LCK..pts_5", "      4243\n");
   Write(temp.path / "lock/LCK..ttyUSB2", "9999\n");  // its process is gone
   Write(temp.path / "lock/LCK..ttyUSB3", "3018\nkvx-ctl\nanother-machine\n");
@@ -70,7 +58,7 @@ TEST(DeviceHolder, LockFileElseOpenProcessElseNothing) {
   holds("3018", "6", folders.dev / "pts/1");
   Write(folders.proc / "3018/fdinfo/3", "pos:\t0\nflags:\t02\ntty-index:\t0\n");
   Write(folders.proc / "3018/fdinfo/5", "pos:\t0\nflags:\t02\ntty-index:\t1\n");
-  Write(temp.path / "lock/LCK..pts_0", "3018\nkvx_link_tests\n" + HostName() + "\n");
+  Write(temp.path / "lock/LCK..pts_0", "3018\nkvx_link_tests\n" + LocalHostName() + "\n");
   Write(folders.proc / "4244/comm", "kvx-station\n");
   holds("4244", "7", folders.dev / "pts/1");
 
