@@ -18,15 +18,6 @@ bool Digits(std::string_view text, std::size_t at, std::size_t count, int& value
   return true;
 }
 
-bool IsLeap(int year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int DaysInMonth(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeap(year) ? 29 : kDays[month - 1];
-}
-
 }  // namespace
 
 std::string UtcText(int64_t utc) {
@@ -62,8 +53,8 @@ std::optional<MessageInstant> ReadMessageTime(std::string_view text, const Local
     refusal = "the time is no ISO 8601 date and time (2026-12-15T16:30:01, with or without +01:00)";
     return std::nullopt;
   }
-  if (t.year < 1970 || t.month < 1 || t.month > 12 || t.day < 1 ||
-      t.day > DaysInMonth(t.year, t.month) || t.hour > 23 || t.minute > 59 || t.second > 59) {
+  // A month, day, hour, minute or second out of its range comes back from the calendar as another.
+  if (t.year < 1970 || CalendarTime(CalendarSeconds(t)) != t) {
     refusal = "the time " + std::string(text.substr(0, 19)) + " is no date";
     return std::nullopt;
   }
