@@ -71,3 +71,13 @@ std::string RunFilesKeptRefusal(const std::filesystem::path& csv) {
   }
   return "";
 }
+
+std::string RunFilesTakenRefusal(const std::filesystem::path& csv) {
+  for (const std::filesystem::path& file : {csv, EventFilePath(csv)}) {
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) {
+      return "--out " + file.string() + " is there already; give a new name";
+    }
+  }
+  return "";
+}

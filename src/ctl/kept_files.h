@@ -16,3 +16,7 @@ std::string KeptFileRefusal(const std::filesystem::path& file);
 // The same for the files of a run logged to `csv`: the CSV and its event file. Asked first, before
 // any file of the station is read and before anything is opened.
 std::string RunFilesKeptRefusal(const std::filesystem::path& csv);
+
+// Why a new run may not be written to `csv` (a cut, an export): its CSV or its event file is
+// there already, a link included, and may be another run's only copy. Empty when both are new.
+std::string RunFilesTakenRefusal(const std::filesystem::path& csv);

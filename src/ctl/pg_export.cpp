@@ -7,6 +7,7 @@
 #include "common/run_time_error.h"
 #include "ctl/ctl_args.h"
 #include "ctl/ctl_run.h"
+#include "ctl/kept_files.h"
 #include "ctl/told_line.h"
 #include "historian/local_clock.h"
 #include "historian/pg_readback.h"
@@ -49,13 +50,9 @@ int RunCtlExport(const CtlRequest& r, std::ostream& out, std::ostream& err) {
                       " days at a time");
     return kCtlRefused;
   }
-  // An export never replaces a file: what stands at either name may be a run's only copy.
-  for (const std::filesystem::path& file : {std::filesystem::path(r.out), EventFilePath(r.out)}) {
-    std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) {
-      TellLine(err, "--out " + file.string() + " is there already; give a new name");
-      return kCtlRefused;
-    }
+  if (const std::string refusal = RunFilesTakenRefusal(r.out); !refusal.empty()) {
+    TellLine(err, refusal);
+    return kCtlRefused;
   }
   PgConnection db;
   std::string failure;

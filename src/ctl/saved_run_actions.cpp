@@ -9,6 +9,7 @@
 #include "common/run_time_error.h"
 #include "ctl/ctl_run.h"
 #include "ctl/ctl_table.h"
+#include "ctl/kept_files.h"
 #include "ctl/plot_refusal.h"
 #include "ctl/told_line.h"
 #include "review/range_export.h"
@@ -89,13 +90,9 @@ int RunCtlCut(const CtlRequest& request, std::ostream& out, std::ostream& err) {
     TellLine(err, request.csv + ": " + refusal);
     return kCtlRefused;
   }
-  // A cut never replaces a file: what stands at either name may be another run's only copy.
-  for (const fs::path& file : {path, EventFilePath(path)}) {
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(file, ec))) {
-      TellLine(err, "--out " + file.string() + " is there already; give a new name");
-      return kCtlRefused;
-    }
+  if (const std::string refusal = RunFilesTakenRefusal(path); !refusal.empty()) {
+    TellLine(err, refusal);
+    return kCtlRefused;
   }
   try {
     ExportRange(saved->run, saved->events, static_cast<std::size_t>(saved->range.first),
