@@ -133,13 +133,16 @@ void MqttIntake::Run() {
   std::string problem;
   auto opened = std::chrono::steady_clock::now();
   auto last_flush = std::chrono::steady_clock::now();
+  const auto back_off = [&] {
+    Wait(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(5000));
+  };
   while (!stopping_) {
     // The library acknowledged the held messages already. Nothing more is read meanwhile: the
     // broker keeps the rest unacknowledged in the session (past the keep-alive it drops the
     // connection, and sends them again at the next).
     if (!SpoolHeld()) {
-      Wait(pause);
-      pause = std::min(pause * 2, std::chrono::milliseconds(5000));
+      back_off();
       continue;
     }
     if (!open) {
@@ -159,8 +162,7 @@ void MqttIntake::Run() {
           settings_.log("broker " + BrokerAddress(settings_.broker) + " unreachable: " + why);
           problem = why;
         }
-        Wait(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds(5000));
+        back_off();
         continue;
       }
       problem.clear();
@@ -187,8 +189,7 @@ void MqttIntake::Run() {
       mosquitto_disconnect(mosq_);
       open = false;
       if (brief) {
-        Wait(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds(5000));
+        back_off();
       } else {
         pause = std::chrono::milliseconds(500);
       }
