@@ -8,27 +8,13 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSvgGenerator>
-#include <array>
 #include <cstdint>
+#include <string_view>
 
+#include "common/crc32.h"
 #include "review/qt_painter_canvas.h"
 
 namespace {
-
-uint32_t Crc32(const QByteArray& bytes) {
-  static const std::array<uint32_t, 256> kTable = [] {
-    std::array<uint32_t, 256> table{};
-    for (uint32_t n = 0; n < 256; ++n) {
-      uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
-      table[n] = c;
-    }
-    return table;
-  }();
-  uint32_t crc = 0xffffffffu;
-  for (char b : bytes) crc = kTable[(crc ^ static_cast<uint8_t>(b)) & 0xff] ^ (crc >> 8);
-  return crc ^ 0xffffffffu;
-}
 
 void AppendBigEndian(QByteArray& bytes, uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) bytes.append(static_cast<char>(value >> shift));
@@ -38,7 +24,7 @@ void AppendChunk(QByteArray& png, const char* type, const QByteArray& data) {
   AppendBigEndian(png, static_cast<uint32_t>(data.size()));
   const QByteArray typed = QByteArray(type, 4) + data;
   png += typed;
-  AppendBigEndian(png, Crc32(typed));
+  AppendBigEndian(png, Crc32(std::string_view(typed.constData(), typed.size())));
 }
 
 // The picture as an 8-bit RGB PNG. Each row is filtered by the row above ("up": the plot's flat
