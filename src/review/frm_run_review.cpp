@@ -75,13 +75,6 @@ QSettings Settings() {
   return QSettings(QSettings::IniFormat, QSettings::UserScope, "KVX", "kvx-review");
 }
 
-// The time of sample n as elapsed time, with the local date and time when the run has its start.
-std::string WhenText(const RunClock& clock, int64_t n) {
-  std::string text = TimeText(TimeAxis::Elapsed, clock, n);
-  if (!clock.parts.empty()) text += " (" + ReadoutTimeText(TimeAxis::LocalTime, clock, n) + ")";
-  return text;
-}
-
 double At(const std::vector<double>& column, int64_t n) {
   return n >= 0 && static_cast<std::size_t>(n) < column.size() ? column[n] : NAN;
 }
@@ -313,7 +306,7 @@ RunPlotWidget* Frm_Run_Review::CurrentPlot() const {
   return r == nullptr ? nullptr : r->plot;
 }
 
-std::optional<Frm_Run_Review::Loaded> Frm_Run_Review::Load(const fs::path& path, bool quiet) {
+std::optional<OpenedRun> Frm_Run_Review::Load(const fs::path& path, bool quiet) {
   auto fail = [&](const std::string& text) {
     if (quiet) {
       // Followed: a file caught while it is cut or replaced is read at the next look.
@@ -342,7 +335,7 @@ std::optional<Frm_Run_Review::Loaded> Frm_Run_Review::Load(const fs::path& path,
       Lab_Note->setText("Reading " + PathText(path.filename()) + " cancelled: nothing opened");
       return std::nullopt;
     }
-    return Loaded{std::move(opened->run), std::move(opened->events)};
+    return opened;
   } catch (const RunFileError& e) {
     return fail(e.what());
   } catch (const RunTimeError& e) {
@@ -366,7 +359,7 @@ std::optional<std::pair<std::uintmax_t, fs::file_time_type>> Look(const fs::path
 
 bool Frm_Run_Review::OpenFile(const fs::path& path) {
   const auto look = Look(path);
-  std::optional<Loaded> loaded = Load(path, false);
+  std::optional<OpenedRun> loaded = Load(path, false);
   if (!loaded) return false;
   auto open = std::make_unique<OpenRun>();
   open->run = std::move(loaded->run);
@@ -395,7 +388,7 @@ bool Frm_Run_Review::ReadAgain(OpenRun& open, bool quiet) {
   const auto look = Look(path);
   // A file that does not read as it is now is read again only once it changes.
   if (look) open.mark = {look->first, look->second};
-  std::optional<Loaded> fresh = Load(path, quiet);
+  std::optional<OpenedRun> fresh = Load(path, quiet);
   if (!fresh) return false;
   const std::size_t old_samples = open.run.Samples();
   TellSwitch(open, ChangeBetween(open.run, fresh->run), fresh->run);
@@ -469,7 +462,7 @@ void Frm_Run_Review::Timer_Follow_Timer() {
 bool Frm_Run_Review::OpenOverlay(const fs::path& path) {
   OpenRun* current = Current();
   if (current == nullptr) return false;
-  std::optional<Loaded> other = Load(path, false);
+  std::optional<OpenedRun> other = Load(path, false);
   if (!other) return false;
   current->overlay = std::move(other->run);
   current->overlay_events = std::move(other->events);

@@ -125,13 +125,9 @@ class Frm_Run_Review : public QWidget {
     std::string switched;
   };
 
-  struct Loaded {
-    RunData run;
-    RunEvents events;
-  };
   // The run at `path` with its events, its progress shown with Cancel; none when cancelled or
   // failed. `quiet` (a followed file) reads without progress and tells a failure in the note.
-  std::optional<Loaded> Load(const std::filesystem::path& path, bool quiet);
+  std::optional<OpenedRun> Load(const std::filesystem::path& path, bool quiet);
   bool ReadAgain(OpenRun& open, bool quiet);
   // A file read again that is another run now: said in the tab and the status.
   void TellSwitch(OpenRun& open, FollowChange change, const RunData& now);

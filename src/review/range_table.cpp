@@ -149,12 +149,8 @@ std::string RangeTableText(const RangeTable& table, char separator) {
 
 std::string RangeHeading(const RunData& run, const RunEvents& events, const SampleSpan& range) {
   const RunClock clock = RunClockOf(run.start, events);
-  auto when = [&](int64_t n) {
-    std::string text = TimeText(TimeAxis::Elapsed, clock, n);
-    if (!clock.parts.empty()) text += " (" + ReadoutTimeText(TimeAxis::LocalTime, clock, n) + ")";
-    return text;
-  };
   const int64_t length = range.last - range.first;
-  return "Range " + when(range.first) + " to " + when(range.last) + ", length " +
-         TimeText(TimeAxis::Elapsed, RunClock{}, length) + " (" + std::to_string(length) + " s)";
+  return "Range " + WhenText(clock, range.first) + " to " + WhenText(clock, range.last) +
+         ", length " + TimeText(TimeAxis::Elapsed, RunClock{}, length) + " (" +
+         std::to_string(length) + " s)";
 }

@@ -165,6 +165,14 @@ std::string ReadoutTimeText(TimeAxis axis, const RunClock& clock, int64_t sample
   return DateText(*local) + " " + ClockText(*local);
 }
 
+std::string WhenText(const RunClock& clock, int64_t sample) {
+  std::string text = TimeText(TimeAxis::Elapsed, clock, sample);
+  if (!clock.parts.empty()) {
+    text += " (" + ReadoutTimeText(TimeAxis::LocalTime, clock, sample) + ")";
+  }
+  return text;
+}
+
 std::vector<TimeTick> TimeTicks(TimeAxis axis, const RunClock& clock, double first, double last,
                                 double least_seconds) {
   if (axis == TimeAxis::LocalTime && clock.parts.empty()) axis = TimeAxis::Elapsed;

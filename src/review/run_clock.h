@@ -56,6 +56,8 @@ LocalTime LocalTimeAt(const LocalTime& start, int64_t sample);
 std::string TimeText(TimeAxis axis, const RunClock& clock, int64_t sample);
 // The same for the cursor's readout: local time with its date, "2026-12-16 08:00:05".
 std::string ReadoutTimeText(TimeAxis axis, const RunClock& clock, int64_t sample);
+// The time of sample n as elapsed time, with the local date and time when the run has its start.
+std::string WhenText(const RunClock& clock, int64_t sample);
 
 // One labelled tick of the time axis: its sample, the time under it, and the date beneath that at
 // the first tick shown and the first of each later day (local time only).
