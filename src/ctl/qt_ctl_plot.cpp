@@ -79,7 +79,7 @@ int RunCtlPlot(const CtlRequest& request, std::ostream& out, std::ostream& err) 
   out << request.out << "\n";
   // The process ends next (main leaves at once): a week's columns go back to the system with it
   // instead of being freed one by one.
-  static std::optional<RunData> kept;
-  kept = std::move(run);
+  static std::optional<OpenedRun> kept;
+  kept = std::move(opened);
   return kCtlOk;
 }
