@@ -170,10 +170,9 @@ std::optional<int32_t> WholeNumber(const std::string& text, int32_t low, int32_t
   if (text.size() == digits || text.find_first_not_of("0123456789", digits) != std::string::npos) {
     return std::nullopt;
   }
-  if (!IsStrictNumber(text)) return std::nullopt;
   try {
-    int32_t n = StrictToInt32(text);
-    if (TextToNumber(text) != n || n < low || n > high) return std::nullopt;
+    const int32_t n = StrictToInt32(text);
+    if (n < low || n > high) return std::nullopt;
     return n;
   } catch (const RunTimeError&) {
     return std::nullopt;
